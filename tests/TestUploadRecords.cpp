@@ -1,0 +1,77 @@
+#include "upload/PreemptionReason.h"
+#include "upload/UploadError.h"
+#include "upload/UploadNotificationCenter.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+class TestUploadRecords : public QObject {
+    Q_OBJECT
+
+private slots:
+    void errorDescriptions_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("statusCode");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("expected");
+        using K = UploadError::Kind;
+        QTest::newRow("session, empty message")
+            << int(K::failedToCreateSession) << 0 << QString() << QStringLiteral("初始化 Google Drive 上传会话失败: ");
+        QTest::newRow("session, body") << int(K::failedToCreateSession) << 0 << QStringLiteral("quota")
+                                       << QStringLiteral("初始化 Google Drive 上传会话失败: quota");
+        QTest::newRow("chunk 503") << int(K::chunkUploadFailed) << 503 << QStringLiteral("busy")
+                                   << QStringLiteral("分片上传失败 (状态码 503): busy");
+        QTest::newRow("chunk -1") << int(K::chunkUploadFailed) << -1 << QStringLiteral("无效响应")
+                                  << QStringLiteral("分片上传失败 (状态码 -1): 无效响应");
+        QTest::newRow("file") << int(K::fileNotFound) << 0 << QString()
+                              << QStringLiteral("本地源文件不存在或无法读取。");
+        QTest::newRow("cancelled") << int(K::cancelled) << 0 << QString() << QStringLiteral("上传已被用户主动取消。");
+        QTest::newRow("verification") << int(K::verificationFailed) << 0 << QString()
+                                      << QStringLiteral("上传校验失败：云端文件与本地文件内容不一致。");
+    }
+
+    void errorDescriptions() {
+        QFETCH(int, kind);
+        QFETCH(int, statusCode);
+        QFETCH(QString, message);
+        QFETCH(QString, expected);
+        const auto make = [&]() {
+            switch (UploadError::Kind(kind)) {
+            case UploadError::Kind::failedToCreateSession:
+                return UploadError::failedToCreateSession(message);
+            case UploadError::Kind::chunkUploadFailed:
+                return UploadError::chunkUploadFailed(statusCode, message);
+            case UploadError::Kind::fileNotFound:
+                return UploadError::fileNotFound();
+            case UploadError::Kind::cancelled:
+                return UploadError::cancelled();
+            case UploadError::Kind::verificationFailed:
+                break;
+            }
+            return UploadError::verificationFailed();
+        };
+        const UploadError error = make();
+        QCOMPARE(int(error.kind()), kind);
+        QCOMPARE(error.localizedDescription(), expected);
+        QCOMPARE(QString::fromUtf8(error.what()), expected);
+    }
+
+    void preemptionEquality() {
+        QVERIFY(PreemptionReason::jumpQueue("/a") == PreemptionReason::jumpQueue("/a"));
+        QVERIFY(PreemptionReason::jumpQueue("/a") != PreemptionReason::jumpQueue("/b"));
+        QVERIFY(PreemptionReason::pauseCurrent() == PreemptionReason::pauseCurrent());
+        QVERIFY(PreemptionReason::pauseCurrent() != PreemptionReason::skipCurrent());
+        QVERIFY(PreemptionReason::jumpQueue(QString()) != PreemptionReason::skipCurrent());
+    }
+
+    void notificationsAreProcessWide() {
+        QCOMPARE(UploadNotificationCenter::shared(), UploadNotificationCenter::shared());
+        QSignalSpy spy(UploadNotificationCenter::shared(), &UploadNotificationCenter::singleFileCompleted);
+        UploadNotificationCenter::shared()->postSingleFileCompleted("/v/a.mp4", "a.mp4", 5000000000LL);
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0).at(2).toLongLong(), 5000000000LL);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUploadRecords)
+#include "TestUploadRecords.moc"
