@@ -1,0 +1,134 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+
+// A stand-in for Google's OAuth 2.0 endpoints and the Drive v3 calls the program makes, served over HTTP on
+// 127.0.0.1 by cpp-httplib's own threads. Every public member is thread-safe and none needs a Qt event loop, so a
+// test can drive it with QNetworkAccessManager on the main thread.
+//
+// Paths served (under baseUrl()):
+//   GET  /o/oauth2/v2/auth                         authorization, approves at once with a 302 to the redirect URI
+//   POST /token                                    authorization_code (with PKCE) and refresh_token grants
+//   GET  /drive/v3/files                           files.list with q, pageSize, pageToken, fields
+//   POST /drive/v3/files                           metadata-only create (folders)
+//   POST /upload/drive/v3/files?uploadType=resumable   starts a session, Location holds the session URI
+//   PUT  <session URI>                             chunks and status queries (Content-Range), no Authorization
+//   /_emulator/...                                 admin endpoints mirroring the fault and inspection calls
+class DriveEmulator {
+public:
+    struct Options {
+        quint16 port = 0;         // 0 picks a free port
+        int expiresIn = 3600;     // lifetime of issued access tokens, seconds
+        int latencyMs = 0;        // added before every response
+        double bandwidthMbps = 0; // cap on request bodies streamed to session URIs (megabits per second); 0 = none
+        QString dataDir;          // where uploaded content is kept; empty keeps only size and MD5
+        QString clientId;         // empty registers defaultClientId()
+        QString clientSecret;     // empty registers defaultClientSecret()
+    };
+
+    struct Tokens {
+        QString accessToken;
+        QString refreshToken;
+        int expiresIn = 0;
+    };
+
+    using Headers = QList<QPair<QByteArray, QByteArray>>;
+
+    struct RecordedRequest {
+        QString method;
+        QString path;  // decoded path, without the query
+        QString query; // raw query text, as sent
+        Headers headers;
+        qint64 bodySize = 0; // bytes of the body the emulator read
+        int status = 0;      // status answered; 0 when the connection was dropped
+
+        QByteArray header(const QByteArray& name) const; // first value, name case-insensitive
+        QString queryItem(const QString& name) const;    // decoded
+    };
+
+    struct File {
+        QString id;
+        QString name;
+        QString mimeType;
+        QStringList parents;
+        qint64 size = 0; // 0 for folders
+        QString md5;     // hex; empty for folders
+        bool trashed = false;
+
+        bool isFolder() const;
+    };
+
+    struct Session {
+        QString uri;
+        QString name;
+        QStringList parents;
+        qint64 declaredSize = -1; // X-Upload-Content-Length, or -1 when not announced
+        qint64 storedBytes = 0;
+        QString fileId; // set once the upload completed
+    };
+
+    static constexpr const char* folderMimeType = "application/vnd.google-apps.folder";
+
+    DriveEmulator();
+    explicit DriveEmulator(Options options);
+    ~DriveEmulator();
+    DriveEmulator(const DriveEmulator&) = delete;
+    DriveEmulator& operator=(const DriveEmulator&) = delete;
+
+    // Binds 127.0.0.1 and starts serving; false when the port cannot be bound.
+    bool start();
+    void stop();
+    quint16 port() const;
+    QUrl baseUrl() const; // http://127.0.0.1:PORT
+
+    // OAuth.
+    static QString defaultClientId();
+    static QString defaultClientSecret(); // holds "+" and "/", so form-encoding mistakes show
+    static QString redirectUri();         // the only redirect URI the registered clients accept
+    static QString driveFileScope();
+    static QString rootFolderId(); // what the alias "root" stands for
+    void addClient(const QString& clientId, const QString& clientSecret);
+    Tokens mintTokens(); // valid tokens for the default client, without the browser step
+    void expireAllTokens();
+    void denyNextAuthorization(); // the next authorization redirects with error=access_denied
+
+    // Faults. method empty = any method; pathPattern is a wildcard pattern ('*' matches anything) on the decoded
+    // path, empty = any path. Session URIs have the path /upload/drive/v3/files.
+    void failNext(int count, const QString& method, const QString& pathPattern, int status, const QByteArray& body = {},
+                  const Headers& headers = {});
+    // The next matching request has its connection closed after afterBytes bytes of its body were read.
+    void dropConnectionDuringNextBody(const QString& method, const QString& pathPattern, qint64 afterBytes);
+    // The next chunk sent to any session keeps only its first bytes (308 with the shorter Range).
+    void keepOnlyBytesOfNextChunk(qint64 bytes);
+    void forgetSession(const QString& sessionUri);
+    void forgetAllSessions();
+    void setLatencyMs(int latencyMs);
+    void setBandwidthMbps(double mbps);
+
+    // Inspection and seeding.
+    QList<RecordedRequest> requests() const;
+    void clearRequests();
+    QList<File> files() const;   // everything, folders included
+    QList<File> folders() const; // folders only
+    std::optional<File> file(const QString& id) const;
+    QList<Session> sessions() const;
+    QString createFolder(const QString& name, const QString& parentId = {}); // returns the new id
+    QString addFile(const QString& name, const QString& parentId, const QByteArray& content,
+                    const QString& mimeType = QStringLiteral("application/octet-stream"));
+    QString addFile(const QString& name, const QString& parentId, qint64 size,
+                    const QString& mimeType = QStringLiteral("application/octet-stream")); // content of zero bytes
+    QByteArray stateJson() const; // what /_emulator/state answers
+
+    class Private;
+
+private:
+    std::unique_ptr<Private> d;
+};
