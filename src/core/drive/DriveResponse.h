@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QPair>
+
+#include <optional>
+
+// One HTTP answer from Google Drive, whatever its status.
+struct DriveResponse {
+    int statusCode = 0;
+    QByteArray body;
+    QList<QPair<QByteArray, QByteArray>> headers;
+
+    // Case-insensitive; empty when absent.
+    QByteArray header(const QByteArray& name) const;
+    bool hasHeader(const QByteArray& name) const;
+    // The body when it is a JSON object, else nothing.
+    std::optional<QJsonObject> jsonObject() const;
+    // A string member of the body's JSON object, else nothing.
+    std::optional<QString> jsonString(const QString& key) const;
+};
