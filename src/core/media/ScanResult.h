@@ -1,0 +1,24 @@
+#pragma once
+
+#include "media/ScannedMediaItem.h"
+
+#include <QList>
+#include <QMetaType>
+
+// The result of scanning one DCIM folder.
+struct ScanResult {
+    QList<ScannedMediaItem> items; // newest first
+    qint64 totalSizeBytes = 0;     // over items, junk included
+    int ignoredCount = 0;          // blacklisted, unrecognised and hidden files met by the walk
+    qint64 ignoredSizeBytes = 0;   // blacklisted files only
+    int junkCount = 0;
+    qint64 junkSizeBytes = 0;
+    double scanDurationSeconds = 0;
+
+    // No items, every count and sum 0, duration 0.
+    static ScanResult empty() { return {}; }
+
+    friend bool operator==(const ScanResult&, const ScanResult&) = default;
+};
+
+Q_DECLARE_METATYPE(ScanResult)
