@@ -1,0 +1,45 @@
+#pragma once
+
+#include "drive/DriveService.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+
+#include <optional>
+
+// Turns the target-folder setting into a Drive folder ID, finds or creates named folders (the target and the
+// per-day subfolders) and lists what a folder holds. Lives as long as its engine; the folder cache only grows.
+class DriveFolderResolver {
+public:
+    static const QString defaultFolderName; // "DJI_Media"
+    static const QString rootFolderId;      // Drive's alias of My Drive's root
+    static const QString folderMimeType;    // "application/vnd.google-apps.folder"
+
+    explicit DriveFolderResolver(DriveService service = DriveService());
+
+    // A folder link ("…/folders/ID?…"), a bare ID (25 to 45 of [A-Za-z0-9_-]) or a folder name looked up (and
+    // created when missing) without a parent; empty or blank means "DJI_Media".
+    QCoro::Task<QString> resolveTargetFolderId(QString setting, QString token);
+    // The ID of the folder of that name (inside parentId when given), created when none exists. When Drive refuses
+    // the creation, "root" (not cached). Throws NetworkError when a request cannot be carried out and
+    // DriveUnauthorizedError on a 401.
+    QCoro::Task<QString> getOrCreateFolder(QString name, std::optional<QString> parentId, QString token);
+    // Names and sizes of the files the folder directly holds, every page of the listing. Any failure other than a
+    // 401 (which throws DriveUnauthorizedError) yields what was gathered so far.
+    QCoro::Task<QHash<QString, qint64>> fetchCloudExistingFiles(QString folderId, QString token);
+
+    const QHash<QString, QString>& folderIdCache() const { return m_folderIdCache; }
+
+    // The MIME type announced for a file extension; case-insensitive, anything unknown is octet-stream.
+    static QString mimeType(const QString& extension);
+    // The per-day subfolder's name: the capture date in the local time zone, "yyyy-MM-dd".
+    static QString dateFolderName(const QDateTime& creationDate);
+    // A Drive query string literal: single quotes around, backslash and quote inside escaped.
+    static QString queryLiteral(const QString& value);
+
+private:
+    DriveService m_service;
+    QHash<QString, QString> m_folderIdCache;
+};

@@ -1,0 +1,238 @@
+#include "drive/ResumableSessionStore.h"
+
+#include "common/AppPaths.h"
+#include "common/NetworkError.h"
+#include "drive/DriveFolderResolver.h"
+#include "upload/UploadError.h"
+
+#include <QCoro/QCoroFuture>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMutex>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QtConcurrent>
+
+namespace {
+
+using RecordMap = QHash<QString, ResumableSessionRecord>;
+
+// Serialises the read-modify-write of the session file between thread-pool jobs.
+QMutex& fileMutex() {
+    static QMutex mutex;
+    return mutex;
+}
+
+struct LoadedSessions {
+    RecordMap records;
+    bool unreadable = false; // the file exists but could not be decoded
+};
+
+LoadedSessions readSessions(const QString& path) {
+    LoadedSessions loaded;
+    QFile file(path);
+    if (!file.exists())
+        return loaded;
+    loaded.unreadable = true;
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return loaded;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return loaded;
+    const QJsonObject object = document.object();
+    RecordMap records;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        auto record = ResumableSessionRecord::fromJson(it.value());
+        if (!record)
+            return loaded;
+        records.insert(it.key(), *record);
+    }
+    loaded.records = std::move(records);
+    loaded.unreadable = false;
+    return loaded;
+}
+
+// Keeps an unreadable file for the user to look at instead of overwriting it.
+void setAside(const QString& path) {
+    const QString base = path + QStringLiteral(".unreadable-") +
+                         QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target = base;
+    for (int n = 2; QFileInfo::exists(target); ++n)
+        target = base + QLatin1Char('-') + QString::number(n);
+    QFile::rename(path, target);
+}
+
+// Write errors are ignored: the session still serves the current upload, it just cannot be resumed later.
+void writeSessions(const QString& path, const LoadedSessions& loaded) {
+    if (loaded.unreadable)
+        setAside(path);
+    QJsonObject object;
+    for (auto it = loaded.records.begin(); it != loaded.records.end(); ++it)
+        object.insert(it.key(), it.value().toJson());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    // Anyone holding a session URI can write into the session.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    file.write(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    file.commit();
+}
+
+template <typename Change> QCoro::Task<> changeSessions(QString path, Change change) {
+    co_await QtConcurrent::run([path, change] {
+        QMutexLocker lock(&fileMutex());
+        LoadedSessions loaded = readSessions(path);
+        if (change(loaded.records))
+            writeSessions(path, loaded);
+    });
+}
+
+std::optional<QUrl> sessionUrl(const QString& text) {
+    const QUrl url(text, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
+        return std::nullopt;
+    return url;
+}
+
+// The number after the last "-" of a Range header ("bytes=0-524287"), if it is one.
+std::optional<qint64> lastByteHeld(const QByteArray& range) {
+    const QList<QByteArray> pieces = range.split('-');
+    for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) {
+        if (it->isEmpty())
+            continue;
+        bool ok = false;
+        const qint64 value = it->trimmed().toLongLong(&ok);
+        if (ok && value >= 0 && !it->trimmed().startsWith('+'))
+            return value;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+QString utf8OrUnknown(const QByteArray& body) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+    const QString text = decoder(body);
+    return decoder.hasError() ? QStringLiteral("未知响应") : text;
+}
+
+} // namespace
+
+ResumableSessionStore::ResumableSessionStore(DriveService service, QString filePath)
+    : m_service(service), m_filePath(std::move(filePath)), m_clock([] { return QDateTime::currentDateTimeUtc(); }) {}
+
+void ResumableSessionStore::setClock(std::function<QDateTime()> clock) {
+    m_clock = std::move(clock);
+}
+
+QString ResumableSessionStore::resumableSessionsURL() const {
+    return m_filePath.isEmpty() ? AppPaths::fileInApplicationFolder(QStringLiteral("resumable_sessions.json"))
+                                : m_filePath;
+}
+
+QCoro::Task<QHash<QString, ResumableSessionRecord>> ResumableSessionStore::loadResumableSessions() const {
+    const QString path = resumableSessionsURL();
+    co_return co_await QtConcurrent::run([path] {
+        QMutexLocker lock(&fileMutex());
+        return readSessions(path).records;
+    });
+}
+
+QCoro::Task<> ResumableSessionStore::saveResumableSession(ResumableSessionRecord record) {
+    co_await changeSessions(resumableSessionsURL(), [record](RecordMap& records) {
+        records.insert(record.filePath, record);
+        return true;
+    });
+}
+
+QCoro::Task<> ResumableSessionStore::removeResumableSession(QString filePath) {
+    co_await changeSessions(resumableSessionsURL(),
+                            [filePath](RecordMap& records) { return records.remove(filePath) > 0; });
+}
+
+bool ResumableSessionStore::isReusable(const ResumableSessionRecord& record, qint64 fileSize,
+                                       const QString& fingerprint, const QString& parentFolderId) const {
+    if (record.fileSize != fileSize || record.destinationFolderId != parentFolderId)
+        return false;
+    // Another file at the same path and size must never be appended to this session.
+    if (record.fingerprint.isEmpty() || record.fingerprint != fingerprint)
+        return false;
+    if (!record.createdAt.isValid() || record.createdAt.secsTo(m_clock()) >= maximumSessionAgeSeconds)
+        return false;
+    return sessionUrl(record.sessionURIString).has_value();
+}
+
+QCoro::Task<SessionAndOffset> ResumableSessionStore::obtainSessionAndOffset(QString filePath, QString filename,
+                                                                            qint64 fileSize, QString fingerprint,
+                                                                            QString parentFolderId, QString token) {
+    const RecordMap records = co_await loadResumableSessions();
+    const auto found = records.constFind(filePath);
+    if (found == records.constEnd() || !isReusable(*found, fileSize, fingerprint, parentFolderId))
+        co_return co_await createSession(filePath, filename, fileSize, fingerprint, parentFolderId, token);
+
+    const ResumableSessionRecord record = *found;
+    const QUrl uri = *sessionUrl(record.sessionURIString);
+    std::optional<DriveResponse> answer;
+    try {
+        answer = co_await m_service.querySessionStatus(uri, record.fileSize);
+    } catch (const NetworkError&) {
+        // Unreachable: start over with a new session; the bytes Drive held are sent again.
+    }
+
+    if (answer && answer->statusCode == 308) {
+        SessionAndOffset result{uri, 0, std::nullopt, {}, std::nullopt};
+        if (answer->hasHeader("Range")) {
+            const auto last = lastByteHeld(answer->header("Range"));
+            // Holding more than the file has means the session is not this file's.
+            if (last && *last >= record.fileSize) {
+                co_await removeResumableSession(filePath);
+                co_return co_await createSession(filePath, filename, fileSize, fingerprint, parentFolderId, token);
+            }
+            if (last)
+                result.startOffset = *last + 1;
+        }
+        co_return result;
+    }
+
+    co_await removeResumableSession(filePath);
+    if (answer && (answer->statusCode == 200 || answer->statusCode == 201)) {
+        if (const auto object = answer->jsonObject(); object && object->value(QStringLiteral("id")).isString()) {
+            SessionAndOffset result{
+                uri, record.fileSize, object->value(QStringLiteral("id")).toString(), {}, std::nullopt};
+            result.finishedMd5Checksum = object->value(QStringLiteral("md5Checksum")).toString();
+            const QJsonValue size = object->value(QStringLiteral("size"));
+            bool ok = false;
+            const qint64 bytes = size.toString().toLongLong(&ok);
+            if (size.isString() && ok)
+                result.finishedSize = bytes;
+            co_return result;
+        }
+    }
+    co_return co_await createSession(filePath, filename, fileSize, fingerprint, parentFolderId, token);
+}
+
+QCoro::Task<SessionAndOffset> ResumableSessionStore::createSession(QString filePath, QString filename, qint64 fileSize,
+                                                                   QString fingerprint, QString parentFolderId,
+                                                                   QString token) {
+    const QJsonObject metadata{{QStringLiteral("name"), filename},
+                               {QStringLiteral("parents"), QJsonArray{parentFolderId}}};
+    const QString contentType = DriveFolderResolver::mimeType(QFileInfo(filename).suffix());
+    const DriveResponse answer = co_await m_service.startResumableSession(metadata, contentType, fileSize, token);
+
+    const auto uri = answer.statusCode == 200 ? sessionUrl(QString::fromUtf8(answer.header("Location"))) : std::nullopt;
+    if (!uri)
+        throw UploadError::failedToCreateSession(utf8OrUnknown(answer.body));
+
+    ResumableSessionRecord record;
+    record.filePath = filePath;
+    record.fileSize = fileSize;
+    record.sessionURIString = QString::fromUtf8(answer.header("Location"));
+    record.destinationFolderId = parentFolderId;
+    record.createdAt = m_clock();
+    record.fingerprint = fingerprint;
+    co_await saveResumableSession(record);
+    co_return SessionAndOffset{*uri, 0, std::nullopt, {}, std::nullopt};
+}

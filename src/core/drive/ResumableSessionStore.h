@@ -1,0 +1,49 @@
+#pragma once
+
+#include "drive/DriveService.h"
+#include "drive/ResumableSessionRecord.h"
+#include "drive/SessionAndOffset.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+
+#include <functional>
+
+// Opens resumable upload sessions and remembers them in resumable_sessions.json, so an interrupted upload continues
+// where Drive stopped. The file is read and written whole on the thread pool for every operation; a file that cannot
+// be read counts as empty and is set aside (".unreadable-<time>") before the next write replaces it.
+class ResumableSessionStore {
+public:
+    static constexpr qint64 maximumSessionAgeSeconds = 7 * 24 * 60 * 60;
+
+    // An empty path means resumable_sessions.json in the application folder.
+    explicit ResumableSessionStore(DriveService service = DriveService(), QString filePath = QString());
+
+    // Tests move time; the default is the wall clock.
+    void setClock(std::function<QDateTime()> clock);
+
+    QString resumableSessionsURL() const;
+
+    // The session for the file and how many bytes Drive holds: a remembered session when it is for the same size,
+    // content (fingerprint), folder, younger than 7 days and still known to Drive; else a new one, remembered.
+    // Throws UploadError::failedToCreateSession when Drive refuses a new session, NetworkError when that request
+    // cannot be carried out, DriveUnauthorizedError on a 401.
+    QCoro::Task<SessionAndOffset> obtainSessionAndOffset(QString filePath, QString filename, qint64 fileSize,
+                                                         QString fingerprint, QString parentFolderId, QString token);
+
+    QCoro::Task<QHash<QString, ResumableSessionRecord>> loadResumableSessions() const;
+    QCoro::Task<> saveResumableSession(ResumableSessionRecord record);
+    QCoro::Task<> removeResumableSession(QString filePath);
+
+private:
+    bool isReusable(const ResumableSessionRecord& record, qint64 fileSize, const QString& fingerprint,
+                    const QString& parentFolderId) const;
+    QCoro::Task<SessionAndOffset> createSession(QString filePath, QString filename, qint64 fileSize,
+                                                QString fingerprint, QString parentFolderId, QString token);
+
+    DriveService m_service;
+    QString m_filePath;
+    std::function<QDateTime()> m_clock;
+};
