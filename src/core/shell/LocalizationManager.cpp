@@ -1,0 +1,462 @@
+#include "shell/LocalizationManager.h"
+
+#include "platform/PlatformTexts.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <QSettings>
+#include <QVariantMap>
+
+LocalizationManager& LocalizationManager::shared() {
+    static LocalizationManager* instance =
+        new LocalizationManager(std::make_unique<QSettings>(), [] { return QLocale::system().uiLanguages(); });
+    return *instance;
+}
+
+LocalizationManager::LocalizationManager(const QString& settingsFile, SystemLanguages systemLanguages, QObject* parent)
+    : LocalizationManager(std::make_unique<QSettings>(settingsFile, QSettings::IniFormat), std::move(systemLanguages)) {
+    setParent(parent);
+}
+
+LocalizationManager::LocalizationManager(std::unique_ptr<QSettings> settings, SystemLanguages systemLanguages)
+    : m_settings(std::move(settings)), m_systemLanguages(std::move(systemLanguages)) {
+    // Anything but an exact raw value means "follow the system"; nothing is written back here.
+    const QVariant stored = m_settings->value(QLatin1String(userDefaultsKey));
+    if (stored.typeId() == QMetaType::QString || stored.typeId() == QMetaType::QByteArray)
+        m_currentLanguage = appLanguageFromId(stored.toString()).value_or(AppLanguage::system);
+}
+
+LocalizationManager::~LocalizationManager() = default;
+
+void LocalizationManager::setCurrentLanguage(AppLanguage language) {
+    const bool changed = language != m_currentLanguage;
+    m_currentLanguage = language;
+    // Stored on every assignment so the next launch starts with the choice.
+    m_settings->setValue(QLatin1String(userDefaultsKey), appLanguageId(language));
+    m_settings->sync();
+    if (changed)
+        Q_EMIT currentLanguageChanged();
+}
+
+void LocalizationManager::setCurrentLanguageId(const QString& id) {
+    if (const auto language = appLanguageFromId(id))
+        setCurrentLanguage(*language);
+}
+
+bool LocalizationManager::isEnglish() const {
+    switch (m_currentLanguage) {
+    case AppLanguage::en:
+        return true;
+    case AppLanguage::zhHans:
+        return false;
+    case AppLanguage::system:
+        break;
+    }
+    const QStringList preferred = m_systemLanguages ? m_systemLanguages() : QStringList();
+    const QString first = preferred.isEmpty() ? QStringLiteral("zh") : preferred.first().toLower();
+    return !first.startsWith(QLatin1String("zh"));
+}
+
+QVariantList LocalizationManager::languages() const {
+    QVariantList list;
+    for (AppLanguage language : allAppLanguages())
+        list.append(QVariantMap{{QStringLiteral("id"), appLanguageId(language)},
+                                {QStringLiteral("displayName"), appLanguageDisplayName(language)}});
+    return list;
+}
+
+QString LocalizationManager::credentialsSubheader() const {
+    return PlatformTexts::credentialsSubheader(isEnglish());
+}
+
+QString LocalizationManager::targetFolderPlaceholder() const {
+    const QString exampleLink = QStringLiteral("drive.google.com/drive/folders/...");
+    return (isEnglish() ? QStringLiteral("e.g.: DJI_Media or paste ") : QStringLiteral("例如: DJI_Media 或粘贴 ")) +
+           exampleLink;
+}
+
+QString LocalizationManager::appName() const {
+    return isEnglish() ? QStringLiteral("Tidemark") : QStringLiteral("Tidemark");
+}
+
+QString LocalizationManager::controlCenterTitle() const {
+    return isEnglish() ? QStringLiteral("Tidemark Control Center") : QStringLiteral("Tidemark 控制中心");
+}
+
+QString LocalizationManager::googleDriveConnected() const {
+    return isEnglish() ? QStringLiteral("Google Drive Connected") : QStringLiteral("Google Drive 已连接");
+}
+
+QString LocalizationManager::googleDriveNotConnected() const {
+    return isEnglish() ? QStringLiteral("Google Account Not Connected") : QStringLiteral("Google 账号未连接");
+}
+
+QString LocalizationManager::storageReadyCount(int count) const {
+    if (isEnglish())
+        return QString::number(count) + QStringLiteral(" Storage Ready");
+    return QString::number(count) + QStringLiteral(" 个存储就绪");
+}
+
+QString LocalizationManager::waitingConnection() const {
+    return isEnglish() ? QStringLiteral("Waiting for Device") : QStringLiteral("等待连接");
+}
+
+QString LocalizationManager::noDeviceDetected() const {
+    return isEnglish() ? QStringLiteral("No DJI Device Detected") : QStringLiteral("未检测到 DJI 设备");
+}
+
+QString LocalizationManager::noDeviceSubtext() const {
+    return isEnglish() ? QStringLiteral("Please connect Pocket 3/4, 360 camera, or insert SD card")
+                       : QStringLiteral("请连接 Pocket 3/4、360 全景相机或插入 TF/SD 存储卡");
+}
+
+QString LocalizationManager::externalCard() const {
+    return isEnglish() ? QStringLiteral("SD Card") : QStringLiteral("外置存储卡");
+}
+
+QString LocalizationManager::internalStorage() const {
+    return isEnglish() ? QStringLiteral("Internal Storage") : QStringLiteral("机身存储");
+}
+
+QString LocalizationManager::mediaCount(int count) const {
+    if (isEnglish())
+        return QString::number(count) + QStringLiteral(" Items");
+    return QString::number(count) + QStringLiteral(" 个素材");
+}
+
+QString LocalizationManager::waitingScan() const {
+    return isEnglish() ? QStringLiteral("Waiting to scan") : QStringLiteral("等待扫描");
+}
+
+QString LocalizationManager::mediaChecklistTitle() const {
+    return isEnglish() ? QStringLiteral("Media Checklist") : QStringLiteral("素材清单");
+}
+
+QString LocalizationManager::selectedItemsCount(int count, int total, const QString& bytesStr) const {
+    if (isEnglish())
+        return QStringLiteral("Selected ") + QString::number(count) + QStringLiteral(" / ") + QString::number(total) +
+               QStringLiteral(" (") + bytesStr + QStringLiteral(")");
+    return QStringLiteral("已选 ") + QString::number(count) + QStringLiteral(" / ") + QString::number(total) +
+           QStringLiteral(" 项 (") + bytesStr + QStringLiteral(")");
+}
+
+QString LocalizationManager::selectAll() const {
+    return isEnglish() ? QStringLiteral("Select All") : QStringLiteral("全选");
+}
+
+QString LocalizationManager::deselectAll() const {
+    return isEnglish() ? QStringLiteral("Deselect") : QStringLiteral("全不选");
+}
+
+QString LocalizationManager::onlyNewValid() const {
+    return isEnglish() ? QStringLiteral("New Only") : QStringLiteral("仅待同步");
+}
+
+QString LocalizationManager::onlyUploaded() const {
+    return isEnglish() ? QStringLiteral("Synced") : QStringLiteral("选已同步");
+}
+
+QString LocalizationManager::deletableCountLabel(int count, const QString& bytesStr) const {
+    if (isEnglish())
+        return QStringLiteral("Cleanable: ") + QString::number(count) + QStringLiteral(" items (") + bytesStr +
+               QStringLiteral(")");
+    return QStringLiteral("可清理勾选: ") + QString::number(count) + QStringLiteral(" 项 (") + bytesStr +
+           QStringLiteral(")");
+}
+
+QString LocalizationManager::deleteSelectedBtn(int count) const {
+    if (isEnglish())
+        return QStringLiteral("Clean Selected (") + QString::number(count) + QStringLiteral(")");
+    return QStringLiteral("清理勾选 (") + QString::number(count) + QStringLiteral(")");
+}
+
+QString LocalizationManager::deleteUploadedBtn(int count) const {
+    if (isEnglish())
+        return QStringLiteral("Clean All Synced (") + QString::number(count) + QStringLiteral(")");
+    return QStringLiteral("一键清理所有已同步 (") + QString::number(count) + QStringLiteral(")");
+}
+
+QString LocalizationManager::scanningDCIM() const {
+    return isEnglish() ? QStringLiteral("Scanning DCIM folder...") : QStringLiteral("正在扫描分析 DCIM 目录...");
+}
+
+QString LocalizationManager::noMediaFound() const {
+    return isEnglish() ? QStringLiteral("No pending media files found") : QStringLiteral("未发现待同步媒体文件");
+}
+
+QString LocalizationManager::pauseBtn() const {
+    return isEnglish() ? QStringLiteral("⏸\uFE0FPause") : QStringLiteral("⏸\uFE0F暂停");
+}
+
+QString LocalizationManager::resumeBtn() const {
+    return isEnglish() ? QStringLiteral("▶\uFE0FResume") : QStringLiteral("▶\uFE0F恢复");
+}
+
+QString LocalizationManager::prioritizeBtn() const {
+    return isEnglish() ? QStringLiteral("⚡Jump") : QStringLiteral("⚡插队");
+}
+
+QString LocalizationManager::deleteBtn() const {
+    return isEnglish() ? QStringLiteral("🗑\uFE0FDelete") : QStringLiteral("🗑\uFE0F删除");
+}
+
+QString LocalizationManager::badgeUploading() const {
+    return isEnglish() ? QStringLiteral("🚀 Uploading") : QStringLiteral("🚀 传输");
+}
+
+QString LocalizationManager::badgePaused() const {
+    return isEnglish() ? QStringLiteral("⏸\uFE0F Paused") : QStringLiteral("⏸\uFE0F 已暂停");
+}
+
+QString LocalizationManager::badgeQueued(int position) const {
+    if (isEnglish())
+        return QStringLiteral("⏳ Queue #") + QString::number(position);
+    return QStringLiteral("⏳ 排队 #") + QString::number(position);
+}
+
+QString LocalizationManager::badgeSynced() const {
+    return isEnglish() ? QStringLiteral("✅ Synced") : QStringLiteral("✅ 已同步");
+}
+
+QString LocalizationManager::badgeCorrupt() const {
+    return isEnglish() ? QStringLiteral("Corrupt 0B") : QStringLiteral("损坏 0B");
+}
+
+QString LocalizationManager::badgeJunk() const {
+    return isEnglish() ? QStringLiteral("Likely Junk") : QStringLiteral("疑似废片");
+}
+
+QString LocalizationManager::badgePending() const {
+    return isEnglish() ? QStringLiteral("Pending") : QStringLiteral("待同步");
+}
+
+QString LocalizationManager::videoProgressTitle() const {
+    return isEnglish() ? QStringLiteral("📹 Video Progress") : QStringLiteral("📹 视频进度");
+}
+
+QString LocalizationManager::overallTrafficTitle() const {
+    return isEnglish() ? QStringLiteral("📊 Total Traffic") : QStringLiteral("📊 总进度流量");
+}
+
+QString LocalizationManager::realTimeSpeedTitle() const {
+    return isEnglish() ? QStringLiteral("⚡ Real-time Speed") : QStringLiteral("⚡ 实时网速");
+}
+
+QString LocalizationManager::estimatedRemainingTitle() const {
+    return isEnglish() ? QStringLiteral("⏱\uFE0F Remaining Time") : QStringLiteral("⏱\uFE0F 预估剩余");
+}
+
+QString LocalizationManager::sleepProtectionActive() const {
+    return isEnglish() ? QStringLiteral("Sleep assertion active (display may sleep)")
+                       : QStringLiteral("防休眠保护运行中 (屏幕可熄灭)");
+}
+
+QString LocalizationManager::cloudTargetFolder() const {
+    return isEnglish() ? QStringLiteral("Cloud Target Folder") : QStringLiteral("云端归档目标");
+}
+
+QString LocalizationManager::junkFilterThreshold() const {
+    return isEnglish() ? QStringLiteral("Junk Video Filter") : QStringLiteral("废片过滤阈值");
+}
+
+QString LocalizationManager::junkFilterDesc(int mb) const {
+    if (isEnglish())
+        return QStringLiteral("< ") + QString::number(mb) + QStringLiteral(" MB auto-filter");
+    return QStringLiteral("< ") + QString::number(mb) + QStringLiteral(" MB 自动排查");
+}
+
+QString LocalizationManager::cancelAll() const {
+    return isEnglish() ? QStringLiteral("Cancel All") : QStringLiteral("取消全部");
+}
+
+QString LocalizationManager::continueUpload() const {
+    return isEnglish() ? QStringLiteral("Resume Upload") : QStringLiteral("继续上传");
+}
+
+QString LocalizationManager::pauseUpload() const {
+    return isEnglish() ? QStringLiteral("Pause") : QStringLiteral("暂停");
+}
+
+QString LocalizationManager::startSyncTitle(int count, const QString& bytesStr) const {
+    if (isEnglish())
+        return QStringLiteral("🚀 Start Syncing ") + QString::number(count) + QStringLiteral(" Items (") + bytesStr +
+               QStringLiteral(")");
+    return QStringLiteral("🚀 开始同步选中的 ") + QString::number(count) + QStringLiteral(" 个素材 (共 ") + bytesStr +
+           QStringLiteral(")");
+}
+
+QString LocalizationManager::connectAccountFirst() const {
+    return isEnglish() ? QStringLiteral("Please connect Google account to start sync")
+                       : QStringLiteral("请先连接 Google 账号以开启同步");
+}
+
+QString LocalizationManager::insertDeviceFirst() const {
+    return isEnglish() ? QStringLiteral("Please connect a DJI device") : QStringLiteral("请插入 DJI 设备");
+}
+
+QString LocalizationManager::selectFilesFirst() const {
+    return isEnglish() ? QStringLiteral("Please select files to sync from the list")
+                       : QStringLiteral("请在上方列表中勾选要同步的文件");
+}
+
+QString LocalizationManager::preferencesAndAccount() const {
+    return isEnglish() ? QStringLiteral("Preferences & Google Account...")
+                       : QStringLiteral("偏好设置与 Google 账号...");
+}
+
+QString LocalizationManager::quit() const {
+    return isEnglish() ? QStringLiteral("Quit") : QStringLiteral("退出");
+}
+
+QString LocalizationManager::singleDeleteConfirmTitle() const {
+    return isEnglish() ? QStringLiteral("Delete Media File Completely?") : QStringLiteral("确认彻底删除素材？");
+}
+
+QString LocalizationManager::singleDeleteConfirmMsg(const QString& filename, const QString& sizeStr) const {
+    if (isEnglish())
+        return QStringLiteral("File: ") + filename + QStringLiteral("\nSize: ") + sizeStr +
+               QStringLiteral(
+                   "\n\nThis will permanently delete the file from the SD card to free space. This cannot be undone!");
+    return QStringLiteral("文件：") + filename + QStringLiteral("\n大小：") + sizeStr +
+           QStringLiteral("\n\n该操作将直接从相机 SD 卡/存储中彻底删除该文件以释放空间，此操作不可撤销！");
+}
+
+QString LocalizationManager::batchDeleteConfirmTitle() const {
+    return isEnglish() ? QStringLiteral("Batch Clean Media Files?") : QStringLiteral("确认批量清理素材？");
+}
+
+QString LocalizationManager::batchDeleteConfirmMsg(int count, const QString& sizeStr) const {
+    if (isEnglish())
+        return QStringLiteral("This will permanently delete ") + QString::number(count) +
+               QStringLiteral(" files from the SD card, reclaiming approx. ") + sizeStr +
+               QStringLiteral(" of space!\n\nPlease make sure these files are safely backed up to Google Drive.");
+    return QStringLiteral("即将从相机 SD 卡中物理彻底删除 ") + QString::number(count) +
+           QStringLiteral(" 个文件，预计释放 ") + sizeStr +
+           QStringLiteral(" 空间！\n\n此操作不可撤销，请确认所选文件均已安全备份至 Google Drive。");
+}
+
+QString LocalizationManager::deleteConfirmAction() const {
+    return isEnglish() ? QStringLiteral("Delete Permanently") : QStringLiteral("彻底删除");
+}
+
+QString LocalizationManager::batchDeleteAction(int count) const {
+    if (isEnglish())
+        return QStringLiteral("Clean (") + QString::number(count) + QStringLiteral(" files)");
+    return QStringLiteral("彻底清理 (") + QString::number(count) + QStringLiteral(" 个文件)");
+}
+
+QString LocalizationManager::cancel() const {
+    return isEnglish() ? QStringLiteral("Cancel") : QStringLiteral("取消");
+}
+
+QString LocalizationManager::freedSpaceToast(const QString& sizeStr) const {
+    if (isEnglish())
+        return QStringLiteral("🗑\uFE0F Successfully freed ") + sizeStr + QStringLiteral(" on camera storage!");
+    return QStringLiteral("🗑\uFE0F 成功释放 ") + sizeStr + QStringLiteral(" 相机存储空间！");
+}
+
+QString LocalizationManager::syncCompletedToast(int count, int skipped, const QString& bytesStr) const {
+    if (isEnglish())
+        return QStringLiteral("🎉 Sync Complete! Uploaded ") + QString::number(count) + QStringLiteral(", skipped ") +
+               QString::number(skipped) + QStringLiteral(", transferred ") + bytesStr + QStringLiteral(".");
+    return QStringLiteral("🎉 同步完成！已上传 ") + QString::number(count) + QStringLiteral(" 个，跳过 ") +
+           QString::number(skipped) + QStringLiteral(" 个，传输流量 ") + bytesStr + QStringLiteral("。");
+}
+
+QString LocalizationManager::preferencesTitle() const {
+    return isEnglish() ? QStringLiteral("Preferences") : QStringLiteral("偏好设置");
+}
+
+QString LocalizationManager::languageSetting() const {
+    return isEnglish() ? QStringLiteral("Display Language / 界面语言") : QStringLiteral("界面语言 / Language");
+}
+
+QString LocalizationManager::credentialsSection() const {
+    return isEnglish() ? QStringLiteral("1. Google Cloud Credentials") : QStringLiteral("1. Google Cloud 凭证配置");
+}
+
+QString LocalizationManager::paste() const {
+    return isEnglish() ? QStringLiteral("Paste") : QStringLiteral("粘贴");
+}
+
+QString LocalizationManager::saveToKeychain() const {
+    return isEnglish() ? QStringLiteral("Save Credentials to Keychain") : QStringLiteral("保存凭证至 Keychain");
+}
+
+QString LocalizationManager::authStatusSection() const {
+    return isEnglish() ? QStringLiteral("2. Authorization Status") : QStringLiteral("2. 账号授权状态");
+}
+
+QString LocalizationManager::connectedGoogleDrive() const {
+    return isEnglish() ? QStringLiteral("Connected to Google Drive") : QStringLiteral("已成功连接 Google Drive");
+}
+
+QString LocalizationManager::notAuthorizedGoogleDrive() const {
+    return isEnglish() ? QStringLiteral("Google Account Not Authorized") : QStringLiteral("尚未授权 Google 账号");
+}
+
+QString LocalizationManager::currentAccountLabel(const QString& email) const {
+    if (isEnglish())
+        return QStringLiteral("Account: ") + email;
+    return QStringLiteral("当前账号: ") + email;
+}
+
+QString LocalizationManager::signOut() const {
+    return isEnglish() ? QStringLiteral("Sign Out") : QStringLiteral("退出登录");
+}
+
+QString LocalizationManager::signInGoogle() const {
+    return isEnglish() ? QStringLiteral("Sign in with Google") : QStringLiteral("立即登录 Google 账号");
+}
+
+QString LocalizationManager::openingBrowser() const {
+    return isEnglish() ? QStringLiteral("Opening browser...") : QStringLiteral("正在打开浏览器...");
+}
+
+QString LocalizationManager::targetFolderSection() const {
+    return isEnglish() ? QStringLiteral("3. Google Drive Target Folder & Rules")
+                       : QStringLiteral("3. Google Drive 目标目录与过滤规则");
+}
+
+QString LocalizationManager::targetFolderLabel() const {
+    return isEnglish() ? QStringLiteral("Target Directory (Folder name or Google Drive link/ID):")
+                       : QStringLiteral("目标目录 (支持文件夹名称或直接粘贴 Google Drive 网址/ID):");
+}
+
+QString LocalizationManager::createDateSubfolder() const {
+    return isEnglish() ? QStringLiteral("Create date subfolders (e.g.: Target/2026-09-09/)")
+                       : QStringLiteral("按拍摄日期创建归档子目录 (例如: 目标目录/2026-09-09/)");
+}
+
+QString LocalizationManager::junkFilterThresholdLabel() const {
+    return isEnglish() ? QStringLiteral("Junk Video Threshold:") : QStringLiteral("疑似废片过滤阈值:");
+}
+
+QString LocalizationManager::junkFilterExplanation() const {
+    return isEnglish() ? QStringLiteral("(Videos smaller than this are marked as junk and unselected)")
+                       : QStringLiteral("(小于此大小的视频标记为废片并不默认勾选)");
+}
+
+QString LocalizationManager::saveTargetSettingsBtn() const {
+    return isEnglish() ? QStringLiteral("Save Target Folder & Filter Rules") : QStringLiteral("保存目标目录与过滤配置");
+}
+
+QString LocalizationManager::credentialsSavedSuccess() const {
+    return isEnglish() ? QStringLiteral("✅ Credentials saved securely to Keychain!")
+                       : QStringLiteral("✅ 凭证已安全固化保存（0600 本地保护）！");
+}
+
+QString LocalizationManager::targetSettingsSavedSuccess() const {
+    return isEnglish() ? QStringLiteral("✅ Target folder and filter rules saved successfully!")
+                       : QStringLiteral("✅ 目标目录与过滤规则已成功保存！");
+}
+
+QString LocalizationManager::helpGuide() const {
+    return isEnglish()
+               ? QStringLiteral("Need credentials? Create free desktop OAuth credentials on Google Cloud Console.")
+               : QStringLiteral("未创建凭证？可前往 Google Cloud Console 免费创建桌面 OAuth 凭据。");
+}
+
+QString LocalizationManager::viewGuide() const {
+    return isEnglish() ? QStringLiteral("View Guide") : QStringLiteral("查看指引");
+}

@@ -1,0 +1,208 @@
+#pragma once
+
+#include "shell/AppLanguage.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <functional>
+#include <memory>
+
+class QSettings;
+
+// The source of every interface text, in Simplified Chinese or English. Every text property notifies on
+// currentLanguageChanged, so a language switch re-renders everything bound to it.
+class LocalizationManager : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(AppLanguages::AppLanguage currentLanguage READ currentLanguage WRITE setCurrentLanguage NOTIFY
+                   currentLanguageChanged)
+    Q_PROPERTY(
+        QString currentLanguageId READ currentLanguageId WRITE setCurrentLanguageId NOTIFY currentLanguageChanged)
+    Q_PROPERTY(bool isEnglish READ isEnglish NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QVariantList languages READ languages CONSTANT)
+    Q_PROPERTY(QString appName READ appName NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString controlCenterTitle READ controlCenterTitle NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString googleDriveConnected READ googleDriveConnected NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString googleDriveNotConnected READ googleDriveNotConnected NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString waitingConnection READ waitingConnection NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString noDeviceDetected READ noDeviceDetected NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString noDeviceSubtext READ noDeviceSubtext NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString externalCard READ externalCard NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString internalStorage READ internalStorage NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString waitingScan READ waitingScan NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString mediaChecklistTitle READ mediaChecklistTitle NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString selectAll READ selectAll NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString deselectAll READ deselectAll NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString onlyNewValid READ onlyNewValid NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString onlyUploaded READ onlyUploaded NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString scanningDCIM READ scanningDCIM NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString noMediaFound READ noMediaFound NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString pauseBtn READ pauseBtn NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString resumeBtn READ resumeBtn NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString prioritizeBtn READ prioritizeBtn NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString deleteBtn READ deleteBtn NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString badgeUploading READ badgeUploading NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString badgePaused READ badgePaused NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString badgeSynced READ badgeSynced NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString badgeCorrupt READ badgeCorrupt NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString badgeJunk READ badgeJunk NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString badgePending READ badgePending NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString videoProgressTitle READ videoProgressTitle NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString overallTrafficTitle READ overallTrafficTitle NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString realTimeSpeedTitle READ realTimeSpeedTitle NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString estimatedRemainingTitle READ estimatedRemainingTitle NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString sleepProtectionActive READ sleepProtectionActive NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString cloudTargetFolder READ cloudTargetFolder NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString junkFilterThreshold READ junkFilterThreshold NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString cancelAll READ cancelAll NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString continueUpload READ continueUpload NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString pauseUpload READ pauseUpload NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString connectAccountFirst READ connectAccountFirst NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString insertDeviceFirst READ insertDeviceFirst NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString selectFilesFirst READ selectFilesFirst NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString preferencesAndAccount READ preferencesAndAccount NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString quit READ quit NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString singleDeleteConfirmTitle READ singleDeleteConfirmTitle NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString batchDeleteConfirmTitle READ batchDeleteConfirmTitle NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString deleteConfirmAction READ deleteConfirmAction NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString cancel READ cancel NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString preferencesTitle READ preferencesTitle NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString languageSetting READ languageSetting NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString credentialsSection READ credentialsSection NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString credentialsSubheader READ credentialsSubheader NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString paste READ paste NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString saveToKeychain READ saveToKeychain NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString authStatusSection READ authStatusSection NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString connectedGoogleDrive READ connectedGoogleDrive NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString notAuthorizedGoogleDrive READ notAuthorizedGoogleDrive NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString signOut READ signOut NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString signInGoogle READ signInGoogle NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString openingBrowser READ openingBrowser NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString targetFolderSection READ targetFolderSection NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString targetFolderLabel READ targetFolderLabel NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString targetFolderPlaceholder READ targetFolderPlaceholder NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString createDateSubfolder READ createDateSubfolder NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString junkFilterThresholdLabel READ junkFilterThresholdLabel NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString junkFilterExplanation READ junkFilterExplanation NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString saveTargetSettingsBtn READ saveTargetSettingsBtn NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString credentialsSavedSuccess READ credentialsSavedSuccess NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString targetSettingsSavedSuccess READ targetSettingsSavedSuccess NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString helpGuide READ helpGuide NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString viewGuide READ viewGuide NOTIFY currentLanguageChanged)
+
+public:
+    static constexpr const char* userDefaultsKey = "ferrywell_app_language";
+    using SystemLanguages = std::function<QStringList()>;
+
+    // The process-wide instance, reading the application's settings and the system locale.
+    static LocalizationManager& shared();
+
+    // For tests: the settings live in settingsFile (INI) and the preferred languages come from systemLanguages.
+    LocalizationManager(const QString& settingsFile, SystemLanguages systemLanguages, QObject* parent = nullptr);
+    ~LocalizationManager() override;
+
+    AppLanguage currentLanguage() const { return m_currentLanguage; }
+    void setCurrentLanguage(AppLanguage language);
+    QString currentLanguageId() const { return appLanguageId(m_currentLanguage); }
+    void setCurrentLanguageId(const QString& id);
+    bool isEnglish() const;
+    // {id, displayName} of every choice, in picker order.
+    QVariantList languages() const;
+
+    QString appName() const;
+    QString controlCenterTitle() const;
+    QString googleDriveConnected() const;
+    QString googleDriveNotConnected() const;
+    Q_INVOKABLE QString storageReadyCount(int count) const;
+    QString waitingConnection() const;
+    QString noDeviceDetected() const;
+    QString noDeviceSubtext() const;
+    QString externalCard() const;
+    QString internalStorage() const;
+    Q_INVOKABLE QString mediaCount(int count) const;
+    QString waitingScan() const;
+    QString mediaChecklistTitle() const;
+    Q_INVOKABLE QString selectedItemsCount(int count, int total, const QString& bytesStr) const;
+    QString selectAll() const;
+    QString deselectAll() const;
+    QString onlyNewValid() const;
+    QString onlyUploaded() const;
+    Q_INVOKABLE QString deletableCountLabel(int count, const QString& bytesStr) const;
+    Q_INVOKABLE QString deleteSelectedBtn(int count) const;
+    Q_INVOKABLE QString deleteUploadedBtn(int count) const;
+    QString scanningDCIM() const;
+    QString noMediaFound() const;
+    QString pauseBtn() const;
+    QString resumeBtn() const;
+    QString prioritizeBtn() const;
+    QString deleteBtn() const;
+    QString badgeUploading() const;
+    QString badgePaused() const;
+    Q_INVOKABLE QString badgeQueued(int position) const;
+    QString badgeSynced() const;
+    QString badgeCorrupt() const;
+    QString badgeJunk() const;
+    QString badgePending() const;
+    QString videoProgressTitle() const;
+    QString overallTrafficTitle() const;
+    QString realTimeSpeedTitle() const;
+    QString estimatedRemainingTitle() const;
+    QString sleepProtectionActive() const;
+    QString cloudTargetFolder() const;
+    QString junkFilterThreshold() const;
+    Q_INVOKABLE QString junkFilterDesc(int mb) const;
+    QString cancelAll() const;
+    QString continueUpload() const;
+    QString pauseUpload() const;
+    Q_INVOKABLE QString startSyncTitle(int count, const QString& bytesStr) const;
+    QString connectAccountFirst() const;
+    QString insertDeviceFirst() const;
+    QString selectFilesFirst() const;
+    QString preferencesAndAccount() const;
+    QString quit() const;
+    QString singleDeleteConfirmTitle() const;
+    Q_INVOKABLE QString singleDeleteConfirmMsg(const QString& filename, const QString& sizeStr) const;
+    QString batchDeleteConfirmTitle() const;
+    Q_INVOKABLE QString batchDeleteConfirmMsg(int count, const QString& sizeStr) const;
+    QString deleteConfirmAction() const;
+    Q_INVOKABLE QString batchDeleteAction(int count) const;
+    QString cancel() const;
+    Q_INVOKABLE QString freedSpaceToast(const QString& sizeStr) const;
+    Q_INVOKABLE QString syncCompletedToast(int count, int skipped, const QString& bytesStr) const;
+    QString preferencesTitle() const;
+    QString languageSetting() const;
+    QString credentialsSection() const;
+    QString credentialsSubheader() const;
+    QString paste() const;
+    QString saveToKeychain() const;
+    QString authStatusSection() const;
+    QString connectedGoogleDrive() const;
+    QString notAuthorizedGoogleDrive() const;
+    Q_INVOKABLE QString currentAccountLabel(const QString& email) const;
+    QString signOut() const;
+    QString signInGoogle() const;
+    QString openingBrowser() const;
+    QString targetFolderSection() const;
+    QString targetFolderLabel() const;
+    QString targetFolderPlaceholder() const;
+    QString createDateSubfolder() const;
+    QString junkFilterThresholdLabel() const;
+    QString junkFilterExplanation() const;
+    QString saveTargetSettingsBtn() const;
+    QString credentialsSavedSuccess() const;
+    QString targetSettingsSavedSuccess() const;
+    QString helpGuide() const;
+    QString viewGuide() const;
+
+Q_SIGNALS:
+    void currentLanguageChanged();
+
+private:
+    LocalizationManager(std::unique_ptr<QSettings> settings, SystemLanguages systemLanguages);
+
+    std::unique_ptr<QSettings> m_settings;
+    SystemLanguages m_systemLanguages;
+    AppLanguage m_currentLanguage = AppLanguage::system;
+};
