@@ -94,6 +94,21 @@ private Q_SLOTS:
         QCOMPARE(AppFormatters::formattedBytes(bytes), expected);
     }
 
+    void mediaIconName_data() {
+        QTest::addColumn<MediaKind>("kind");
+        QTest::addColumn<QString>("symbol");
+        QTest::newRow("video") << MediaKind::video << "video.fill";
+        QTest::newRow("raw") << MediaKind::rawPhoto << "camera.macro";
+        QTest::newRow("jpeg") << MediaKind::jpegPhoto << "photo.fill";
+        QTest::newRow("audio") << MediaKind::audioTrack << "waveform";
+        QTest::newRow("subtitle") << MediaKind::subtitleMeta << "captions.bubble.fill";
+    }
+    void mediaIconName() {
+        QFETCH(MediaKind, kind);
+        QFETCH(QString, symbol);
+        QCOMPARE(AppFormatters::mediaIconName(kind), symbol);
+    }
+
     void appIconComesFromTheInstalledLoader() {
         QVERIFY(!AppFormatters::loadAppIcon().isValid());
         AppFormatters::setAppIconLoader([] { return QVariant(QStringLiteral("qrc:/icons/tidemark.svg")); });

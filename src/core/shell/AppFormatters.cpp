@@ -66,6 +66,22 @@ QString AppFormatters::formattedETA(std::optional<double> seconds) {
     return QStringLiteral("%1h %2m").arg(s / 3600).arg((s % 3600) / 60);
 }
 
+QString AppFormatters::mediaIconName(MediaKind kind) {
+    switch (kind) {
+    case MediaKind::video:
+        return QStringLiteral("video.fill");
+    case MediaKind::rawPhoto:
+        return QStringLiteral("camera.macro");
+    case MediaKind::jpegPhoto:
+        return QStringLiteral("photo.fill");
+    case MediaKind::audioTrack:
+        return QStringLiteral("waveform");
+    case MediaKind::subtitleMeta:
+        return QStringLiteral("captions.bubble.fill");
+    }
+    return {};
+}
+
 void AppFormatters::setAppIconLoader(AppIconLoader loader) {
     iconLoader() = std::move(loader);
 }

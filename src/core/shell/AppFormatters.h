@@ -1,5 +1,7 @@
 #pragma once
 
+#include "media/MediaKind.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
@@ -20,6 +22,9 @@ public:
     static QString formattedSpeed(double bytesPerSecond);
     // "59s", "59m 59s", "25h 1m"; "--" when absent, not positive or not finite.
     static QString formattedETA(std::optional<double> seconds);
+
+    // The symbol name of a kind; the GUI maps these names to its icons.
+    static QString mediaIconName(MediaKind kind);
 
     // The application icon comes from the GUI layer, which installs a loader at start-up. The value is whatever
     // the views can show (an image, an icon or an image URL); a null QVariant means there is none.
