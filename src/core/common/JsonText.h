@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Pieces for writing JSON text by hand, where the layout of the output matters (field order, no exponents).
+namespace JsonText {
+
+// A JSON string literal in UTF-8, quotes included.
+void appendString(QByteArray& out, const QString& text);
+
+// The shortest decimal text that reads back as the same double, without an exponent.
+void appendNumber(QByteArray& out, double value);
+
+} // namespace JsonText

@@ -1,0 +1,246 @@
+#include "ledger/Ledger.h"
+
+#include "common/AppPaths.h"
+
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroSignal>
+#include <QFile>
+#include <QFileInfo>
+#include <QtConcurrent>
+#include <memory>
+#include <openssl/evp.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr qint64 kWindowBytes = 4 * 1024 * 1024;
+constexpr qint64 kReadBlockBytes = 1024 * 1024;
+// Records wait this long for company before a write starts, so a burst costs one rewrite of the file.
+constexpr auto kDefaultSaveDelay = 500ms;
+
+struct DigestContextDeleter {
+    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+};
+
+} // namespace
+
+QString Ledger::defaultFilePath() {
+    return AppPaths::fileInApplicationFolder(QStringLiteral("ledger.json"));
+}
+
+Ledger::Ledger(QString filePath, QObject* parent) : QObject(parent), m_filePath(std::move(filePath)) {
+    m_saveTimer.setSingleShot(true);
+    m_saveTimer.setInterval(kDefaultSaveDelay);
+    connect(&m_saveTimer, &QTimer::timeout, this, &Ledger::startWrite);
+    connect(&m_writeWatcher, &QFutureWatcherBase::finished, this, [this] { finishWrite(m_writeFuture.result()); });
+    connect(&m_loadWatcher, &QFutureWatcherBase::finished, this, &Ledger::applyLoadResult);
+
+    m_loadFuture = QtConcurrent::run([path = m_filePath] {
+        LoadResult result;
+        result.contents = LedgerFile::load(path);
+        for (const LedgerEntry& entry : std::as_const(result.contents.entries))
+            addToIndex(result.index, entry, 1);
+        return result;
+    });
+    m_loadWatcher.setFuture(m_loadFuture);
+}
+
+Ledger::~Ledger() {
+    // Nothing recorded in this object may be lost at exit: finish the write in flight, then write what is left.
+    m_saveTimer.stop();
+    if (m_writeInFlight) {
+        m_writeFuture.waitForFinished();
+        const SaveResult result = m_writeFuture.result();
+        if (result.setAsideDone)
+            m_setAsidePending = false;
+        if (result.ok)
+            m_savedGeneration = m_writeGeneration;
+    }
+    if (m_savedGeneration < m_generation)
+        writeSnapshot(m_filePath, m_entries, m_setAsidePending);
+}
+
+std::optional<QString> Ledger::calculateFingerprintSync(const QString& filePath, qint64 fileSize) {
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return std::nullopt;
+
+    const std::unique_ptr<EVP_MD_CTX, DigestContextDeleter> context(EVP_MD_CTX_new());
+    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
+        return std::nullopt;
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kReadBlockBytes);
+
+    // Feeds up to `count` bytes from the current position; false on a read error. A failed read must not yield a
+    // digest of whatever was left: two damaged files of one size would then share a fingerprint and one of them
+    // would be skipped as already uploaded.
+    const auto feed = [&](qint64 count) {
+        while (count > 0) {
+            const qint64 read = file.read(buffer.get(), std::min(count, kReadBlockBytes));
+            if (read < 0)
+                return false;
+            if (read == 0)
+                return true;
+            EVP_DigestUpdate(context.get(), buffer.get(), size_t(read));
+            count -= read;
+        }
+        return true;
+    };
+
+    if (!feed(kWindowBytes))
+        return std::nullopt;
+    // Up to 8 MiB the head alone stands for the content; stored ledgers depend on exactly this rule.
+    if (fileSize > 2 * kWindowBytes) {
+        if (!file.seek(fileSize - kWindowBytes) || !feed(kWindowBytes))
+            return std::nullopt;
+    }
+    const QByteArray sizeText = QByteArray::number(fileSize);
+    EVP_DigestUpdate(context.get(), sizeText.constData(), size_t(sizeText.size()));
+
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1)
+        return std::nullopt;
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex());
+}
+
+QCoro::Task<std::optional<QString>> Ledger::calculateFingerprint(QString filePath, qint64 fileSize) {
+    co_return co_await QtConcurrent::run(&Ledger::calculateFingerprintSync, filePath, fileSize);
+}
+
+QCoro::Task<void> Ledger::waitUntilLoaded() {
+    if (m_loaded)
+        co_return;
+    co_await qCoro(this, &Ledger::loaded);
+}
+
+void Ledger::ensureLoaded() {
+    if (!m_loaded)
+        applyLoadResult();
+}
+
+void Ledger::applyLoadResult() {
+    if (m_loaded)
+        return;
+    // Blocks only when a caller asked before the read finished; waitUntilLoaded() avoids that.
+    m_loadFuture.waitForFinished();
+    LoadResult result = m_loadFuture.takeResult();
+    m_entries = std::move(result.contents.entries);
+    m_nameSizeCounts = std::move(result.index);
+    m_setAsidePending = result.contents.unreadable && result.contents.setAsidePath.isEmpty();
+    m_loaded = true;
+    Q_EMIT loaded();
+}
+
+bool Ledger::isUploaded(const QString& fingerprint) {
+    ensureLoaded();
+    return m_entries.contains(fingerprint);
+}
+
+bool Ledger::isUploaded(const QString& filename, qint64 fileSize) {
+    ensureLoaded();
+    return m_nameSizeCounts.contains(NameSizeKey{filename, fileSize});
+}
+
+std::optional<LedgerEntry> Ledger::getEntry(const QString& fingerprint) {
+    ensureLoaded();
+    const auto it = std::as_const(m_entries).find(fingerprint);
+    if (it == m_entries.cend())
+        return std::nullopt;
+    return *it;
+}
+
+int Ledger::count() {
+    ensureLoaded();
+    return int(m_entries.size());
+}
+
+void Ledger::recordUpload(const QString& fingerprint, const QString& filename, qint64 fileSize,
+                          const QString& cloudFileId, const QString& cloudPath,
+                          const std::optional<QString>& md5Checksum) {
+    ensureLoaded();
+    LedgerEntry entry{fingerprint, filename, fileSize, cloudFileId, cloudPath, QDateTime::currentDateTimeUtc(),
+                      md5Checksum};
+    const auto previous = std::as_const(m_entries).find(fingerprint);
+    if (previous != m_entries.cend())
+        addToIndex(m_nameSizeCounts, *previous, -1);
+    addToIndex(m_nameSizeCounts, entry, 1);
+    m_entries.insert(fingerprint, std::move(entry));
+    ++m_generation;
+    scheduleSave();
+}
+
+QCoro::Task<void> Ledger::flush() {
+    co_await waitUntilLoaded();
+    const quint64 target = m_generation;
+    bool started = false;
+    while (m_savedGeneration < target) {
+        if (m_writeInFlight) {
+            const quint64 writing = m_writeGeneration;
+            co_await qCoro(this, &Ledger::saveFinished);
+            // A failed write is retried by the next record, not in a loop here.
+            if (writing >= target && !m_lastWriteOk)
+                co_return;
+            continue;
+        }
+        if (started)
+            co_return;
+        started = true;
+        startWrite();
+    }
+}
+
+void Ledger::addToIndex(NameSizeIndex& index, const LedgerEntry& entry, int delta) {
+    const NameSizeKey key{entry.sourceFileName, entry.fileSize};
+    int& count = index[key];
+    count += delta;
+    if (count <= 0)
+        index.remove(key);
+}
+
+void Ledger::scheduleSave() {
+    if (!m_writeInFlight && !m_saveTimer.isActive())
+        m_saveTimer.start();
+}
+
+void Ledger::startWrite() {
+    if (m_writeInFlight || m_savedGeneration >= m_generation)
+        return;
+    m_saveTimer.stop();
+    m_writeInFlight = true;
+    m_writeGeneration = m_generation;
+    // The QMap is shared with the writer, not copied; the writer drops it before it finishes so that the next
+    // record does not have to copy it either.
+    m_writeFuture =
+        QtConcurrent::run([path = m_filePath, snapshot = m_entries, setAsideFirst = m_setAsidePending]() mutable {
+            const SaveResult result = writeSnapshot(path, snapshot, setAsideFirst);
+            snapshot = {};
+            return result;
+        });
+    m_writeWatcher.setFuture(m_writeFuture);
+}
+
+void Ledger::finishWrite(const SaveResult& result) {
+    m_writeInFlight = false;
+    m_lastWriteOk = result.ok;
+    if (result.setAsideDone)
+        m_setAsidePending = false;
+    if (result.ok)
+        m_savedGeneration = std::max(m_savedGeneration, m_writeGeneration);
+    Q_EMIT saveFinished(result.ok);
+    if (result.ok && m_savedGeneration < m_generation)
+        scheduleSave();
+}
+
+Ledger::SaveResult Ledger::writeSnapshot(const QString& path, const QMap<QString, LedgerEntry>& entries,
+                                         bool setAsideFirst) {
+    SaveResult result;
+    if (setAsideFirst) {
+        // The unreadable file may hold records of its own: never write over it.
+        if (LedgerFile::setAside(path).isEmpty() && (QFileInfo::exists(path) || QFileInfo(path).isSymLink()))
+            return result;
+        result.setAsideDone = true;
+    }
+    result.ok = LedgerFile::write(path, entries);
+    return result;
+}

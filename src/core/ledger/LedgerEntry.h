@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+#include <optional>
+
+// One file that reached the cloud. Stored in ledger.json under its fingerprint.
+struct LedgerEntry {
+    QString fingerprint;    // 64 lower-case hex digits
+    QString sourceFileName; // the file's name on the card
+    qint64 fileSize = 0;
+    QString cloudFileId; // Drive file ID, or "cloud_reconciled" when the file was found already in the folder
+    QString cloudPath;   // where the upload run meant the file to go
+    QDateTime uploadedAt;
+    std::optional<QString> md5Checksum; // Drive's verified MD5, when the transfer delivered one
+
+    bool operator==(const LedgerEntry& other) const = default;
+
+    // None when a required key is missing or any key holds the wrong type.
+    static std::optional<LedgerEntry> fromJson(const QJsonObject& object);
+    // Appends the entry as a pretty-printed JSON object whose lines are indented by `indent` spaces.
+    void appendJson(QByteArray& out, int indent) const;
+};

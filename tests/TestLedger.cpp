@@ -1,0 +1,521 @@
+#include "common/ReferenceDate.h"
+#include "ledger/Ledger.h"
+#include "ledger/LedgerFile.h"
+#include "support/TestEnvironment.h"
+
+#include <QCoro/QCoroTask>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr qint64 MiB = 1024 * 1024;
+
+QByteArray pseudoRandomBytes(qint64 size, quint32 seed) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(seed);
+    generator.fillRange(reinterpret_cast<quint32*>(bytes.data()), size / 4);
+    for (qint64 i = size / 4 * 4; i < size; ++i)
+        bytes[i] = char(generator.generate());
+    return bytes;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(file.errorString()));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString fingerprintOf(char seed) {
+    return QString(64, QLatin1Char(seed));
+}
+
+// One stored record as another program might have written it.
+QJsonObject entryJson(const QString& fingerprint, const QString& name = QStringLiteral("DJI_0001.MP4")) {
+    return QJsonObject{{QStringLiteral("fingerprint"), fingerprint},
+                       {QStringLiteral("sourceFileName"), name},
+                       {QStringLiteral("fileSize"), 1234},
+                       {QStringLiteral("cloudFileId"), QStringLiteral("file-1")},
+                       {QStringLiteral("cloudPath"), QStringLiteral("DJI_Media/") + name},
+                       {QStringLiteral("uploadedAt"), 736257600.5}};
+}
+
+QByteArray ledgerJson(const QJsonObject& entry, const QString& memberName = fingerprintOf('a')) {
+    return QJsonDocument(QJsonObject{{memberName, entry}}).toJson();
+}
+
+QStringList setAsideFiles(const QString& folder) {
+    return QDir(folder).entryList({QStringLiteral("ledger.json.unreadable-*")}, QDir::AllEntries | QDir::System);
+}
+
+} // namespace
+
+class TestLedger : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString ledgerPath() const { return m_dir.filePath(QStringLiteral("ledger.json")); }
+
+private Q_SLOTS:
+    void init() {
+        QVERIFY(m_dir.isValid());
+        QDir(m_dir.path()).removeRecursively();
+        QDir().mkpath(m_dir.path());
+    }
+
+    // --- fingerprint ---
+
+    void fingerprint_data() {
+        QTest::addColumn<qint64>("contentSize");
+        QTest::addColumn<qint64>("fileSize");
+
+        QTest::newRow("empty") << 0LL << 0LL;
+        QTest::newRow("under 4 MiB") << 1000LL << 1000LL;
+        QTest::newRow("exactly 4 MiB") << 4 * MiB << 4 * MiB;
+        QTest::newRow("between 4 and 8 MiB: head only") << 6 * MiB << 6 * MiB;
+        QTest::newRow("exactly 8 MiB: no tail") << 8 * MiB << 8 * MiB;
+        QTest::newRow("8 MiB + 1: tail from 4 MiB + 1") << 8 * MiB + 1 << 8 * MiB + 1;
+        QTest::newRow("20 MiB: head and tail") << 20 * MiB << 20 * MiB;
+        QTest::newRow("caller's size 0 for a 5 MiB file") << 5 * MiB << 0LL;
+        QTest::newRow("caller's size beyond the end: empty tail") << 5 * MiB << 9 * MiB;
+        QTest::newRow("caller's size inside a 12 MiB file") << 12 * MiB << 10 * MiB;
+        QTest::newRow("negative size") << 100LL << -1LL;
+    }
+    void fingerprint() {
+        QFETCH(qint64, contentSize);
+        QFETCH(qint64, fileSize);
+        const QByteArray content = pseudoRandomBytes(contentSize, quint32(contentSize));
+        const QString path = m_dir.filePath(QStringLiteral("DJI_0001.MP4"));
+        writeFile(path, content);
+
+        QByteArray message = content.left(4 * MiB);
+        if (fileSize > 8 * MiB)
+            message += content.mid(fileSize - 4 * MiB, 4 * MiB);
+        message += QByteArray::number(fileSize);
+        const QString expected =
+            QString::fromLatin1(QCryptographicHash::hash(message, QCryptographicHash::Sha256).toHex());
+
+        QCOMPARE(Ledger::calculateFingerprintSync(path, fileSize), expected);
+        QCOMPARE(QCoro::waitFor(Ledger::calculateFingerprint(path, fileSize)), expected);
+    }
+
+    void fingerprintKnownAnswers_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("expected");
+        // sha256("0") and sha256("abc3")
+        QTest::newRow("empty file") << QByteArray()
+                                    << "5feceb66ffc86f38d952786c6d696c79c2dbc239dd4e91b46729d73a27fb57e9";
+        QTest::newRow("abc") << QByteArray("abc") << "851ca7a5e2d4bce908ced2c566ce1ef6f1cc1921fcb4c270353cbc81f2e3b59c";
+    }
+    void fingerprintKnownAnswers() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, expected);
+        const QString path = m_dir.filePath(QStringLiteral("clip.mp4"));
+        writeFile(path, content);
+        QCOMPARE(Ledger::calculateFingerprintSync(path, content.size()), expected);
+    }
+
+    // Which bytes decide: two files of one size that differ at one offset.
+    void fingerprintContentThatCounts_data() {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<qint64>("differenceAt");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("6 MiB, differ after the head") << 6 * MiB << 5 * MiB << true;
+        QTest::newRow("6 MiB, differ in the head") << 6 * MiB << MiB << false;
+        QTest::newRow("20 MiB, differ in the middle") << 20 * MiB << 10 * MiB << true;
+        QTest::newRow("20 MiB, differ in the tail") << 20 * MiB << 20 * MiB - 1 << false;
+    }
+    void fingerprintContentThatCounts() {
+        QFETCH(qint64, size);
+        QFETCH(qint64, differenceAt);
+        QFETCH(bool, same);
+        QByteArray content = pseudoRandomBytes(size, 7);
+        const QString first = m_dir.filePath(QStringLiteral("DJI_0001.MP4"));
+        writeFile(first, content);
+        content[differenceAt] = char(content[differenceAt] ^ 0x5a);
+        // Another name in another folder: neither is part of the fingerprint.
+        QDir(m_dir.path()).mkdir(QStringLiteral("other"));
+        const QString second = m_dir.filePath(QStringLiteral("other/renamed.mp4"));
+        writeFile(second, content);
+        QCOMPARE(Ledger::calculateFingerprintSync(first, size) == Ledger::calculateFingerprintSync(second, size), same);
+    }
+
+    void fingerprintOfUnreadableFile_data() {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("missing") << QStringLiteral("missing.mp4");
+        QTest::newRow("directory") << QString();
+        // Opens, but every read fails: a digest of the size alone would collide with other damaged files.
+        QTest::newRow("read error") << QStringLiteral("/proc/self/mem");
+    }
+    void fingerprintOfUnreadableFile() {
+        QFETCH(QString, path);
+        const QString absolute = QDir(m_dir.path()).absoluteFilePath(path);
+        QCOMPARE(Ledger::calculateFingerprintSync(absolute, 100), std::nullopt);
+        QCOMPARE(QCoro::waitFor(Ledger::calculateFingerprint(absolute, 100)), std::nullopt);
+    }
+
+    // --- loading ---
+
+    void load_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("count"); // -1: unreadable, set aside
+
+        const QString fp = fingerprintOf('a');
+        QJsonObject withMd5 = entryJson(fp);
+        withMd5.insert(QStringLiteral("md5Checksum"), QStringLiteral("9e107d9d372bb6826bd81d3542a419d6"));
+        QJsonObject md5Null = entryJson(fp);
+        md5Null.insert(QStringLiteral("md5Checksum"), QJsonValue::Null);
+        QJsonObject unknownKey = entryJson(fp);
+        unknownKey.insert(QStringLiteral("note"), QStringLiteral("kept by a later version"));
+        const auto without = [&](const QString& key) {
+            QJsonObject entry = entryJson(fp);
+            entry.remove(key);
+            return entry;
+        };
+        const auto with = [&](const QString& key, const QJsonValue& value) {
+            QJsonObject entry = entryJson(fp);
+            entry.insert(key, value);
+            return entry;
+        };
+        QJsonObject twoEntries{{fp, entryJson(fp)}, {fingerprintOf('b'), without(QStringLiteral("cloudPath"))}};
+
+        QTest::newRow("empty object") << QByteArray("{}") << 0;
+        QTest::newRow("one entry") << ledgerJson(entryJson(fp)) << 1;
+        QTest::newRow("compact, no whitespace")
+            << QJsonDocument(QJsonObject{{fp, entryJson(fp)}}).toJson(QJsonDocument::Compact) << 1;
+        QTest::newRow("md5Checksum") << ledgerJson(withMd5) << 1;
+        QTest::newRow("md5Checksum null") << ledgerJson(md5Null) << 1;
+        QTest::newRow("unknown key ignored") << ledgerJson(unknownKey) << 1;
+        QTest::newRow("integral double size") << ledgerJson(with(QStringLiteral("fileSize"), 1234.0)) << 1;
+
+        QTest::newRow("missing cloudPath") << ledgerJson(without(QStringLiteral("cloudPath"))) << -1;
+        QTest::newRow("missing uploadedAt") << ledgerJson(without(QStringLiteral("uploadedAt"))) << -1;
+        QTest::newRow("size as string") << ledgerJson(with(QStringLiteral("fileSize"), QStringLiteral("1234"))) << -1;
+        QTest::newRow("fractional size") << ledgerJson(with(QStringLiteral("fileSize"), 12.5)) << -1;
+        QTest::newRow("date as ISO text")
+            << ledgerJson(with(QStringLiteral("uploadedAt"), QStringLiteral("2024-05-01T12:00:00Z"))) << -1;
+        QTest::newRow("name as number") << ledgerJson(with(QStringLiteral("sourceFileName"), 7)) << -1;
+        QTest::newRow("md5Checksum as number") << ledgerJson(with(QStringLiteral("md5Checksum"), 7)) << -1;
+        QTest::newRow("one bad entry spoils all") << QJsonDocument(twoEntries).toJson() << -1;
+        QTest::newRow("entry not an object") << QByteArray("{\"abc\": 5}") << -1;
+        QTest::newRow("top level array") << QJsonDocument(QJsonArray{entryJson(fp)}).toJson() << -1;
+        QTest::newRow("truncated") << ledgerJson(entryJson(fp)).chopped(10) << -1;
+        QTest::newRow("empty file") << QByteArray() << -1;
+        QTest::newRow("binary garbage") << pseudoRandomBytes(300, 3) << -1;
+    }
+    void load() {
+        QFETCH(QByteArray, content);
+        QFETCH(int, count);
+        writeFile(ledgerPath(), content);
+
+        Ledger ledger(ledgerPath());
+        QCoro::waitFor(ledger.waitUntilLoaded());
+        QVERIFY(ledger.isLoaded());
+        const QStringList setAside = setAsideFiles(m_dir.path());
+        if (count >= 0) {
+            QCOMPARE(ledger.count(), count);
+            QVERIFY(setAside.isEmpty());
+            QCOMPARE(readFile(ledgerPath()), content);
+            return;
+        }
+
+        // Unreadable: the ledger starts empty and the old file survives under a new name before anything is written.
+        QCOMPARE(ledger.count(), 0);
+        QCOMPARE(setAside.size(), 1);
+        QVERIFY2(QRegularExpression(QStringLiteral("^ledger\\.json\\.unreadable-\\d{8}-\\d{6}$"))
+                     .match(setAside.first())
+                     .hasMatch(),
+                 qPrintable(setAside.first()));
+        QCOMPARE(readFile(m_dir.filePath(setAside.first())), content);
+
+        ledger.recordUpload(fingerprintOf('c'), QStringLiteral("DJI_0002.MP4"), 10, QStringLiteral("id"),
+                            QStringLiteral("DJI_Media/DJI_0002.MP4"));
+        QCoro::waitFor(ledger.flush());
+        QCOMPARE(LedgerFile::load(ledgerPath()).entries.keys(), QStringList{fingerprintOf('c')});
+        QCOMPARE(readFile(m_dir.filePath(setAside.first())), content);
+    }
+
+    void loadKeepsStoredValues() {
+        const QString fp = fingerprintOf('a');
+        QJsonObject stored = entryJson(fp);
+        stored.insert(QStringLiteral("md5Checksum"), QStringLiteral("9e107d9d372bb6826bd81d3542a419d6"));
+        // The member name is the key even where the entry's own fingerprint differs.
+        writeFile(ledgerPath(), ledgerJson(stored, QStringLiteral("member-name")));
+
+        Ledger ledger(ledgerPath());
+        QVERIFY(!ledger.isUploaded(fp));
+        const auto entry = ledger.getEntry(QStringLiteral("member-name"));
+        QVERIFY(entry);
+        QCOMPARE(entry->fingerprint, fp);
+        QCOMPARE(entry->sourceFileName, QStringLiteral("DJI_0001.MP4"));
+        QCOMPARE(entry->fileSize, 1234);
+        QCOMPARE(entry->cloudFileId, QStringLiteral("file-1"));
+        QCOMPARE(entry->cloudPath, QStringLiteral("DJI_Media/DJI_0001.MP4"));
+        QCOMPARE(entry->uploadedAt, QDateTime(QDate(2024, 5, 1), QTime(12, 0, 0, 500), Qt::UTC));
+        QCOMPARE(entry->md5Checksum, QStringLiteral("9e107d9d372bb6826bd81d3542a419d6"));
+        QVERIFY(ledger.isUploaded(QStringLiteral("DJI_0001.MP4"), 1234));
+    }
+
+    void missingFileIsEmpty() {
+        Ledger ledger(m_dir.filePath(QStringLiteral("sub/ledger.json")));
+        QCOMPARE(ledger.count(), 0);
+        QVERIFY(QDir(m_dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    }
+
+    void nonRegularFileIsSetAside_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("directory") << QStringLiteral("directory");
+        QTest::newRow("fifo") << QStringLiteral("fifo"); // opening it for reading would hang
+    }
+    void nonRegularFileIsSetAside() {
+        QFETCH(QString, kind);
+        if (kind == QLatin1String("directory")) {
+            QDir().mkpath(ledgerPath());
+            writeFile(ledgerPath() + QStringLiteral("/inside"), "keep");
+        } else {
+            QCOMPARE(mkfifo(QFile::encodeName(ledgerPath()).constData(), 0600), 0);
+        }
+        Ledger ledger(ledgerPath());
+        QCOMPARE(ledger.count(), 0);
+        const QStringList setAside = setAsideFiles(m_dir.path());
+        QCOMPARE(setAside.size(), 1);
+
+        ledger.recordUpload(fingerprintOf('c'), QStringLiteral("A.MP4"), 1, QStringLiteral("id"), QStringLiteral("p"));
+        QCoro::waitFor(ledger.flush());
+        QCOMPARE(LedgerFile::load(ledgerPath()).entries.size(), 1);
+        if (kind == QLatin1String("directory"))
+            QCOMPARE(readFile(m_dir.filePath(setAside.first() + QStringLiteral("/inside"))), QByteArray("keep"));
+    }
+
+    void setAsideNamesDoNotCollide() {
+        writeFile(ledgerPath(), "first");
+        const QString first = LedgerFile::setAside(ledgerPath());
+        writeFile(ledgerPath(), "second");
+        const QString second = LedgerFile::setAside(ledgerPath());
+        QVERIFY(!first.isEmpty());
+        QVERIFY(!second.isEmpty());
+        QVERIFY(first != second);
+        QCOMPARE(readFile(first), QByteArray("first"));
+        QCOMPARE(readFile(second), QByteArray("second"));
+        QVERIFY(!QFile::exists(ledgerPath()));
+    }
+
+    // --- the file written ---
+
+    void writtenFormat() {
+        const QDateTime before = QDateTime::currentDateTimeUtc();
+        {
+            Ledger ledger(ledgerPath());
+            ledger.recordUpload(fingerprintOf('b'), QStringLiteral("DJI_0002.MP4"), 5'000'000'000LL,
+                                QStringLiteral("1AbC"), QStringLiteral("DJI_Media/2024-05-01/DJI_0002.MP4"),
+                                QStringLiteral("9e107d9d372bb6826bd81d3542a419d6"));
+            ledger.recordUpload(fingerprintOf('a'), QStringLiteral("DJI_0001.MP4"), 42,
+                                QStringLiteral("cloud_reconciled"), QStringLiteral("DJI_Media/DJI_0001.MP4"));
+            QCoro::waitFor(ledger.flush());
+        }
+        const QDateTime after = QDateTime::currentDateTimeUtc();
+        const QByteArray text = readFile(ledgerPath());
+
+        // Pretty-printed, entries sorted by fingerprint, keys in field order, md5Checksum only where known.
+        const QString a = fingerprintOf('a');
+        const QString b = fingerprintOf('b');
+        const QRegularExpression layout(QStringLiteral("^\\{\n"
+                                                       "    \"%1\": \\{\n"
+                                                       "        \"fingerprint\": \"%1\",\n"
+                                                       "        \"sourceFileName\": \"DJI_0001.MP4\",\n"
+                                                       "        \"fileSize\": 42,\n"
+                                                       "        \"cloudFileId\": \"cloud_reconciled\",\n"
+                                                       "        \"cloudPath\": \"DJI_Media/DJI_0001.MP4\",\n"
+                                                       "        \"uploadedAt\": \\d+(\\.\\d+)?\n"
+                                                       "    \\},\n"
+                                                       "    \"%2\": \\{\n"
+                                                       "        \"fingerprint\": \"%2\",\n"
+                                                       "        \"sourceFileName\": \"DJI_0002.MP4\",\n"
+                                                       "        \"fileSize\": 5000000000,\n"
+                                                       "        \"cloudFileId\": \"1AbC\",\n"
+                                                       "        \"cloudPath\": \"DJI_Media/2024-05-01/DJI_0002.MP4\",\n"
+                                                       "        \"uploadedAt\": \\d+(\\.\\d+)?,\n"
+                                                       "        \"md5Checksum\": \"9e107d9d372bb6826bd81d3542a419d6\"\n"
+                                                       "    \\}\n"
+                                                       "\\}\n$")
+                                            .arg(a, b));
+        QVERIFY2(layout.match(QString::fromUtf8(text)).hasMatch(), text.constData());
+
+        // Dates count from 2001-01-01 UTC.
+        const QJsonObject root = QJsonDocument::fromJson(text).object();
+        const double seconds = root.value(a).toObject().value(QStringLiteral("uploadedAt")).toDouble();
+        QVERIFY(seconds >= std::floor(ReferenceDate::secondsSinceReference(before)));
+        QVERIFY(seconds <= std::ceil(ReferenceDate::secondsSinceReference(after)));
+    }
+
+    void emptyLedgerWritesAnEmptyObject() { QCOMPARE(LedgerFile::serialize({}), QByteArray("{\n}\n")); }
+
+    void reloadRoundTrip_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<std::optional<QString>>("md5");
+        QTest::newRow("plain") << QStringLiteral("DJI_0001.MP4") << std::optional<QString>();
+        QTest::newRow("with md5") << QStringLiteral("DJI_0001.MP4")
+                                  << std::optional<QString>(QStringLiteral("d41d8cd98f00b204e9800998ecf8427e"));
+        QTest::newRow("quotes and backslash") << QStringLiteral("a \"b\" \\c.mp4") << std::optional<QString>();
+        QTest::newRow("control characters")
+            << QStringLiteral("tab\there\nline\x01\x1f.mp4") << std::optional<QString>();
+        QTest::newRow("chinese and emoji") << QStringLiteral("旅行 🎥.MP4") << std::optional<QString>();
+    }
+    void reloadRoundTrip() {
+        QFETCH(QString, name);
+        QFETCH(std::optional<QString>, md5);
+        std::optional<LedgerEntry> recorded;
+        {
+            Ledger ledger(ledgerPath());
+            ledger.recordUpload(fingerprintOf('a'), name, 77, QStringLiteral("id-") + name,
+                                QStringLiteral("target/") + name, md5);
+            recorded = ledger.getEntry(fingerprintOf('a'));
+            QCoro::waitFor(ledger.flush());
+        }
+        QVERIFY(recorded);
+        QCOMPARE(recorded->md5Checksum, md5);
+        // Any JSON reader sees the same text.
+        const QJsonObject root = QJsonDocument::fromJson(readFile(ledgerPath())).object();
+        QCOMPARE(root.value(fingerprintOf('a')).toObject().value(QStringLiteral("sourceFileName")).toString(), name);
+
+        Ledger reloaded(ledgerPath());
+        QCOMPARE(reloaded.getEntry(fingerprintOf('a')), recorded);
+        QVERIFY(reloaded.isUploaded(name, 77));
+    }
+
+    // --- lookups and records ---
+
+    void isUploadedByNameAndSize_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("recorded") << QStringLiteral("DJI_0001.MP4") << 100LL << true;
+        QTest::newRow("other case") << QStringLiteral("dji_0001.mp4") << 100LL << false;
+        QTest::newRow("other size") << QStringLiteral("DJI_0001.MP4") << 101LL << false;
+        QTest::newRow("renamed") << QStringLiteral("DJI_0001 copy.MP4") << 100LL << false;
+        QTest::newRow("replaced record's old name") << QStringLiteral("DJI_0002.MP4") << 200LL << false;
+        QTest::newRow("replacing record's name") << QStringLiteral("DJI_0003.MP4") << 300LL << true;
+        QTest::newRow("one of two records sharing name and size replaced")
+            << QStringLiteral("DJI_0004.MP4") << 400LL << true;
+    }
+    void isUploadedByNameAndSize() {
+        QFETCH(QString, name);
+        QFETCH(qint64, size);
+        QFETCH(bool, expected);
+        Ledger ledger(ledgerPath());
+        const auto record = [&](char fp, const char* filename, qint64 bytes) {
+            ledger.recordUpload(fingerprintOf(fp), QString::fromUtf8(filename), bytes, QStringLiteral("id"),
+                                QStringLiteral("p"));
+        };
+        record('1', "DJI_0001.MP4", 100);
+        record('2', "DJI_0002.MP4", 200);
+        record('2', "DJI_0003.MP4", 300); // same content seen again under another name
+        record('4', "DJI_0004.MP4", 400);
+        record('5', "DJI_0004.MP4", 400);
+        record('5', "DJI_0005.MP4", 500);
+        QCOMPARE(ledger.isUploaded(name, size), expected);
+    }
+
+    void recordingAgainReplaces() {
+        Ledger ledger(ledgerPath());
+        const QDateTime before = QDateTime::currentDateTimeUtc();
+        ledger.recordUpload(fingerprintOf('a'), QStringLiteral("A.MP4"), 1, QStringLiteral("first"),
+                            QStringLiteral("p"));
+        const QDateTime firstAt = ledger.getEntry(fingerprintOf('a'))->uploadedAt;
+        ledger.recordUpload(fingerprintOf('a'), QStringLiteral("A.MP4"), 1, QStringLiteral("second"),
+                            QStringLiteral("p"));
+        QCOMPARE(ledger.count(), 1);
+        const auto entry = ledger.getEntry(fingerprintOf('a'));
+        QCOMPARE(entry->cloudFileId, QStringLiteral("second"));
+        QVERIFY(before <= firstAt && firstAt <= entry->uploadedAt);
+        QVERIFY(ledger.isUploaded(fingerprintOf('a')));
+        QVERIFY(!ledger.isUploaded(fingerprintOf('b')));
+        QCOMPARE(ledger.getEntry(fingerprintOf('b')), std::nullopt);
+    }
+
+    // A lookup made before the background read finished still sees the file.
+    void lookupBeforeLoadFinishes() {
+        writeFile(ledgerPath(), ledgerJson(entryJson(fingerprintOf('a'))));
+        Ledger ledger(ledgerPath());
+        QVERIFY(ledger.isUploaded(QStringLiteral("DJI_0001.MP4"), 1234));
+        QVERIFY(ledger.isLoaded());
+        QCoro::waitFor(ledger.waitUntilLoaded());
+    }
+
+    // --- saving ---
+
+    void burstOfRecordsIsOneWrite() {
+        Ledger ledger(ledgerPath());
+        ledger.setSaveDelay(std::chrono::milliseconds(50));
+        QSignalSpy saves(&ledger, &Ledger::saveFinished);
+        for (int i = 0; i < 100; ++i)
+            ledger.recordUpload(QString::number(i), QStringLiteral("F%1.MP4").arg(i), i, QStringLiteral("id"),
+                                QStringLiteral("p"));
+        // Written on its own, without flush().
+        QTRY_COMPARE(saves.size(), 1);
+        QCOMPARE(saves.first().first().toBool(), true);
+        QCOMPARE(LedgerFile::load(ledgerPath()).entries.size(), 100);
+    }
+
+    void recordsDuringAWriteAreWrittenAfterIt() {
+        Ledger ledger(ledgerPath());
+        ledger.recordUpload(fingerprintOf('a'), QStringLiteral("A.MP4"), 1, QStringLiteral("id"), QStringLiteral("p"));
+        auto first = ledger.flush(); // starts the write of A
+        ledger.recordUpload(fingerprintOf('b'), QStringLiteral("B.MP4"), 2, QStringLiteral("id"), QStringLiteral("p"));
+        QCoro::waitFor(std::move(first));
+        QCoro::waitFor(ledger.flush());
+        QCOMPARE(LedgerFile::load(ledgerPath()).entries.keys(), (QStringList{fingerprintOf('a'), fingerprintOf('b')}));
+    }
+
+    void destructorWritesPendingRecords() {
+        {
+            Ledger ledger(ledgerPath());
+            ledger.setSaveDelay(std::chrono::hours(1));
+            ledger.recordUpload(fingerprintOf('a'), QStringLiteral("A.MP4"), 1, QStringLiteral("id"),
+                                QStringLiteral("p"));
+        }
+        QCOMPARE(LedgerFile::load(ledgerPath()).entries.size(), 1);
+    }
+
+    void failedWriteKeepsRecordsForTheNextSave() {
+        // A regular file where the folder should be: every write fails until it is gone.
+        const QString folder = m_dir.filePath(QStringLiteral("app"));
+        writeFile(folder, "not a folder");
+        const QString path = folder + QStringLiteral("/ledger.json");
+        Ledger ledger(path);
+        QSignalSpy saves(&ledger, &Ledger::saveFinished);
+        ledger.recordUpload(fingerprintOf('a'), QStringLiteral("A.MP4"), 1, QStringLiteral("id"), QStringLiteral("p"));
+        QCoro::waitFor(ledger.flush());
+        QCOMPARE(saves.size(), 1);
+        QCOMPARE(saves.first().first().toBool(), false);
+        QVERIFY(ledger.isUploaded(fingerprintOf('a')));
+
+        QVERIFY(QFile::remove(folder));
+        ledger.recordUpload(fingerprintOf('b'), QStringLiteral("B.MP4"), 2, QStringLiteral("id"), QStringLiteral("p"));
+        QCoro::waitFor(ledger.flush());
+        QCOMPARE(LedgerFile::load(path).entries.size(), 2);
+    }
+
+    void defaultPathIsInTheApplicationFolder() {
+        TestEnvironment env;
+        QCOMPARE(Ledger::defaultFilePath(), env.applicationFolder() + QStringLiteral("/ledger.json"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLedger)
+#include "TestLedger.moc"
