@@ -1,0 +1,111 @@
+#include "account/AuthConfig.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringList>
+
+#include <cmath>
+
+namespace {
+
+struct StringField {
+    const char* itemKey;
+    const char* jsonKey;
+    std::optional<QString> AuthConfig::*member;
+    bool secret;
+};
+
+constexpr StringField stringFields[] = {
+    {"client_id", "clientId", &AuthConfig::clientId, false},
+    {"client_secret", "clientSecret", &AuthConfig::clientSecret, true},
+    {"access_token", "accessToken", &AuthConfig::accessToken, true},
+    {"refresh_token", "refreshToken", &AuthConfig::refreshToken, true},
+    {"token_expiry", "tokenExpiry", &AuthConfig::tokenExpiry, false},
+    {"user_email", "userEmail", &AuthConfig::userEmail, false},
+    {nullptr, "targetFolder", &AuthConfig::targetFolder, false},
+};
+
+const StringField* stringFieldForItem(const QString& key) {
+    for (const auto& f : stringFields) {
+        if (f.itemKey && key == QLatin1String(f.itemKey))
+            return &f;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::optional<QString>* AuthConfig::field(const QString& key) {
+    const StringField* f = stringFieldForItem(key);
+    return f ? &(this->*(f->member)) : nullptr;
+}
+
+const std::optional<QString>* AuthConfig::field(const QString& key) const {
+    const StringField* f = stringFieldForItem(key);
+    return f ? &(this->*(f->member)) : nullptr;
+}
+
+bool AuthConfig::isSecretKey(const QString& key) {
+    const StringField* f = stringFieldForItem(key);
+    return f && f->secret;
+}
+
+const QStringList& AuthConfig::secretKeys() {
+    static const QStringList keys{QStringLiteral("client_secret"), QStringLiteral("access_token"),
+                                  QStringLiteral("refresh_token")};
+    return keys;
+}
+
+std::optional<AuthConfig> AuthConfig::fromJson(const QByteArray& json) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonObject object = document.object();
+
+    AuthConfig config;
+    for (const auto& f : stringFields) {
+        const QJsonValue value = object.value(QLatin1String(f.jsonKey));
+        if (value.isUndefined() || value.isNull())
+            continue;
+        if (!value.isString())
+            return std::nullopt;
+        config.*(f.member) = value.toString();
+    }
+
+    const QJsonValue flag = object.value(QLatin1String("createDateSubfolder"));
+    if (!flag.isUndefined() && !flag.isNull()) {
+        if (!flag.isBool())
+            return std::nullopt;
+        config.createDateSubfolder = flag.toBool();
+    }
+
+    const QJsonValue size = object.value(QLatin1String("minVideoSizeMB"));
+    if (!size.isUndefined() && !size.isNull()) {
+        if (!size.isDouble())
+            return std::nullopt;
+        // A fraction or a number beyond 64 bits is the wrong type, not something to round.
+        const double number = size.toDouble();
+        if (std::trunc(number) != number || number < -9223372036854775808.0 || number >= 9223372036854775808.0)
+            return std::nullopt;
+        config.minVideoSizeMB = size.toInteger();
+    }
+    return config;
+}
+
+QByteArray AuthConfig::toJson(const QSet<QString>& keepSecrets) const {
+    QJsonObject object;
+    for (const auto& f : stringFields) {
+        const std::optional<QString>& value = this->*(f.member);
+        if (!value)
+            continue;
+        if (f.secret && !keepSecrets.contains(QLatin1String(f.itemKey)))
+            continue;
+        object.insert(QLatin1String(f.jsonKey), *value);
+    }
+    if (createDateSubfolder)
+        object.insert(QLatin1String("createDateSubfolder"), *createDateSubfolder);
+    if (minVideoSizeMB)
+        object.insert(QLatin1String("minVideoSizeMB"), *minVideoSizeMB);
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}

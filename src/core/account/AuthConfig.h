@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+// What the account store remembers. Every field is absent until set. The three secrets live in the secret store;
+// the rest in auth.json.
+struct AuthConfig {
+    std::optional<QString> clientId;
+    std::optional<QString> clientSecret;
+    std::optional<QString> accessToken;
+    std::optional<QString> refreshToken;
+    std::optional<QString> tokenExpiry; // seconds since 1970 as decimal text, see TokenExpiry
+    std::optional<QString> userEmail;
+    std::optional<QString> targetFolder;
+    std::optional<bool> createDateSubfolder;
+    std::optional<qint64> minVideoSizeMB;
+
+    // The item keys ("client_id", "client_secret", ...) and the field each one names; nullptr for any other key.
+    std::optional<QString>* field(const QString& key);
+    const std::optional<QString>* field(const QString& key) const;
+    static bool isSecretKey(const QString& key);
+    static const QStringList& secretKeys(); // client_secret, access_token, refresh_token
+
+    // Decodes auth.json. nullopt when the bytes are not a JSON object or a known key has the wrong type; null counts
+    // as absent and unknown keys are ignored. The secrets are read too (older files carried them).
+    static std::optional<AuthConfig> fromJson(const QByteArray& json);
+    // Compact JSON without absent fields and without secrets, except the secret keys named in keepSecrets.
+    QByteArray toJson(const QSet<QString>& keepSecrets = {}) const;
+
+    bool operator==(const AuthConfig&) const = default;
+};

@@ -1,0 +1,428 @@
+#include "account/AuthManager.h"
+
+#include "account/AuthorizationRequest.h"
+#include "account/OAuthCallbackListener.h"
+#include "account/Pkce.h"
+#include "account/TokenEndpointClient.h"
+#include "account/TokenExpiry.h"
+#include "common/AppPaths.h"
+#include "common/PrivateFile.h"
+#include "platform/QtKeychainSecretStore.h"
+
+#include <QCoreApplication>
+#include <QCoro/QCoroSignal>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+const QString clientIdKey = QStringLiteral("client_id");
+const QString clientSecretKey = QStringLiteral("client_secret");
+const QString accessTokenKey = QStringLiteral("access_token");
+const QString refreshTokenKey = QStringLiteral("refresh_token");
+const QString tokenExpiryKey = QStringLiteral("token_expiry");
+const QString userEmailKey = QStringLiteral("user_email");
+
+QPointer<AuthManager>& sharedInstance() {
+    static QPointer<AuthManager> instance;
+    return instance;
+}
+
+// A missing file and an unreadable one both give the defaults; an unreadable one is first moved aside so that
+// whatever it held is not destroyed by the next write.
+AuthConfig readConfigFile(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists())
+        return {};
+    QFile file(path);
+    if (info.isFile() && file.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = file.readAll();
+        if (file.error() == QFileDevice::NoError) {
+            if (std::optional<AuthConfig> config = AuthConfig::fromJson(bytes))
+                return *config;
+            if (bytes.trimmed().isEmpty())
+                return {};
+        }
+    }
+    PrivateFile::setAside(path);
+    return {};
+}
+
+QString decodedBody(const QByteArray& body) {
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder(body);
+    return decoder.hasError() ? QStringLiteral("未知错误") : text;
+}
+
+std::optional<QJsonObject> jsonObject(const QByteArray& body) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return document.object();
+}
+
+// Keeps isSigningIn true for exactly as long as a sign-in runs, whichever way it ends.
+class SignInScope {
+public:
+    explicit SignInScope(AuthManager* manager, int& counter) : m_manager(manager), m_counter(counter) {
+        if (++m_counter == 1)
+            Q_EMIT m_manager->isSigningInChanged();
+    }
+    ~SignInScope() {
+        if (m_manager && --m_counter == 0)
+            Q_EMIT m_manager->isSigningInChanged();
+    }
+    SignInScope(const SignInScope&) = delete;
+    SignInScope& operator=(const SignInScope&) = delete;
+
+private:
+    QPointer<AuthManager> m_manager;
+    int& m_counter;
+};
+
+} // namespace
+
+QString AuthManager::redirectUri() {
+    return QStringLiteral("http://127.0.0.1:8085/oauth/callback");
+}
+
+AuthManager& AuthManager::shared() {
+    QPointer<AuthManager>& instance = sharedInstance();
+    if (!instance) {
+        instance = new AuthManager(std::make_shared<QtKeychainSecretStore>());
+        // Deleted with the application, while the event loop's objects still exist.
+        instance->setParent(QCoreApplication::instance());
+    }
+    return *instance;
+}
+
+void AuthManager::setSharedForTesting(std::unique_ptr<AuthManager> manager) {
+    QPointer<AuthManager>& instance = sharedInstance();
+    delete instance.data();
+    instance = manager.release();
+    if (instance)
+        instance->setParent(QCoreApplication::instance());
+}
+
+AuthManager::AuthManager(std::shared_ptr<SecretStore> secretStore, QObject* parent)
+    : QObject(parent), m_secretStore(std::move(secretStore)), m_network(new QNetworkAccessManager(this)),
+      m_storagePath(AppPaths::fileInApplicationFolder(QStringLiteral("auth.json"))) {
+    const AuthConfig fileConfig = readConfigFile(m_storagePath);
+    m_config = fileConfig;
+    for (const QString& key : AuthConfig::secretKeys()) {
+        if (fileConfig.field(key)->has_value())
+            m_secretsKeptInFile.insert(key);
+    }
+    loadSecrets(fileConfig);
+}
+
+AuthManager::~AuthManager() {
+    if (m_activeListener)
+        m_activeListener->cancel();
+}
+
+QCoro::Task<> AuthManager::ready() {
+    if (!m_ready)
+        co_await qCoro(this, &AuthManager::readyChanged);
+}
+
+QCoro::Task<> AuthManager::loadSecrets(AuthConfig fileConfig) {
+    // Loading runs first in the secret-store queue, so later writes cannot be overtaken by it.
+    m_secretOperationsRunning = true;
+    QPointer<AuthManager> self(this);
+    const std::shared_ptr<SecretStore> store = m_secretStore;
+    bool tookOver = false;
+    bool allAccepted = true;
+    for (const QString& key : AuthConfig::secretKeys()) {
+        if (m_secretsChangedSinceStart.contains(key))
+            continue;
+        const std::optional<QString> fileValue = *fileConfig.field(key);
+        if (fileValue) {
+            tookOver = true;
+            const bool accepted = co_await store->write(key, *fileValue);
+            if (!self)
+                co_return;
+            if (accepted) {
+                m_secretsKeptInFile.remove(key);
+            } else {
+                allAccepted = false;
+                m_refusedSecretKeys.insert(key);
+            }
+        } else {
+            std::optional<QString> stored = co_await store->read(key);
+            if (!self)
+                co_return;
+            if (!m_secretsChangedSinceStart.contains(key))
+                *m_config.field(key) = std::move(stored);
+        }
+    }
+    if (tookOver && allAccepted)
+        saveConfig();
+
+    m_ready = true;
+    checkCredentialsStatus();
+    Q_EMIT readyChanged();
+    m_secretOperationsRunning = false;
+    if (!m_secretOperations.empty())
+        runSecretOperations();
+    else
+        Q_EMIT secretOperationsDrained();
+}
+
+void AuthManager::enqueueSecretOperation(std::function<QCoro::Task<bool>()> operation, const QString& key) {
+    m_secretOperations.push_back({key, std::move(operation)});
+    if (!m_secretOperationsRunning)
+        runSecretOperations();
+}
+
+QCoro::Task<> AuthManager::runSecretOperations() {
+    m_secretOperationsRunning = true;
+    QPointer<AuthManager> self(this);
+    while (!m_secretOperations.empty()) {
+        SecretOperation operation = std::move(m_secretOperations.front());
+        m_secretOperations.pop_front();
+        const bool succeeded = co_await operation.run();
+        if (!self)
+            co_return;
+        // The in-memory value stays in force either way; a refusal is remembered for flushSecrets().
+        if (succeeded)
+            m_refusedSecretKeys.remove(operation.key);
+        else
+            m_refusedSecretKeys.insert(operation.key);
+    }
+    m_secretOperationsRunning = false;
+    Q_EMIT secretOperationsDrained();
+}
+
+QCoro::Task<bool> AuthManager::flushSecrets() {
+    if (m_secretOperationsRunning)
+        co_await qCoro(this, &AuthManager::secretOperationsDrained);
+    co_return m_refusedSecretKeys.isEmpty();
+}
+
+void AuthManager::checkCredentialsStatus() {
+    m_hasClientCredentials = m_config.clientId.has_value() && m_config.clientSecret.has_value();
+    Q_EMIT hasClientCredentialsChanged();
+    m_isAuthenticated = m_config.refreshToken.has_value() || m_config.accessToken.has_value();
+    Q_EMIT isAuthenticatedChanged();
+    m_userEmail = m_config.userEmail;
+    Q_EMIT userEmailChanged();
+}
+
+std::optional<QString> AuthManager::getSecureItem(const QString& key) const {
+    const std::optional<QString>* field = m_config.field(key);
+    return field ? *field : std::nullopt;
+}
+
+void AuthManager::setSecureItem(const QString& key, const QString& value) {
+    if (std::optional<QString>* field = m_config.field(key)) {
+        *field = value;
+        if (AuthConfig::isSecretKey(key)) {
+            m_secretsChangedSinceStart.insert(key);
+            m_secretsKeptInFile.remove(key);
+            enqueueSecretOperation([store = m_secretStore, key, value] { return store->write(key, value); }, key);
+        }
+    }
+    saveConfig();
+}
+
+void AuthManager::deleteSecureItem(const QString& key) {
+    if (std::optional<QString>* field = m_config.field(key)) {
+        field->reset();
+        if (AuthConfig::isSecretKey(key)) {
+            m_secretsChangedSinceStart.insert(key);
+            m_secretsKeptInFile.remove(key);
+            enqueueSecretOperation([store = m_secretStore, key] { return store->remove(key); }, key);
+        }
+    }
+    saveConfig();
+}
+
+void AuthManager::saveConfig() {
+    // Failures are silent: the in-memory values stay in force and the next change writes the file again.
+    PrivateFile::writeAtomically(m_storagePath, m_config.toJson(m_secretsKeptInFile));
+    QFile::setPermissions(m_storagePath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+void AuthManager::saveClientCredentials(const QString& clientId, const QString& clientSecret) {
+    setSecureItem(clientIdKey, clientId.trimmed());
+    setSecureItem(clientSecretKey, clientSecret.trimmed());
+    checkCredentialsStatus();
+}
+
+void AuthManager::setClientId(const QString& clientId) {
+    setSecureItem(clientIdKey, clientId.trimmed());
+    checkCredentialsStatus();
+}
+
+void AuthManager::setClientSecret(const QString& clientSecret) {
+    setSecureItem(clientSecretKey, clientSecret.trimmed());
+    checkCredentialsStatus();
+}
+
+void AuthManager::signOut() {
+    deleteSecureItem(accessTokenKey);
+    deleteSecureItem(refreshTokenKey);
+    deleteSecureItem(tokenExpiryKey);
+    deleteSecureItem(userEmailKey);
+    checkCredentialsStatus();
+}
+
+QString AuthManager::getTargetFolder() const {
+    const QString folder = m_config.targetFolder.value_or(QString()).trimmed();
+    return folder.isEmpty() ? QStringLiteral("DJI_Media") : folder;
+}
+
+void AuthManager::setTargetFolder(const QString& text) {
+    m_config.targetFolder = text.trimmed();
+    saveConfig();
+    Q_EMIT settingsChanged();
+}
+
+bool AuthManager::getCreateDateSubfolder() const {
+    return m_config.createDateSubfolder.value_or(true);
+}
+
+void AuthManager::setCreateDateSubfolder(bool flag) {
+    m_config.createDateSubfolder = flag;
+    saveConfig();
+    Q_EMIT settingsChanged();
+}
+
+qint64 AuthManager::getMinVideoSizeMB() const {
+    return m_config.minVideoSizeMB.value_or(10);
+}
+
+void AuthManager::setMinVideoSizeMB(qint64 megabytes) {
+    m_config.minVideoSizeMB = std::max<qint64>(megabytes, 1);
+    saveConfig();
+    Q_EMIT settingsChanged();
+}
+
+void AuthManager::setClock(Clock clock) {
+    m_clock = std::move(clock);
+}
+
+double AuthManager::now() const {
+    if (m_clock)
+        return m_clock();
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+void AuthManager::cancelAuthorization() {
+    if (m_activeListener)
+        m_activeListener->cancel();
+}
+
+QCoro::Task<> AuthManager::startAuthorization() {
+    QPointer<AuthManager> self(this);
+    co_await ready();
+    if (!self)
+        throw AuthError(AuthError::Kind::userCancelled);
+
+    const std::optional<QString> clientId = getSecureItem(clientIdKey);
+    const std::optional<QString> clientSecret = getSecureItem(clientSecretKey);
+    if (!clientId || clientId->isEmpty() || !clientSecret || clientSecret->isEmpty())
+        throw AuthError(AuthError::Kind::missingClientCredentials);
+
+    const QString verifier = Pkce::generateVerifier();
+    const QString challenge = Pkce::generateCodeChallenge(verifier);
+    const QString state = Pkce::generateState();
+    const QUrl url = AuthorizationRequest::authorizationUrl(*clientId, redirectUri(), challenge, state);
+    if (!url.isValid())
+        throw AuthError(AuthError::Kind::invalidAuthorizationURL);
+
+    // An earlier sign-in still waiting for its browser gives the port up to this one.
+    cancelAuthorization();
+    std::unique_ptr<OAuthCallbackListener, void (*)(OAuthCallbackListener*)> listener(
+        new OAuthCallbackListener(state), [](OAuthCallbackListener* l) { l->deleteLater(); });
+    // Listening before the browser opens, so a quick redirect cannot find the port closed.
+    if (!listener->listen(QHostAddress(QHostAddress::LocalHost), callbackPort))
+        throw AuthError(AuthError::Kind::listenerFailed);
+    m_activeListener = listener.get();
+    SignInScope scope(this, m_signInsRunning);
+
+    if (m_browserOpener)
+        m_browserOpener(url);
+    Q_EMIT authorizationUrlReady(url);
+
+    const QString code = co_await listener->waitForCode();
+    if (!self)
+        throw AuthError(AuthError::Kind::userCancelled);
+    co_await exchangeCodeForTokens(code, verifier, *clientId, *clientSecret);
+    if (self)
+        checkCredentialsStatus();
+}
+
+QCoro::Task<> AuthManager::exchangeCodeForTokens(QString code, QString verifier, QString clientId,
+                                                 QString clientSecret) {
+    QPointer<AuthManager> self(this);
+    TokenEndpointClient::Form form;
+    form.append({QStringLiteral("code"), code});
+    form.append({QStringLiteral("client_id"), clientId});
+    form.append({QStringLiteral("client_secret"), clientSecret});
+    form.append({QStringLiteral("redirect_uri"), redirectUri()});
+    form.append({QStringLiteral("grant_type"), QStringLiteral("authorization_code")});
+    form.append({QStringLiteral("code_verifier"), verifier});
+    const TokenEndpointClient::Response response = co_await TokenEndpointClient::post(m_network, std::move(form));
+    if (!self)
+        co_return;
+    if (response.status != 200)
+        throw AuthError::tokenExchangeFailed(decodedBody(response.body));
+
+    const std::optional<QJsonObject> object = jsonObject(response.body);
+    if (!object)
+        co_return;
+    if (const QJsonValue value = object->value(QLatin1String("access_token")); value.isString())
+        setSecureItem(accessTokenKey, value.toString());
+    if (const QJsonValue value = object->value(QLatin1String("refresh_token")); value.isString())
+        setSecureItem(refreshTokenKey, value.toString());
+    if (const QJsonValue value = object->value(QLatin1String("expires_in")); value.isDouble())
+        setSecureItem(tokenExpiryKey, TokenExpiry::format(now() + value.toDouble()));
+}
+
+QCoro::Task<QString> AuthManager::getValidAccessToken() {
+    QPointer<AuthManager> self(this);
+    co_await ready();
+    if (!self)
+        throw AuthError(AuthError::Kind::notAuthenticated);
+
+    const std::optional<QString> accessToken = getSecureItem(accessTokenKey);
+    if (const std::optional<QString> expiryText = getSecureItem(tokenExpiryKey); expiryText && accessToken) {
+        const std::optional<double> expiry = TokenExpiry::parse(*expiryText);
+        if (expiry && now() < *expiry - 60)
+            co_return *accessToken;
+    }
+
+    const std::optional<QString> refreshToken = getSecureItem(refreshTokenKey);
+    const std::optional<QString> clientId = getSecureItem(clientIdKey);
+    const std::optional<QString> clientSecret = getSecureItem(clientSecretKey);
+    if (!refreshToken || !clientId || !clientSecret)
+        throw AuthError(AuthError::Kind::notAuthenticated);
+
+    TokenEndpointClient::Form form;
+    form.append({QStringLiteral("client_id"), *clientId});
+    form.append({QStringLiteral("client_secret"), *clientSecret});
+    form.append({QStringLiteral("refresh_token"), *refreshToken});
+    form.append({QStringLiteral("grant_type"), QStringLiteral("refresh_token")});
+    const TokenEndpointClient::Response response = co_await TokenEndpointClient::post(m_network, std::move(form));
+    if (!self || response.status != 200)
+        throw AuthError(AuthError::Kind::notAuthenticated);
+    const std::optional<QJsonObject> object = jsonObject(response.body);
+    const QJsonValue token = object ? object->value(QLatin1String("access_token")) : QJsonValue();
+    if (!token.isString())
+        throw AuthError(AuthError::Kind::notAuthenticated);
+
+    setSecureItem(accessTokenKey, token.toString());
+    if (const QJsonValue value = object->value(QLatin1String("expires_in")); value.isDouble())
+        setSecureItem(tokenExpiryKey, TokenExpiry::format(now() + value.toDouble()));
+    co_return token.toString();
+}

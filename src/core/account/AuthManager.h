@@ -1,0 +1,154 @@
+#pragma once
+
+#include "account/AuthConfig.h"
+#include "account/AuthError.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QUrl>
+
+#include <deque>
+#include <functional>
+#include <memory>
+
+class OAuthCallbackListener;
+class QNetworkAccessManager;
+class SecretStore;
+
+// The one owner of the Google account and the sync settings: client credentials, tokens, the token expiry and the
+// three settings. Settings and the expiry live in auth.json (0600) in the application folder, the secrets in the
+// secret store. Lives on the main thread.
+//
+// The secret store answers asynchronously: the published state is computed once the secrets are loaded
+// (isReady(), ready()). Operations that need a token wait for that themselves.
+class AuthManager : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isAuthenticated READ isAuthenticated NOTIFY isAuthenticatedChanged)
+    Q_PROPERTY(bool hasClientCredentials READ hasClientCredentials NOTIFY hasClientCredentialsChanged)
+    Q_PROPERTY(QString userEmail READ userEmail NOTIFY userEmailChanged)
+    Q_PROPERTY(bool isReady READ isReady NOTIFY readyChanged)
+    Q_PROPERTY(bool isSigningIn READ isSigningIn NOTIFY isSigningInChanged)
+
+public:
+    // Seconds since 1970-01-01 00:00 UTC; injected so tests never wait for a token to age.
+    using Clock = std::function<double()>;
+    // Shows the authorization URL to the user (opens the browser, prints it, ...).
+    using BrowserOpener = std::function<void(const QUrl&)>;
+
+    static constexpr quint16 callbackPort = 8085;
+    static QString redirectUri(); // http://127.0.0.1:8085/oauth/callback
+
+    // The process-wide instance, created on first use with the platform's secret store.
+    static AuthManager& shared();
+    // Tests replace the process-wide instance (nullptr: the next shared() creates a fresh one).
+    static void setSharedForTesting(std::unique_ptr<AuthManager> manager);
+
+    explicit AuthManager(std::shared_ptr<SecretStore> secretStore, QObject* parent = nullptr);
+    ~AuthManager() override;
+
+    // Published account state.
+    bool isAuthenticated() const { return m_isAuthenticated; }
+    bool hasClientCredentials() const { return m_hasClientCredentials; }
+    QString userEmail() const { return m_userEmail.value_or(QString()); }
+    bool hasUserEmail() const { return m_userEmail.has_value(); }
+    bool isSigningIn() const { return m_signInsRunning > 0; }
+
+    // True once the secrets were loaded (or taken over from the file) and the state published.
+    bool isReady() const { return m_ready; }
+    QCoro::Task<> ready();
+
+    QString storagePath() const { return m_storagePath; }
+    const AuthConfig& config() const { return m_config; }
+
+    void checkCredentialsStatus();
+
+    // Both values trimmed of whitespace; an all-blank value is stored as an empty string. Republishes.
+    void saveClientCredentials(const QString& clientId, const QString& clientSecret);
+    // One credential at a time (trimmed, republishes), for front ends that ask for them separately.
+    void setClientId(const QString& clientId);
+    void setClientSecret(const QString& clientSecret);
+    std::optional<QString> getClientId() const { return m_config.clientId; }
+    std::optional<QString> getClientSecret() const { return m_config.clientSecret; }
+
+    // Forgets tokens, expiry and e-mail; keeps credentials and settings.
+    void signOut();
+
+    QString getTargetFolder() const;           // trimmed, or "DJI_Media"
+    void setTargetFolder(const QString& text); // stores the trimmed text
+    bool getCreateDateSubfolder() const;       // or true
+    void setCreateDateSubfolder(bool flag);
+    qint64 getMinVideoSizeMB() const;         // or 10
+    void setMinVideoSizeMB(qint64 megabytes); // at least 1
+
+    // Sign-in: PKCE, the browser, the loopback listener on 127.0.0.1:8085, the code exchange, then republishes.
+    // Throws AuthError or NetworkError. A new sign-in ends one still waiting for the browser (userCancelled).
+    QCoro::Task<> startAuthorization();
+    // Ends a sign-in that waits for the browser with userCancelled; nothing when none waits.
+    void cancelAuthorization();
+
+    // An access token valid for at least another 60 seconds, refreshed when needed.
+    // Throws AuthError::notAuthenticated or NetworkError.
+    QCoro::Task<QString> getValidAccessToken();
+
+    void setBrowserOpener(BrowserOpener opener) { m_browserOpener = std::move(opener); }
+    void setClock(Clock clock);
+
+    // Waits until every secret-store write issued so far has finished. False when the store refused any of them
+    // (the values then last for this run only).
+    QCoro::Task<bool> flushSecrets();
+
+Q_SIGNALS:
+    void isAuthenticatedChanged();
+    void hasClientCredentialsChanged();
+    void userEmailChanged();
+    void readyChanged();
+    void isSigningInChanged();
+    // Target folder, date subfolders or junk threshold changed.
+    void settingsChanged();
+    // Emitted after the sign-in opened its listener, with the URL handed to the browser opener.
+    void authorizationUrlReady(const QUrl& url);
+    void secretOperationsDrained();
+
+private:
+    std::optional<QString> getSecureItem(const QString& key) const;
+    void setSecureItem(const QString& key, const QString& value);
+    void deleteSecureItem(const QString& key);
+    void saveConfig();
+
+    QCoro::Task<> loadSecrets(AuthConfig fileConfig);
+    void enqueueSecretOperation(std::function<QCoro::Task<bool>()> operation, const QString& key);
+    QCoro::Task<> runSecretOperations();
+
+    QCoro::Task<> exchangeCodeForTokens(QString code, QString verifier, QString clientId, QString clientSecret);
+    double now() const;
+
+    std::shared_ptr<SecretStore> m_secretStore;
+    QNetworkAccessManager* m_network;
+    QString m_storagePath;
+    AuthConfig m_config;
+    Clock m_clock;
+    BrowserOpener m_browserOpener;
+
+    bool m_isAuthenticated = false;
+    bool m_hasClientCredentials = false;
+    std::optional<QString> m_userEmail;
+
+    bool m_ready = false;
+    // Secrets from the file that the store has not accepted yet; they stay in the file meanwhile.
+    QSet<QString> m_secretsKeptInFile;
+    // Secret keys changed since start-up; loading must not overwrite them with older stored values.
+    QSet<QString> m_secretsChangedSinceStart;
+
+    struct SecretOperation {
+        QString key;
+        std::function<QCoro::Task<bool>()> run;
+    };
+    std::deque<SecretOperation> m_secretOperations;
+    bool m_secretOperationsRunning = false;
+    QSet<QString> m_refusedSecretKeys;
+
+    QPointer<OAuthCallbackListener> m_activeListener;
+    int m_signInsRunning = 0;
+};

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QHostAddress>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+class QTcpServer;
+class QTcpSocket;
+
+// The one-shot loopback listener of the sign-in, on the main thread's event loop. It answers only
+// "GET /oauth/callback?...state=<ours>..."; anything else (another path, a wrong or missing state, junk, an empty or
+// silent connection) gets a short page or is dropped and the listener keeps waiting. The first request with our
+// state ends it: with its `code`, or without one (the user denied access) as cancelled.
+class OAuthCallbackListener : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr qsizetype maxRequestLineBytes = 8 * 1024;
+    static constexpr int maxOpenConnections = 16;
+    static constexpr int connectionTimeoutMs = 30 * 1000;
+
+    explicit OAuthCallbackListener(QString expectedState, QObject* parent = nullptr);
+    ~OAuthCallbackListener() override;
+
+    // False when the address or port cannot be taken.
+    bool listen(const QHostAddress& address, quint16 port);
+    quint16 serverPort() const;
+    bool isListening() const;
+
+    // The authorization code (percent-decoded once). Throws AuthError::userCancelled when the user denied access or
+    // cancel() was called.
+    QCoro::Task<QString> waitForCode();
+    void cancel();
+    bool isFinished() const { return m_finished; }
+
+    static QByteArray successPage();
+
+Q_SIGNALS:
+    void finished();
+
+private:
+    void acceptConnections();
+    void readFrom(QTcpSocket* socket);
+    void answer(QTcpSocket* socket, const QByteArray& response);
+    void handleRequestLine(QTcpSocket* socket, const QByteArray& line);
+    void finish(std::optional<QString> code);
+
+    QTcpServer* m_server;
+    QString m_expectedState;
+    QHash<QTcpSocket*, QByteArray> m_buffers;
+    bool m_finished = false;
+    std::optional<QString> m_code;
+};
