@@ -15,8 +15,7 @@ private Q_SLOTS:
         QTest::addColumn<double>("seconds");
         QTest::newRow("reference") << QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC) << 0.0;
         QTest::newRow("unix epoch") << QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::UTC) << -978307200.0;
-        QTest::newRow("fraction") << QDateTime(QDate(2024, 5, 1), QTime(12, 0, 0, 500), Qt::UTC)
-                                  << 736257600.5;
+        QTest::newRow("fraction") << QDateTime(QDate(2024, 5, 1), QTime(12, 0, 0, 500), Qt::UTC) << 736257600.5;
     }
     void referenceDate() {
         QFETCH(QDateTime, dateTime);
@@ -34,8 +33,7 @@ private Q_SLOTS:
     void endpointsKeepPathsUnderAnOverride() {
         QCOMPARE(Endpoints::tokenUrl().toString(), QStringLiteral("https://oauth2.googleapis.com/token"));
         Endpoints::overrideBaseUrlForTesting(QUrl(QStringLiteral("http://127.0.0.1:9000")));
-        QCOMPARE(Endpoints::uploadFilesUrl().toString(),
-                 QStringLiteral("http://127.0.0.1:9000/upload/drive/v3/files"));
+        QCOMPARE(Endpoints::uploadFilesUrl().toString(), QStringLiteral("http://127.0.0.1:9000/upload/drive/v3/files"));
         QCOMPARE(Endpoints::authorizationUrl().toString(), QStringLiteral("http://127.0.0.1:9000/o/oauth2/v2/auth"));
         Endpoints::overrideBaseUrlForTesting(QUrl());
         QCOMPARE(Endpoints::driveFilesUrl().toString(), QStringLiteral("https://www.googleapis.com/drive/v3/files"));
