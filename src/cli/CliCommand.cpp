@@ -9,9 +9,13 @@ std::vector<CliCommand>& registry() {
 }
 } // namespace
 
-CliRegistration::CliRegistration(CliCommand command) { registry().push_back(std::move(command)); }
+CliRegistration::CliRegistration(CliCommand command) {
+    registry().push_back(std::move(command));
+}
 
-const std::vector<CliCommand>& cliCommands() { return registry(); }
+const std::vector<CliCommand>& cliCommands() {
+    return registry();
+}
 
 void cliOut(const QString& text) {
     const QByteArray bytes = text.toUtf8();
