@@ -1,0 +1,70 @@
+#pragma once
+
+#include "media/ConnectedDevice.h"
+#include "media/ScanResult.h"
+#include "media/ScannedMediaItem.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class LocalizationManager;
+
+// What the panel reads of the upload engine's published state.
+struct EngineQueueView {
+    bool isUploading = false;
+    bool isPaused = false;
+    std::optional<QString> currentUploadingItemId;
+    QStringList queuedItemIds;
+    QSet<QString> pausedItemIds;
+    QSet<QString> completedItemIds;
+    std::optional<double> currentFileProgress; // from the latest snapshot, if any
+};
+
+enum class BadgeKind { uploading, paused, queued, synced, corrupt, junk, pending };
+enum class RowAction { none, pauseCurrent, resumeItem, prioritize, requestDelete };
+
+// The state of one checklist row.
+struct ChecklistRow {
+    ScannedMediaItem item;
+    bool selected = false;
+    bool uploaded = false;
+    bool current = false;
+    bool paused = false;
+    int queuePosition = -1; // first index in the queue, -1 when not queued
+    bool selectionEnabled = true;
+    QString volumeLabel; // empty when none is shown
+    BadgeKind badge = BadgeKind::pending;
+    int badgePercent = 0; // uploading badge only
+    RowAction action = RowAction::none;
+};
+
+// The checklist's ordering, badges and row actions: pure functions of the panel's and the engine's state.
+class ChecklistRules {
+public:
+    ChecklistRules() = delete;
+
+    // 0 current, 1 queued, 2 paused, 3 pending, 4 uploaded, 5 junk or corrupt.
+    static int itemSortRank(const ScannedMediaItem& item, const QSet<QString>& uploadedItemIds,
+                            const EngineQueueView& engine);
+    static bool isUploaded(const QString& itemId, const QSet<QString>& uploadedItemIds, const EngineQueueView& engine);
+    // Stable: by rank, the queue in queue order, then newest first.
+    static QList<ScannedMediaItem> sortedForPanel(QList<ScannedMediaItem> items, const QSet<QString>& uploadedItemIds,
+                                                  const EngineQueueView& engine);
+    // The device's name when two or more devices are connected and the item lies on one of them.
+    static QString volumeLabel(const QString& itemId, const QList<ConnectedDevice>& devices);
+    static ChecklistRow row(const ScannedMediaItem& item, const QSet<QString>& selectedItemIds,
+                            const QSet<QString>& uploadedItemIds, const EngineQueueView& engine,
+                            const QList<ConnectedDevice>& devices);
+
+    static QString badgeText(const ChecklistRow& row, const LocalizationManager& loc);
+    // A colour role: "accent", "orange", "green", "red" or "blue".
+    static QString badgeColor(const ChecklistRow& row);
+    static QString actionText(RowAction action, const LocalizationManager& loc);
+
+    // The result with the given items dropped and the totals over the rest recomputed.
+    static ScanResult withoutItems(const ScanResult& result, const QSet<QString>& itemIds);
+};
