@@ -1,0 +1,102 @@
+#include "CliCommand.h"
+
+#include "account/AuthError.h"
+#include "account/AuthManager.h"
+
+#include <QProcess>
+
+namespace {
+
+QCoro::Task<int> runLogin(QStringList args) {
+    bool openBrowser = true;
+    for (const QString& arg : args) {
+        if (arg == QLatin1String("--no-browser")) {
+            openBrowser = false;
+        } else {
+            cliErr(QStringLiteral("tidemark-cli login: unknown option '%1'\n").arg(arg));
+            co_return CliExit::usage;
+        }
+    }
+
+    AuthManager& manager = AuthManager::shared();
+    co_await manager.ready();
+    const auto clientId = manager.getClientId();
+    const auto clientSecret = manager.getClientSecret();
+    if (!clientId || clientId->isEmpty() || !clientSecret || clientSecret->isEmpty()) {
+        cliErr(AuthError(AuthError::Kind::missingClientCredentials).localizedDescription() + QLatin1Char('\n'));
+        co_return CliExit::notSignedIn;
+    }
+
+    // The URL is the only line on stdout, so scripts can take it; everything else goes to stderr.
+    manager.setBrowserOpener([openBrowser](const QUrl& url) {
+        cliOut(url.toString(QUrl::FullyEncoded) + QLatin1Char('\n'));
+        if (openBrowser) {
+            QProcess opener;
+            opener.setProgram(QStringLiteral("xdg-open"));
+            opener.setArguments({url.toString(QUrl::FullyEncoded)});
+            opener.setStandardOutputFile(QProcess::nullDevice());
+            opener.setStandardErrorFile(QProcess::nullDevice());
+            if (!opener.startDetached())
+                cliErr(QStringLiteral("Could not start a browser; open the URL above yourself.\n"));
+        }
+        cliErr(QStringLiteral("Waiting for the sign-in in the browser (redirect to %1)...\n")
+                   .arg(AuthManager::redirectUri()));
+    });
+
+    try {
+        co_await manager.startAuthorization();
+    } catch (const TidemarkError& error) {
+        cliErr(error.localizedDescription() + QLatin1Char('\n'));
+        co_return CliExit::failed;
+    }
+    const bool stored = co_await manager.flushSecrets();
+    if (!manager.isAuthenticated()) {
+        cliErr(QStringLiteral("Google answered the sign-in without any token.\n"));
+        co_return CliExit::failed;
+    }
+    if (!stored) {
+        cliErr(QStringLiteral("Signed in, but the system keyring refused to keep the tokens: they last only for this "
+                              "run.\n"));
+        co_return CliExit::failed;
+    }
+    cliErr(QStringLiteral("Signed in.\n"));
+    co_return CliExit::ok;
+}
+
+QCoro::Task<int> runLogout(QStringList args) {
+    if (!args.isEmpty()) {
+        cliErr(QStringLiteral("tidemark-cli logout: unexpected argument '%1'\n").arg(args.first()));
+        co_return CliExit::usage;
+    }
+    AuthManager& manager = AuthManager::shared();
+    co_await manager.ready();
+    manager.signOut();
+    if (!co_await manager.flushSecrets()) {
+        cliErr(QStringLiteral("The system keyring refused to remove the tokens; the next start may still be signed "
+                              "in.\n"));
+        co_return CliExit::failed;
+    }
+    cliErr(QStringLiteral("Signed out. Client credentials and settings are kept.\n"));
+    co_return CliExit::ok;
+}
+
+const CliRegistration login({
+    QStringLiteral("login"),
+    QStringLiteral("login [--no-browser]"),
+    QStringLiteral("Sign in to Google Drive in the browser"),
+    QStringLiteral("Signs in with the configured OAuth client (see 'config set client-id' and 'client-secret').\n"
+                   "Prints the authorization URL as the only line on stdout, opens it with xdg-open unless\n"
+                   "--no-browser is given, and waits for the browser's redirect to 127.0.0.1:8085.\n"
+                   "Exit 0 when signed in, 1 when the sign-in failed, 3 when no client credentials are set."),
+    runLogin,
+});
+
+const CliRegistration logout({
+    QStringLiteral("logout"),
+    QStringLiteral("logout"),
+    QStringLiteral("Forget the Google tokens, keep credentials and settings"),
+    QStringLiteral("Removes the access and refresh tokens, their expiry and the account address."),
+    runLogout,
+});
+
+} // namespace
