@@ -6,10 +6,18 @@ namespace JsonText {
 
 void appendString(QByteArray& out, const QString& text) {
     static const char hex[] = "0123456789abcdef";
+    const QByteArray utf8 = text.toUtf8();
+    const char* run = utf8.constData();
+    const char* const end = run + utf8.size();
     out.append('"');
-    for (const char c : text.toUtf8()) {
-        const auto byte = static_cast<unsigned char>(c);
-        switch (c) {
+    // Copies runs of plain bytes whole; only quotes, backslashes and control characters need escapes.
+    for (const char* p = run; p != end; ++p) {
+        const auto byte = static_cast<unsigned char>(*p);
+        if (byte >= 0x20 && byte != '"' && byte != '\\')
+            continue;
+        out.append(run, p - run);
+        run = p + 1;
+        switch (byte) {
         case '"':
             out.append("\\\"");
             break;
@@ -26,15 +34,12 @@ void appendString(QByteArray& out, const QString& text) {
             out.append("\\t");
             break;
         default:
-            if (byte < 0x20) {
-                out.append("\\u00");
-                out.append(hex[byte >> 4]);
-                out.append(hex[byte & 0xf]);
-            } else {
-                out.append(c);
-            }
+            out.append("\\u00");
+            out.append(hex[byte >> 4]);
+            out.append(hex[byte & 0xf]);
         }
     }
+    out.append(run, end - run);
     out.append('"');
 }
 

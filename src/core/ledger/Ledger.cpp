@@ -2,6 +2,7 @@
 
 #include "common/AppPaths.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>
 #include <QFile>
@@ -59,6 +60,14 @@ Ledger::~Ledger() {
     }
     if (m_savedGeneration < m_generation)
         writeSnapshot(m_filePath, m_entries, m_setAsidePending);
+    // Freeing 50,000 records takes the UI thread tens of milliseconds; let the pool do it.
+    if (QCoreApplication::instance() && !m_entries.isEmpty()) {
+        QThreadPool::globalInstance()->start(
+            [entries = std::move(m_entries), index = std::move(m_nameSizeCounts)]() mutable {
+                entries = {};
+                index = {};
+            });
+    }
 }
 
 std::optional<QString> Ledger::calculateFingerprintSync(const QString& filePath, qint64 fileSize) {

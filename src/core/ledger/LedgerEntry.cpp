@@ -4,6 +4,7 @@
 #include "common/ReferenceDate.h"
 
 #include <QJsonValue>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -55,34 +56,32 @@ std::optional<LedgerEntry> LedgerEntry::fromJson(const QJsonObject& object) {
 }
 
 void LedgerEntry::appendJson(QByteArray& out, int indent) const {
-    const QByteArray outer(indent, ' ');
-    const QByteArray inner = outer + "    ";
-    const auto key = [&](const char* name) {
+    static constexpr QByteArrayView spaces = "                                ";
+    const QByteArrayView outer = spaces.first(std::clamp<qsizetype>(indent, 0, spaces.size() - 4));
+    const QByteArrayView inner = spaces.first(outer.size() + 4);
+    bool first = true;
+    const auto key = [&](QByteArrayView name) {
+        out.append(first ? "\n" : ",\n");
+        first = false;
         out.append(inner);
         out.append('"');
         out.append(name);
         out.append("\": ");
     };
-    out.append("{\n");
+    out.append('{');
     key("fingerprint");
     JsonText::appendString(out, fingerprint);
-    out.append(",\n");
     key("sourceFileName");
     JsonText::appendString(out, sourceFileName);
-    out.append(",\n");
     key("fileSize");
     out.append(QByteArray::number(fileSize));
-    out.append(",\n");
     key("cloudFileId");
     JsonText::appendString(out, cloudFileId);
-    out.append(",\n");
     key("cloudPath");
     JsonText::appendString(out, cloudPath);
-    out.append(",\n");
     key("uploadedAt");
     JsonText::appendNumber(out, ReferenceDate::secondsSinceReference(uploadedAt));
     if (md5Checksum) {
-        out.append(",\n");
         key("md5Checksum");
         JsonText::appendString(out, *md5Checksum);
     }
