@@ -201,7 +201,7 @@ private Q_SLOTS:
         QTest::newRow("md5Checksum") << ledgerJson(withMd5) << 1;
         QTest::newRow("md5Checksum null") << ledgerJson(md5Null) << 1;
         QTest::newRow("unknown key ignored") << ledgerJson(unknownKey) << 1;
-        QTest::newRow("integral double size") << ledgerJson(with(QStringLiteral("fileSize"), 1234.0)) << 1;
+        QTest::newRow("size written as 1234.0") << ledgerJson(entryJson(fp)).replace("1234", "1234.0") << 1;
 
         QTest::newRow("missing cloudPath") << ledgerJson(without(QStringLiteral("cloudPath"))) << -1;
         QTest::newRow("missing uploadedAt") << ledgerJson(without(QStringLiteral("uploadedAt"))) << -1;
