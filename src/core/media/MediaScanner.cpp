@@ -238,15 +238,34 @@ ScanResult MediaScanner::scanBlocking(const QString& dcimPath, qint64 minVideoSi
 }
 
 std::optional<QDateTime> MediaScanner::parseDateFromFilename(const QString& filename) {
-    const QStringList parts = filename.split(QLatin1Char('_'));
-    if (parts.size() < 2 || parts[1].size() != 14)
+    const qsizetype first = filename.indexOf(QLatin1Char('_'));
+    if (first < 0)
         return std::nullopt;
-    const QString& stamp = parts[1];
-    if (!std::all_of(stamp.cbegin(), stamp.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+    const qsizetype second = filename.indexOf(QLatin1Char('_'), first + 1);
+    const QStringView stamp = QStringView(filename).mid(first + 1, (second < 0 ? filename.size() : second) - first - 1);
+    if (stamp.size() != 14)
+        return std::nullopt;
+    // Read by hand: QDateTime::fromString costs more than the rest of the walk together.
+    int digits[14];
+    for (int i = 0; i < 14; ++i) {
+        const char16_t c = stamp[i].unicode();
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        digits[i] = c - u'0';
+    }
+    const auto number = [&](int from, int count) {
+        int value = 0;
+        for (int i = from; i < from + count; ++i)
+            value = value * 10 + digits[i];
+        return value;
+    };
+    const QDate date(number(0, 4), number(4, 2), number(6, 2));
+    const QTime time(number(8, 2), number(10, 2), number(12, 2));
+    if (!date.isValid() || !time.isValid())
         return std::nullopt;
     // Cameras write their local clock; the date is read in this machine's time zone.
-    const QDateTime date = QDateTime::fromString(stamp, QStringLiteral("yyyyMMddHHmmss"));
-    if (!date.isValid())
+    const QDateTime local(date, time, Qt::LocalTime);
+    if (!local.isValid())
         return std::nullopt;
-    return date.toUTC();
+    return local.toUTC();
 }
