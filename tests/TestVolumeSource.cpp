@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -108,7 +110,11 @@ private Q_SLOTS:
         });
 
         // The card is filled before it appears under the roots, as a real card is.
-        QCOMPARE(::mount("tmpfs", QFile::encodeName(staging).constData(), "tmpfs", 0, "size=4m"), 0);
+        if (::mount("tmpfs", QFile::encodeName(staging).constData(), "tmpfs", 0, "size=4m") != 0) {
+            if (errno == EPERM)
+                QSKIP("this root may not mount file systems (an unprivileged container)");
+            QFAIL(qPrintable(QStringLiteral("mount failed: %1").arg(QString::fromLocal8Bit(strerror(errno)))));
+        }
         QVERIFY(QDir().mkpath(staging + QStringLiteral("/DCIM/100MEDIA")));
         QFile media(staging + QStringLiteral("/DCIM/100MEDIA/DJI_0001.MP4"));
         QVERIFY(media.open(QIODevice::WriteOnly) && media.write("data") == 4);

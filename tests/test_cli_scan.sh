@@ -9,7 +9,7 @@ card="$work/roots/SD_CARD"
 cleanup() { umount "$card" 2>/dev/null || true; rm -rf "$work"; }
 trap cleanup EXIT
 mkdir -p "$card" "$work/data/Ferrywell" "$work/outside"
-mount -t tmpfs -o size=64m tmpfs "$card"
+mount -t tmpfs -o size=64m tmpfs "$card" || { echo "skipped: this root may not mount file systems"; exit 77; }
 
 media="$card/DCIM/100MEDIA"
 mkdir -p "$media"
