@@ -1,0 +1,115 @@
+#include "AppDelegate.h"
+
+#include "PanelPopup.h"
+#include "PanelWindow.h"
+#include "QmlSetup.h"
+#include "TimerSource.h"
+#include "TrayIcon.h"
+
+#include "media/DeviceDetector.h"
+#include "platform/DesktopNotifier.h"
+#include "platform/VolumeSource.h"
+#include "shell/LocalizationManager.h"
+#include "upload/UploadNotificationCenter.h"
+
+AppDelegate::AppDelegate(std::unique_ptr<TrayIcon> tray, std::unique_ptr<TimerSource> timers,
+                         std::unique_ptr<VolumeSource> volumes, QQmlEngine* engine, QObject* parent)
+    : QObject(parent), m_statusItem(std::move(tray)), m_timers(std::move(timers)), m_volumes(volumes.get()),
+      m_detector(new DeviceDetector(std::move(volumes), this)), m_engine(engine),
+      m_statusIcon(m_statusItem.get(), *m_timers, [this] { return !m_detector->connectedDevices().isEmpty(); }) {}
+
+AppDelegate::~AppDelegate() {
+    DesktopNotifier::shared().setFallback({});
+}
+
+void AppDelegate::applicationDidFinishLaunching() {
+    setupStatusItem();
+    setupPopover();
+    setupNotifications();
+    setupDeviceAndUploadMonitoring();
+    // Without a tray there is no popup to drop down: the window is the only way to reach the panel.
+    if (!m_detector->connectedDevices().isEmpty() && m_statusItem)
+        showPopover();
+    else
+        showMainWindow();
+}
+
+void AppDelegate::applicationWillTerminate() {
+    m_statusIcon.stopTimers();
+}
+
+bool AppDelegate::applicationShouldHandleReopen() {
+    if (m_statusItem && m_statusItem->isVisible())
+        togglePopover();
+    else
+        showMainWindow();
+    return true;
+}
+
+void AppDelegate::setupStatusItem() {
+    if (!m_statusItem)
+        return;
+    m_statusItem->setSymbol(QStringLiteral("camera.fill"));
+    m_statusItem->setActivationHandler([this] { togglePopover(); });
+    m_statusItem->setVisible(true);
+}
+
+void AppDelegate::setupPopover() {
+    if (!m_statusItem)
+        return;
+    m_popover = std::make_unique<PanelPopup>(m_engine, QmlSetup::panelSource());
+}
+
+void AppDelegate::setupNotifications() {
+    // A desktop without a notification service still shows the message, from the tray icon.
+    DesktopNotifier::shared().setFallback([this](const QString& title, const QString& body) {
+        if (m_statusItem)
+            m_statusItem->showMessage(title, body);
+    });
+}
+
+void AppDelegate::setupDeviceAndUploadMonitoring() {
+    m_detector->scanExistingVolumes();
+    m_statusIcon.launched();
+    // The detector follows the same events itself; rescanning here makes the icon read the settled list.
+    connect(m_volumes, &VolumeSource::volumeMounted, this, [this] {
+        m_detector->scanExistingVolumes();
+        m_statusIcon.volumeMounted();
+    });
+    connect(m_volumes, &VolumeSource::volumeUnmounted, this, [this] {
+        m_detector->scanExistingVolumes();
+        m_statusIcon.volumeUnmounted();
+    });
+    connect(UploadNotificationCenter::shared(), &UploadNotificationCenter::uploadLifecycleStateChanged, this,
+            [this](const QString& state) { m_statusIcon.lifecycleStateChanged(state); });
+}
+
+void AppDelegate::showPopover() {
+    if (!m_popover || !m_statusItem || m_popover->isShown())
+        return;
+    m_popover->showBelow(m_statusItem->geometry());
+}
+
+void AppDelegate::togglePopover() {
+    if (!m_popover || !m_statusItem)
+        return;
+    if (m_popover->isShown())
+        m_popover->hide();
+    else
+        m_popover->showBelow(m_statusItem->geometry());
+}
+
+void AppDelegate::showMainWindow() {
+    if (m_mainWindow && m_mainWindow->isVisible()) {
+        m_mainWindow->bringToFront();
+        return;
+    }
+    // A closed window is replaced, with a fresh panel; the title keeps the language of this moment.
+    m_mainWindow = std::make_unique<PanelWindow>(m_engine, QmlSetup::panelSource(),
+                                                 LocalizationManager::shared().controlCenterTitle());
+    m_mainWindow->bringToFront();
+}
+
+void AppDelegate::sendNotification(const QString& title, const QString& body) {
+    DesktopNotifier::shared().sendNotification(title, body);
+}

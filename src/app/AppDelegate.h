@@ -1,0 +1,60 @@
+#pragma once
+
+#include "StatusIconController.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class DeviceDetector;
+class PanelPopup;
+class PanelWindow;
+class QQmlEngine;
+class TimerSource;
+class TrayIcon;
+class VolumeSource;
+
+// Starts the application: tray icon and its states, the panel in the popup (a card is connected) or in the
+// window, reopen requests, user notifications.
+class AppDelegate : public QObject {
+    Q_OBJECT
+
+public:
+    // tray is null where the desktop has no tray: the window then hosts the panel.
+    AppDelegate(std::unique_ptr<TrayIcon> tray, std::unique_ptr<TimerSource> timers,
+                std::unique_ptr<VolumeSource> volumes, QQmlEngine* engine, QObject* parent = nullptr);
+    ~AppDelegate() override;
+
+    void applicationDidFinishLaunching();
+    void applicationWillTerminate();
+    // Another launch asked this instance to come forward.
+    bool applicationShouldHandleReopen();
+
+    void showPopover();
+    void togglePopover();
+    void showMainWindow();
+
+    // Posts a user notification now (the panel calls this when a sync ends).
+    static void sendNotification(const QString& title, const QString& body);
+
+    const StatusIconController& statusIcon() const { return m_statusIcon; }
+    DeviceDetector& detector() const { return *m_detector; }
+    PanelPopup* popover() const { return m_popover.get(); }
+    PanelWindow* mainWindow() const { return m_mainWindow.get(); }
+
+private:
+    void setupStatusItem();
+    void setupPopover();
+    void setupNotifications();
+    void setupDeviceAndUploadMonitoring();
+
+    std::unique_ptr<TrayIcon> m_statusItem;
+    std::unique_ptr<TimerSource> m_timers;
+    VolumeSource* m_volumes; // owned by the detector
+    DeviceDetector* m_detector;
+    QQmlEngine* m_engine;
+    StatusIconController m_statusIcon;
+    std::unique_ptr<PanelPopup> m_popover;
+    std::unique_ptr<PanelWindow> m_mainWindow;
+};

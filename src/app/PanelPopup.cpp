@@ -1,0 +1,37 @@
+#include "PanelPopup.h"
+
+#include "PanelSize.h"
+#include "PopupPlacement.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+PanelPopup::PanelPopup(QQmlEngine* engine, const QUrl& panelSource) : QQuickView(engine, nullptr) {
+    setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    setResizeMode(QQuickView::SizeRootObjectToView);
+    setColor(Qt::transparent);
+    resize(PanelSize::size());
+    setSource(panelSource);
+    connect(this, &QWindow::activeChanged, this, &PanelPopup::onActiveChanged);
+}
+
+void PanelPopup::showBelow(const QRect& iconGeometry) {
+    QScreen* screen = iconGeometry.isValid() ? QGuiApplication::screenAt(iconGeometry.center()) : nullptr;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        setScreen(screen);
+        setPosition(PopupPlacement::popupPosition(iconGeometry, screen->availableGeometry(), PanelSize::size()));
+    }
+    m_wasActive = false;
+    show();
+    requestActivate();
+}
+
+void PanelPopup::onActiveChanged() {
+    // Closing only after it was active once keeps a slow window manager from closing it at birth.
+    if (isActive())
+        m_wasActive = true;
+    else if (m_wasActive && isVisible())
+        hide();
+}

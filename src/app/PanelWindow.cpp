@@ -1,0 +1,27 @@
+#include "PanelWindow.h"
+
+#include "PanelSize.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+PanelWindow::PanelWindow(QQmlEngine* engine, const QUrl& panelSource, const QString& title)
+    : QQuickView(engine, nullptr) {
+    setFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
+    setTitle(title);
+    setResizeMode(QQuickView::SizeRootObjectToView);
+    setMinimumSize(PanelSize::size());
+    setMaximumSize(PanelSize::size());
+    resize(PanelSize::size());
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(), PanelSize::size());
+        frame.moveCenter(screen->availableGeometry().center());
+        setPosition(frame.topLeft());
+    }
+    setSource(panelSource);
+}
+
+void PanelWindow::bringToFront() {
+    show();
+    requestActivate();
+}

@@ -1,0 +1,309 @@
+#include "AppDelegate.h"
+#include "PanelPopup.h"
+#include "PanelWindow.h"
+#include "QmlSetup.h"
+#include "TimerSource.h"
+#include "TrayIcon.h"
+#include "support/TestEnvironment.h"
+
+#include "media/DeviceDetector.h"
+#include "platform/VolumeSource.h"
+#include "shell/LocalizationManager.h"
+#include "upload/UploadNotificationCenter.h"
+
+#include <QDir>
+#include <QQmlEngine>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// Timers that fire only when the test says so.
+class FakeTimer : public Timer {
+public:
+    void start(int intervalMs, bool repeating, std::function<void()> tick) override {
+        interval = intervalMs;
+        this->repeating = repeating;
+        m_tick = std::move(tick);
+        active = true;
+    }
+    void stop() override { active = false; }
+    bool isActive() const override { return active; }
+    void fire() {
+        if (!active)
+            return;
+        active = repeating;
+        auto tick = m_tick; // the tick may restart this timer
+        tick();
+    }
+
+    int interval = 0;
+    bool repeating = false;
+    bool active = false;
+
+private:
+    std::function<void()> m_tick;
+};
+
+class FakeTimerSource : public TimerSource {
+public:
+    std::unique_ptr<Timer> createTimer() override {
+        auto timer = std::make_unique<FakeTimer>();
+        timers.push_back(timer.get());
+        return timer;
+    }
+    // Fires the active timer of that interval; false when none runs.
+    bool fire(int intervalMs) {
+        for (FakeTimer* timer : timers) {
+            if (timer->active && timer->interval == intervalMs) {
+                timer->fire();
+                return true;
+            }
+        }
+        return false;
+    }
+    QList<int> activeIntervals() const {
+        QList<int> result;
+        for (const FakeTimer* timer : timers)
+            if (timer->active)
+                result << timer->interval;
+        return result;
+    }
+
+    std::vector<FakeTimer*> timers;
+};
+
+class FakeTray : public TrayIcon {
+public:
+    void setSymbol(const QString& name) override { symbols << name; }
+    void setVisible(bool visible) override { m_visible = visible; }
+    bool isVisible() const override { return m_visible; }
+    QRect geometry() const override { return {}; }
+    void showMessage(const QString& title, const QString& body) override { messages << title << body; }
+    void click() { activated(); }
+
+    QStringList symbols;
+    QStringList messages;
+
+private:
+    bool m_visible = false;
+};
+
+// Plain folders stand in for mount points; mount and unmount announce them as the platform would.
+class FakeVolumeSource : public VolumeSource {
+public:
+    explicit FakeVolumeSource(QStringList mounted) : m_mounted(std::move(mounted)) {}
+    std::optional<QStringList> mountedVolumes() const override { return m_mounted; }
+    void mount(const QString& path) {
+        m_mounted << path;
+        emit volumeMounted(path);
+    }
+    void unmount(const QString& path) {
+        m_mounted.removeAll(path);
+        emit volumeUnmounted(path);
+    }
+
+private:
+    QStringList m_mounted;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(IconState)
+
+class TestAppDelegate : public QObject {
+    Q_OBJECT
+
+    struct Fixture {
+        std::unique_ptr<AppDelegate> delegate;
+        FakeTray* tray = nullptr;
+        FakeTimerSource* timers = nullptr;
+        FakeVolumeSource* volumes = nullptr;
+    };
+
+    // Volumes "A", "B" (with DCIM: DJI) and "plain" (without) under m_volumes.
+    QString volume(const QString& name) const { return m_volumes.filePath(name); }
+
+    Fixture launch(const QStringList& mounted, bool withTray) {
+        Fixture f;
+        QStringList paths;
+        for (const QString& name : mounted)
+            paths << volume(name);
+        auto volumes = std::make_unique<FakeVolumeSource>(paths);
+        auto timers = std::make_unique<FakeTimerSource>();
+        std::unique_ptr<FakeTray> tray = withTray ? std::make_unique<FakeTray>() : nullptr;
+        f.volumes = volumes.get();
+        f.timers = timers.get();
+        f.tray = tray.get();
+        f.delegate = std::make_unique<AppDelegate>(std::move(tray), std::move(timers), std::move(volumes), &m_engine);
+        f.delegate->applicationDidFinishLaunching();
+        return f;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        // Keep away from the desktop's session: notifications then have no service to reach.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+        QVERIFY(m_volumes.isValid());
+        for (const QString& name : {QStringLiteral("A/DCIM"), QStringLiteral("B/DCIM"), QStringLiteral("plain")})
+            QVERIFY(QDir(m_volumes.path()).mkpath(name));
+        QmlSetup::prepareEngine(m_engine);
+    }
+
+    // Steps: "mount:X", "unmount:X", "state:VALUE" (lifecycle), "tick" (1.2 s), "elapse" (8 s).
+    void iconStateMachine_data() {
+        QTest::addColumn<QStringList>("mounted");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<IconState>("expectedState");
+        QTest::addColumn<QStringList>("expectedSymbols"); // shown after launch
+        QTest::addColumn<QList<int>>("expectedTimers");   // intervals still running
+
+        const QString camera = QStringLiteral("camera");
+        const QString cameraFill = QStringLiteral("camera.fill");
+        const QString arrow = QStringLiteral("arrow.up.circle.fill");
+        const QString tick = QStringLiteral("checkmark.circle.fill");
+        const QString a = QStringLiteral("A");
+
+        QTest::newRow("launch without devices")
+            << QStringList{} << QStringList{} << IconState::disconnected << QStringList{camera} << QList<int>{};
+        QTest::newRow("launch with a card")
+            << QStringList{a} << QStringList{} << IconState::connectedIdle << QStringList{cameraFill} << QList<int>{};
+        QTest::newRow("card inserted") << QStringList{} << QStringList{"mount:A"} << IconState::connectedIdle
+                                       << QStringList{camera, cameraFill} << QList<int>{};
+        QTest::newRow("volume without DCIM changes nothing")
+            << QStringList{} << QStringList{"mount:plain"} << IconState::disconnected << QStringList{camera}
+            << QList<int>{};
+        QTest::newRow("upload animation alternates")
+            << QStringList{a} << QStringList{"state:uploading", "tick", "tick", "tick"} << IconState::uploading
+            << QStringList{cameraFill, arrow, cameraFill, arrow, cameraFill} << QList<int>{1200};
+        QTest::newRow("mount during upload keeps the animation")
+            << QStringList{a} << QStringList{"state:uploading", "tick", "mount:B", "tick"} << IconState::uploading
+            << QStringList{cameraFill, arrow, cameraFill, arrow} << QList<int>{1200};
+        QTest::newRow("unmount of the last card during upload")
+            << QStringList{a} << QStringList{"state:uploading", "unmount:A"} << IconState::disconnected
+            << QStringList{cameraFill, arrow, camera} << QList<int>{};
+        QTest::newRow("unmount with a card left")
+            << QStringList{a, "B"} << QStringList{"unmount:A"} << IconState::connectedIdle << QStringList{cameraFill}
+            << QList<int>{};
+        QTest::newRow("paused with a card")
+            << QStringList{a} << QStringList{"state:uploading", "state:paused"} << IconState::connectedIdle
+            << QStringList{cameraFill, arrow, cameraFill} << QList<int>{};
+        QTest::newRow("idle without a card")
+            << QStringList{} << QStringList{"state:uploading", "state:idle"} << IconState::disconnected
+            << QStringList{camera, arrow, camera} << QList<int>{};
+        QTest::newRow("unknown value falls back by devices")
+            << QStringList{a} << QStringList{"state:uploading", "state:"} << IconState::connectedIdle
+            << QStringList{cameraFill, arrow, cameraFill} << QList<int>{};
+        QTest::newRow("completed reverts after 8 s")
+            << QStringList{a} << QStringList{"state:uploading", "state:completed", "elapse"} << IconState::connectedIdle
+            << QStringList{cameraFill, arrow, tick, cameraFill} << QList<int>{};
+        QTest::newRow("completed, card gone, reverts to disconnected")
+            << QStringList{a} << QStringList{"state:completed", "unmount:A", "elapse"} << IconState::disconnected
+            << QStringList{cameraFill, tick, camera} << QList<int>{};
+        QTest::newRow("completed then uploading within 8 s never reverts")
+            << QStringList{a} << QStringList{"state:completed", "state:uploading", "elapse"} << IconState::uploading
+            << QStringList{cameraFill, tick, arrow} << QList<int>{1200};
+    }
+    void iconStateMachine() {
+        QFETCH(QStringList, mounted);
+        QFETCH(QStringList, steps);
+        QFETCH(IconState, expectedState);
+        QFETCH(QStringList, expectedSymbols);
+        QFETCH(QList<int>, expectedTimers);
+        TestEnvironment env;
+
+        Fixture f = launch(mounted, true);
+        f.tray->symbols = f.tray->symbols.mid(f.tray->symbols.size() - 1); // what launch settled on
+        for (const QString& step : std::as_const(steps)) {
+            const QString verb = step.section(QLatin1Char(':'), 0, 0);
+            const QString argument = step.section(QLatin1Char(':'), 1);
+            if (verb == QLatin1String("mount"))
+                f.volumes->mount(volume(argument));
+            else if (verb == QLatin1String("unmount"))
+                f.volumes->unmount(volume(argument));
+            else if (verb == QLatin1String("state"))
+                UploadNotificationCenter::shared()->postLifecycleState(argument);
+            else if (verb == QLatin1String("tick"))
+                QVERIFY(f.timers->fire(StatusIconController::animationIntervalMs));
+            else if (verb == QLatin1String("elapse"))
+                f.timers->fire(StatusIconController::revertToIdleMs);
+        }
+        QCOMPARE(f.delegate->statusIcon().currentIconState(), expectedState);
+        QCOMPARE(f.tray->symbols, expectedSymbols);
+        QCOMPARE(f.timers->activeIntervals(), expectedTimers);
+        f.delegate->applicationWillTerminate();
+        QCOMPARE(f.timers->activeIntervals(), QList<int>{});
+    }
+
+    void launchChoosesTheContainer_data() {
+        QTest::addColumn<QStringList>("mounted");
+        QTest::addColumn<bool>("withTray");
+        QTest::addColumn<bool>("expectPopup");
+
+        QTest::newRow("card connected: popup") << QStringList{"A"} << true << true;
+        QTest::newRow("no card: window") << QStringList{} << true << false;
+        QTest::newRow("no tray host: window even with a card") << QStringList{"A"} << false << false;
+    }
+    void launchChoosesTheContainer() {
+        QFETCH(QStringList, mounted);
+        QFETCH(bool, withTray);
+        QFETCH(bool, expectPopup);
+        TestEnvironment env;
+        LocalizationManager::shared().setCurrentLanguageId(QStringLiteral("en"));
+
+        Fixture f = launch(mounted, withTray);
+        QCOMPARE(f.delegate->popover() && f.delegate->popover()->isShown(), expectPopup);
+        QCOMPARE(f.delegate->mainWindow() != nullptr, !expectPopup);
+        if (!expectPopup) {
+            QVERIFY(f.delegate->mainWindow()->isVisible());
+            QCOMPARE(f.delegate->mainWindow()->title(), QStringLiteral("Tidemark Control Center"));
+            QCOMPARE(f.delegate->mainWindow()->size(), QSize(440, 645));
+            QCOMPARE(f.delegate->mainWindow()->status(), QQuickView::Ready);
+        } else {
+            QCOMPARE(f.delegate->popover()->size(), QSize(440, 645));
+            QCOMPARE(f.delegate->popover()->status(), QQuickView::Ready);
+            QVERIFY(f.delegate->popover()->flags() & Qt::FramelessWindowHint);
+        }
+    }
+
+    void trayClickAndReopenToggleThePopup() {
+        TestEnvironment env;
+        Fixture f = launch({QStringLiteral("A")}, true);
+        PanelPopup* popup = f.delegate->popover();
+        QVERIFY(popup->isShown());
+        f.tray->click();
+        QVERIFY(!popup->isShown());
+        QVERIFY(f.delegate->applicationShouldHandleReopen());
+        QVERIFY(popup->isShown());
+        QCOMPARE(f.delegate->mainWindow(), nullptr);
+    }
+
+    void windowIsBroughtForwardOrReplacedWhenClosed() {
+        TestEnvironment env;
+        Fixture f = launch({}, false);
+        PanelWindow* first = f.delegate->mainWindow();
+        f.delegate->applicationShouldHandleReopen();
+        QCOMPARE(f.delegate->mainWindow(), first);
+        // The title keeps the language of the moment the window was made.
+        LocalizationManager::shared().setCurrentLanguageId(QStringLiteral("zh-Hans"));
+        QCOMPARE(first->title(), QStringLiteral("Tidemark Control Center"));
+        first->close();
+        f.delegate->showMainWindow();
+        QVERIFY(f.delegate->mainWindow()->isVisible());
+        QCOMPARE(f.delegate->mainWindow()->title(), QStringLiteral("Tidemark 控制中心"));
+    }
+
+    void notificationsFallBackToTheTray() {
+        TestEnvironment env;
+        Fixture f = launch({}, true);
+        AppDelegate::sendNotification(QStringLiteral("title"), QStringLiteral("body"));
+        QTRY_COMPARE(f.tray->messages, (QStringList{QStringLiteral("title"), QStringLiteral("body")}));
+    }
+
+private:
+    QTemporaryDir m_volumes;
+    QQmlEngine m_engine;
+};
+
+QTEST_MAIN(TestAppDelegate)
+#include "TestAppDelegate.moc"
