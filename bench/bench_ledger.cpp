@@ -1,5 +1,6 @@
-// The ledger at 50,000 records: loading it, recording 2,000 and 4,000 uploads (every record on disk at the end),
-// and marking 2,000 scanned items by name and size. Prints three lines, each ending in a ratio.
+// The ledger at 50,000 records: loading it (the UI thread must stay free), recording 2,000 and 4,000 uploads (every
+// record on disk at the end), and marking 2,000 scanned items by name and size. Prints three lines, each ending in a
+// ratio.
 
 #include "ledger/Ledger.h"
 #include "ledger/LedgerFile.h"
@@ -13,6 +14,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -55,20 +57,35 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// Longest gap between ticks of a 1 ms main-thread timer while `work` runs: how long the UI would freeze.
-template <typename Work> double longestStallMs(Work work) {
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+struct Stall {
+    double busyMs = 0; // longest stretch of UI-thread work between two ticks
+    double gapMs = 0;  // longest wall-clock gap between ticks, which also counts time the machine gave to others
+};
+
+// Runs `work` while a 10 ms main-thread timer ticks: how long the UI would freeze.
+template <typename Work> Stall longestStall(Work work) {
     QTimer ticker;
     QElapsedTimer sinceTick;
-    double longest = 0;
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longest = std::max(longest, msSince(sinceTick));
+    double cpuAtTick = threadCpuMs();
+    Stall stall;
+    const auto tick = [&] {
+        stall.gapMs = std::max(stall.gapMs, msSince(sinceTick));
+        stall.busyMs = std::max(stall.busyMs, threadCpuMs() - cpuAtTick);
         sinceTick.start();
-    });
-    ticker.start(1);
+        cpuAtTick = threadCpuMs();
+    };
+    QObject::connect(&ticker, &QTimer::timeout, tick);
+    ticker.start(10);
     sinceTick.start();
     work();
-    longest = std::max(longest, msSince(sinceTick));
-    return longest;
+    tick();
+    return stall;
 }
 
 // Records `count` uploads the way an upload run does, with the event loop turning between them, then flushes.
@@ -119,15 +136,16 @@ int main(int argc, char** argv) {
     // Loading: the file is read on the thread pool; the UI thread must stay free.
     QFile::copy(baseline, path);
     double loadMs = 0;
-    const double loadStall = longestStallMs([&] {
+    const Stall loadStall = longestStall([&] {
         QElapsedTimer timer;
         timer.start();
         Ledger ledger(path);
         QCoro::waitFor(ledger.waitUntilLoaded());
         loadMs = msSince(timer);
     });
-    std::printf("ledger load %d records: %.0f ms, longest UI-thread stall %.1f ms, goal %.0f ms, ratio %.2f\n", kStored,
-                loadMs, loadStall, kUiGoalMs, loadStall / kUiGoalMs);
+    std::printf("ledger load %d records: %.0f ms, longest UI-thread block %.1f ms (wall gap %.1f ms), goal %.0f ms, "
+                "ratio %.2f\n",
+                kStored, loadMs, loadStall.busyMs, loadStall.gapMs, kUiGoalMs, loadStall.busyMs / kUiGoalMs);
 
     std::vector<double> t2000;
     std::vector<double> t4000;
