@@ -95,7 +95,7 @@ void AppDelegate::togglePopover() {
         return;
     if (m_popover->isShown())
         m_popover->hide();
-    else
+    else if (!m_popover->justClosedByClickOutside())
         m_popover->showBelow(m_statusItem->geometry());
 }
 

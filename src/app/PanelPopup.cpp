@@ -32,6 +32,13 @@ void PanelPopup::onActiveChanged() {
     // Closing only after it was active once keeps a slow window manager from closing it at birth.
     if (isActive())
         m_wasActive = true;
-    else if (m_wasActive && isVisible())
+    else if (m_wasActive && isVisible()) {
         hide();
+        m_closedByDeactivation.start();
+    }
+}
+
+bool PanelPopup::justClosedByClickOutside() const {
+    constexpr int clickWindowMs = 300;
+    return m_closedByDeactivation.isValid() && m_closedByDeactivation.elapsed() < clickWindowMs;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QQuickView>
 
 // The frameless popup that drops down from the tray icon. It has no taskbar entry and closes when the user
@@ -13,9 +14,13 @@ public:
     // Places it by the icon (see PopupPlacement) and shows it activated.
     void showBelow(const QRect& iconGeometry);
     bool isShown() const { return isVisible(); }
+    // A click on the tray icon first takes activation from the popup, which closes it; the click that follows
+    // must not open it again.
+    bool justClosedByClickOutside() const;
 
 private:
     void onActiveChanged();
 
     bool m_wasActive = false;
+    QElapsedTimer m_closedByDeactivation;
 };
