@@ -1,0 +1,248 @@
+#include "upload/ChunkTransfer.h"
+
+#include "common/NetworkError.h"
+#include "drive/DriveService.h"
+#include "drive/ResumableSessionStore.h"
+#include "upload/SourceFileReader.h"
+#include "upload/UploadError.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Stop a session that keeps answering without taking any of our bytes.
+constexpr int maxAnswersWithoutProgress = 5;
+constexpr double speedSampleWindowSeconds = 0.8;
+constexpr double estimateMinimumSpeed = 1024;
+
+QString utf8OrEmpty(const QByteArray& body) {
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder.decode(body);
+    return decoder.hasError() ? QString() : text;
+}
+
+// Seconds or an HTTP date; 0 when absent or unreadable.
+double retryAfterSeconds(const QByteArray& value) {
+    const QByteArray trimmed = value.trimmed();
+    if (trimmed.isEmpty())
+        return 0;
+    bool ok = false;
+    const qint64 seconds = trimmed.toLongLong(&ok);
+    if (ok)
+        return seconds > 0 ? double(seconds) : 0;
+    const QDateTime when = QDateTime::fromString(QString::fromLatin1(trimmed), Qt::RFC2822Date);
+    if (!when.isValid())
+        return 0;
+    return std::max(0.0, double(QDateTime::currentDateTimeUtc().msecsTo(when)) / 1000.0);
+}
+
+// A 308's Range ("bytes=0-N") as the first byte the server lacks; no Range means it holds nothing.
+qint64 serverOffset(const DriveResponse& response, qint64 maxOffset) {
+    if (!response.hasHeader("Range"))
+        return 0;
+    const QString range = QString::fromLatin1(response.header("Range"));
+    static const QRegularExpression pattern(QStringLiteral("^bytes=0-(\\d{1,18})$"));
+    const QRegularExpressionMatch match = pattern.match(range.trimmed());
+    if (!match.hasMatch())
+        throw UploadError::chunkUploadFailed(308, QStringLiteral("无效的 Range 应答: ") + range);
+    const qint64 next = match.captured(1).toLongLong() + 1;
+    // The server cannot hold bytes it was never sent.
+    if (next > maxOffset)
+        throw UploadError::chunkUploadFailed(308, QStringLiteral("Range 超出已发送的字节: ") + range);
+    return next;
+}
+
+std::optional<qint64> jsonSize(const QJsonObject& object) {
+    const QJsonValue value = object.value(QStringLiteral("size"));
+    if (value.isString()) {
+        bool ok = false;
+        const qint64 size = value.toString().toLongLong(&ok);
+        return ok ? std::optional<qint64>(size) : std::nullopt;
+    }
+    if (value.isDouble())
+        return qint64(value.toDouble());
+    return std::nullopt;
+}
+
+} // namespace
+
+ChunkTransfer::ChunkTransfer(DriveService& drive, ResumableSessionStore& sessions, TransferClock clock)
+    : m_drive(drive), m_sessions(sessions), m_clock(std::move(clock)) {}
+
+void ChunkTransfer::resetSpeedSampling() {
+    m_lastSampleTime = m_clock.now();
+    m_lastSampleBytes = 0;
+    m_currentSpeedBytesPerSec = 0;
+}
+
+void ChunkTransfer::sampleSpeed(qint64 sentBytes) {
+    const double now = m_clock.now();
+    const double elapsed = now - m_lastSampleTime;
+    if (elapsed < speedSampleWindowSeconds)
+        return;
+    if (sentBytes - m_lastSampleBytes > 0)
+        m_currentSpeedBytesPerSec = double(sentBytes - m_lastSampleBytes) / elapsed;
+    m_lastSampleTime = now;
+    m_lastSampleBytes = sentBytes;
+}
+
+QCoro::Task<SingleFileUploadOutcome>
+ChunkTransfer::uploadSingleFile(ScannedMediaItem item, std::optional<QString> fingerprint, QString parentFolderId,
+                                QString token, int fileIndex, int totalFiles, qint64 baseUploadedBytes,
+                                qint64 grandTotalBytes, BoundaryCheck atChunkBoundary, ProgressSink publish) {
+    const QString path = item.id();
+    const qint64 size = item.sizeBytes;
+    const SessionAndOffset session = co_await m_sessions.obtainSessionAndOffset(
+        path, item.filename, size, fingerprint.value_or(QString()), parentFolderId, token);
+    SourceFileReader reader(path, size);
+    if (session.finishedFileId) {
+        // Finished in an earlier run: nothing is sent, but the content is still checked when Drive named it.
+        QString md5;
+        if (!session.finishedMd5Checksum.isEmpty() && co_await reader.open())
+            md5 = co_await verifiedMd5(reader, size, session.finishedMd5Checksum, session.finishedSize);
+        co_return SingleFileUploadOutcome{*session.finishedFileId, false, md5};
+    }
+    if (!co_await reader.open())
+        throw UploadError::fileNotFound();
+
+    qint64 offset = std::clamp<qint64>(session.startOffset, 0, size);
+    // The digest covers the whole file, so the bytes the server already holds are read (once) too.
+    co_await reader.hashUpTo(offset);
+
+    int answersWithoutProgress = 0;
+    for (;;) {
+        ChunkAnswer answer;
+        if (offset < size) {
+            if (co_await atChunkBoundary())
+                co_return SingleFileUploadOutcome{QString(), true, QString()};
+            const qint64 length = std::min(size - offset, chunkSize);
+            QByteArray chunk = co_await reader.read(offset, length);
+            answer =
+                co_await uploadChunkWithRetry(session.sessionURI, std::move(chunk), offset, offset + length - 1, size);
+
+            const qint64 newOffset = answer.isComplete ? size : answer.nextOffset;
+            const qint64 sent = baseUploadedBytes + newOffset;
+            sampleSpeed(sent);
+            UploadProgressState state;
+            state.currentFilename = item.filename;
+            state.currentFileIndex = fileIndex;
+            state.totalFiles = totalFiles;
+            state.currentFileProgress = size > 0 ? double(newOffset) / double(size) : 1.0;
+            state.totalUploadedBytes = sent;
+            state.totalBytesToUpload = grandTotalBytes;
+            state.overallProgress = double(sent) / double(std::max<qint64>(grandTotalBytes, 1));
+            state.speedBytesPerSec = m_currentSpeedBytesPerSec;
+            if (m_currentSpeedBytesPerSec > estimateMinimumSpeed)
+                state.estimatedSecondsRemaining =
+                    double(std::max<qint64>(grandTotalBytes - sent, 0)) / m_currentSpeedBytesPerSec;
+            if (publish)
+                publish(state);
+        } else {
+            // Every byte is with the server (an empty file, or a resumed one): the empty PUT completes the session.
+            const Exchange complete = [this, uri = session.sessionURI, size]() {
+                return m_drive.querySessionStatus(uri, size);
+            };
+            answer = co_await exchangeWithRetry(complete, session.sessionURI, size, size);
+        }
+
+        if (answer.isComplete && !answer.completion.jsonObject()) {
+            // A completion we cannot read (an HTML page, say) is confirmed with the server before it counts.
+            const std::optional<ChunkAnswer> confirmed = co_await askServer(session.sessionURI, size, size);
+            if (!confirmed)
+                throw UploadError::chunkUploadFailed(answer.completion.statusCode, utf8OrEmpty(answer.completion.body));
+            answer = *confirmed;
+        }
+
+        if (answer.isComplete) {
+            const QJsonObject json = answer.completion.jsonObject().value_or(QJsonObject());
+            // The session is finished either way; a kept record would later report Drive's copy as done.
+            co_await m_sessions.removeResumableSession(path);
+            const QString md5 = co_await verifiedMd5(reader, size, json.value(QStringLiteral("md5Checksum")).toString(),
+                                                     jsonSize(json));
+            co_return SingleFileUploadOutcome{json.value(QStringLiteral("id")).toString(), false, md5};
+        }
+
+        answersWithoutProgress = answer.nextOffset > offset ? 0 : answersWithoutProgress + 1;
+        if (answersWithoutProgress >= maxAnswersWithoutProgress)
+            throw UploadError::chunkUploadFailed(308, QStringLiteral("服务器未接收任何数据"));
+        offset = answer.nextOffset;
+    }
+}
+
+QCoro::Task<QString> ChunkTransfer::verifiedMd5(SourceFileReader& reader, qint64 size, QString driveMd5,
+                                                std::optional<qint64> driveSize) {
+    if (driveSize && *driveSize != size)
+        throw UploadError::verificationFailed();
+    if (driveMd5.isEmpty())
+        co_return QString();
+    co_await reader.hashUpTo(size);
+    const QString ours = reader.md5Hex();
+    if (driveMd5.compare(ours, Qt::CaseInsensitive) != 0)
+        throw UploadError::verificationFailed();
+    co_return ours;
+}
+
+QCoro::Task<ChunkTransfer::ChunkAnswer> ChunkTransfer::uploadChunkWithRetry(QUrl sessionURI, QByteArray chunkData,
+                                                                            qint64 rangeStart, qint64 rangeEnd,
+                                                                            qint64 totalSize) {
+    // Named, not a temporary: g++ 12 destroys a lambda temporary inside a co_await expression twice.
+    const Exchange send = [this, sessionURI, chunkData, rangeStart, totalSize]() {
+        return m_drive.sendChunk(sessionURI, chunkData, rangeStart, totalSize);
+    };
+    co_return co_await exchangeWithRetry(send, sessionURI, rangeEnd + 1, totalSize);
+}
+
+QCoro::Task<ChunkTransfer::ChunkAnswer> ChunkTransfer::exchangeWithRetry(Exchange exchange, QUrl sessionURI,
+                                                                         qint64 maxOffset, qint64 totalSize) {
+    for (int attempt = 0;; ++attempt) {
+        std::exception_ptr failure;
+        bool transportFailure = false;
+        double retryAfter = 0;
+        try {
+            const DriveResponse response = co_await exchange();
+            if (response.statusCode == 308)
+                co_return ChunkAnswer{false, serverOffset(response, maxOffset), DriveResponse()};
+            if (response.statusCode == 200 || response.statusCode == 201)
+                co_return ChunkAnswer{true, totalSize, response};
+            // Every other status is retried, 429 and 403 rate limits included.
+            failure = std::make_exception_ptr(
+                UploadError::chunkUploadFailed(response.statusCode, utf8OrEmpty(response.body)));
+            retryAfter = retryAfterSeconds(response.header("Retry-After"));
+        } catch (const NetworkError&) {
+            failure = std::current_exception();
+            transportFailure = true;
+        }
+        if (attempt + 1 >= maxAttempts)
+            std::rethrow_exception(failure);
+        const double plannedWait = std::pow(2.0, attempt + 1);
+        co_await m_clock.sleep(std::max(plannedWait, retryAfter));
+        if (transportFailure) {
+            // The answer may be lost while the server kept the bytes, or completed the file: ask before resending.
+            if (std::optional<ChunkAnswer> known = co_await askServer(sessionURI, maxOffset, totalSize))
+                co_return *known;
+        }
+    }
+}
+
+QCoro::Task<std::optional<ChunkTransfer::ChunkAnswer>> ChunkTransfer::askServer(QUrl sessionURI, qint64 maxOffset,
+                                                                                qint64 totalSize) {
+    DriveResponse response;
+    try {
+        response = co_await m_drive.querySessionStatus(sessionURI, totalSize);
+    } catch (const NetworkError&) {
+        // Unreachable again: the caller goes on as if it had not asked.
+        co_return std::nullopt;
+    }
+    if (response.statusCode == 308)
+        co_return ChunkAnswer{false, serverOffset(response, maxOffset), DriveResponse()};
+    if ((response.statusCode == 200 || response.statusCode == 201) && response.jsonObject())
+        co_return ChunkAnswer{true, totalSize, response};
+    co_return std::nullopt;
+}

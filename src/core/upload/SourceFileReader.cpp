@@ -1,0 +1,101 @@
+#include "upload/SourceFileReader.h"
+
+#include "upload/SourceFileError.h"
+
+#include <QCoro/QCoroFuture>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QtConcurrent>
+
+namespace {
+constexpr qint64 hashBlockSize = 16 * 1024 * 1024;
+} // namespace
+
+struct SourceFileReader::State {
+    State(const QString& path, qint64 size) : file(path), expectedSize(size), md5(QCryptographicHash::Md5) {}
+
+    QFile file;
+    qint64 expectedSize;
+    QCryptographicHash md5;
+    qint64 hashedUpTo = 0;
+
+    // Runs on the thread pool. Returns an error text, empty on success.
+    QString readAt(qint64 offset, qint64 length, QByteArray* out) {
+        if (file.size() != expectedSize)
+            return changed();
+        if (!file.seek(offset))
+            return file.errorString();
+        QByteArray data(length, Qt::Uninitialized);
+        qint64 done = 0;
+        while (done < length) {
+            const qint64 n = file.read(data.data() + done, length - done);
+            if (n < 0)
+                return file.errorString();
+            if (n == 0)
+                return changed(); // shorter than announced
+            done += n;
+        }
+        if (offset + length > hashedUpTo && offset <= hashedUpTo) {
+            const qint64 skip = hashedUpTo - offset;
+            md5.addData(QByteArrayView(data.constData() + skip, length - skip));
+            hashedUpTo = offset + length;
+        }
+        if (out)
+            *out = std::move(data);
+        return QString();
+    }
+
+    QString changed() const { return SourceFileError::changedDuringUpload(file.fileName()).localizedDescription(); }
+};
+
+SourceFileReader::SourceFileReader(QString path, qint64 expectedSize)
+    : m_state(std::make_shared<State>(path, expectedSize)) {}
+
+SourceFileReader::~SourceFileReader() = default;
+
+// Pool jobs are started outside co_await expressions: g++ 12 destroys a lambda temporary there twice.
+
+QCoro::Task<bool> SourceFileReader::open() {
+    auto state = m_state;
+    QFuture<bool> opened = QtConcurrent::run([state] { return state->file.open(QIODevice::ReadOnly); });
+    co_return co_await opened;
+}
+
+QCoro::Task<void> SourceFileReader::hashUpTo(qint64 offset) {
+    auto state = m_state;
+    QFuture<QString> hashed = QtConcurrent::run([state, offset] {
+        while (state->hashedUpTo < offset) {
+            const qint64 length = std::min(hashBlockSize, offset - state->hashedUpTo);
+            const QString error = state->readAt(state->hashedUpTo, length, nullptr);
+            if (!error.isEmpty())
+                return error;
+        }
+        return QString();
+    });
+    const QString error = co_await hashed;
+    if (!error.isEmpty())
+        throw SourceFileError(error);
+}
+
+QCoro::Task<QByteArray> SourceFileReader::read(qint64 offset, qint64 length) {
+    auto state = m_state;
+    // A gap before `offset` is hashed first so the digest stays in file order.
+    co_await hashUpTo(offset);
+    QFuture<std::pair<QString, QByteArray>> read = QtConcurrent::run([state, offset, length] {
+        QByteArray data;
+        QString error = state->readAt(offset, length, &data);
+        return std::make_pair(error, data);
+    });
+    auto result = co_await read;
+    if (!result.first.isEmpty())
+        throw SourceFileError(result.first);
+    co_return std::move(result.second);
+}
+
+qint64 SourceFileReader::hashedUpTo() const {
+    return m_state->hashedUpTo;
+}
+
+QString SourceFileReader::md5Hex() const {
+    return QString::fromLatin1(m_state->md5.result().toHex());
+}

@@ -1,0 +1,436 @@
+#include "upload/UploadEngine.h"
+
+#include "account/AuthManager.h"
+#include "drive/DriveUnauthorizedError.h"
+#include "ledger/Ledger.h"
+#include "upload/SleepAssertionManager.h"
+#include "upload/UploadError.h"
+#include "upload/UploadNotificationCenter.h"
+
+UploadEngine::UploadEngine(Ledger* ledger, std::optional<UploadAccount> account, TransferClock clock, QObject* parent)
+    : QObject(parent), m_ledger(ledger),
+      m_account(account ? std::move(*account) : UploadAccount::fromAuthManager(AuthManager::shared())),
+      m_folders(m_drive), m_sessions(m_drive), m_transfer(m_drive, m_sessions, std::move(clock)) {}
+
+UploadEngine::~UploadEngine() = default;
+
+template <typename T> QCoro::Task<T> UploadEngine::withToken(const std::function<QCoro::Task<T>(QString)>& request) {
+    bool refused = false;
+    try {
+        co_return co_await request(m_token);
+    } catch (const DriveUnauthorizedError&) {
+        refused = true;
+    }
+    Q_ASSERT(refused);
+    m_token = co_await m_account.refreshAccessToken();
+    co_return co_await request(m_token);
+}
+
+// MARK: run
+
+QCoro::Task<UploadResult> UploadEngine::uploadItems(QList<ScannedMediaItem> items, ProgressCallback onProgress) {
+    if (items.isEmpty())
+        co_return UploadResult{};
+    {
+        // The same item twice: the later copies are dropped.
+        QSet<QString> seen;
+        items.removeIf([&seen](const ScannedMediaItem& item) {
+            const bool repeated = seen.contains(item.id());
+            seen.insert(item.id());
+            return repeated;
+        });
+    }
+    // A cancelled run may still be finishing its chunk; it owns the queue and flags until its clean-up.
+    while (m_runInProgress)
+        co_await m_runEnded.wait();
+    m_runInProgress = true;
+
+    m_isCancelled = false;
+    setPaused(false);
+    setUploading(true);
+    m_queue.reset(items);
+    publishQueue();
+    setCurrentUploadingItemId(std::nullopt);
+    setCompletedItemIds({});
+
+    UploadNotificationCenter::shared()->postLifecycleState(UploadNotificationCenter::uploading);
+    SleepAssertionManager::shared().activate(sleepAssertionReason);
+
+    qint64 grandTotal = 0;
+    for (const ScannedMediaItem& item : items)
+        grandTotal += item.sizeBytes;
+
+    std::exception_ptr failure;
+    UploadResult result;
+    try {
+        result = co_await runQueue(int(items.size()), grandTotal, std::move(onProgress));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Records made during the run reach the disk before the run reports its end.
+    if (m_ledger)
+        co_await m_ledger->flush();
+    cleanUp(failure != nullptr);
+    m_runInProgress = false;
+    m_runEnded.fire();
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return result;
+}
+
+QCoro::Task<UploadResult> UploadEngine::runQueue(int totalFiles, qint64 grandTotal, ProgressCallback onProgress) {
+    m_token = co_await m_account.getValidAccessToken();
+    const QString targetText = m_account.getTargetFolder();
+    // Requests are named before they are awaited: g++ 12 destroys a lambda temporary in a co_await twice.
+    const std::function<QCoro::Task<QString>(QString)> resolveTarget = [this, targetText](QString token) {
+        return m_folders.resolveTargetFolderId(targetText, token);
+    };
+    const QString rootFolderId = co_await withToken(resolveTarget);
+    const bool useDateFolders = m_account.getCreateDateSubfolder();
+    if (m_ledger)
+        co_await m_ledger->waitUntilLoaded();
+
+    m_transfer.resetSpeedSampling();
+    RunTotals totals;
+    totals.totalFiles = totalFiles;
+    totals.grandTotal = grandTotal;
+    QHash<QString, QHash<QString, qint64>> listings;
+
+    while (!m_queue.isEmpty()) {
+        if (m_isCancelled)
+            throw UploadError::cancelled();
+        const ScannedMediaItem item = m_queue.takeFront();
+        publishQueue();
+        setCurrentUploadingItemId(item.id());
+        totals.fileIndex += 1;
+
+        // A token per item: a run outlives the token's hour easily.
+        m_token = co_await m_account.getValidAccessToken();
+
+        QString folderId = rootFolderId;
+        QString folderPath = targetText;
+        if (useDateFolders) {
+            const QString dateName = DriveFolderResolver::dateFolderName(item.creationDate);
+            const std::function<QCoro::Task<QString>(QString)> dateFolder = [this, dateName,
+                                                                             rootFolderId](QString token) {
+                return m_folders.getOrCreateFolder(dateName, rootFolderId, token);
+            };
+            folderId = co_await withToken(dateFolder);
+            folderPath += QLatin1Char('/') + dateName;
+        }
+        const QString cloudPath = folderPath + QLatin1Char('/') + item.filename;
+
+        const std::optional<QString> fingerprint = co_await Ledger::calculateFingerprint(item.id(), item.sizeBytes);
+        bool skip = fingerprint && m_ledger && m_ledger->isUploaded(*fingerprint);
+        if (!skip) {
+            if (!listings.contains(folderId)) {
+                const std::function<QCoro::Task<QHash<QString, qint64>>(QString)> list =
+                    [this, folderId](QString token) { return m_folders.fetchCloudExistingFiles(folderId, token); };
+                const QHash<QString, qint64> listing = co_await withToken(list);
+                listings.insert(folderId, listing);
+            }
+            const QHash<QString, qint64>& listing = listings[folderId];
+            const auto found = listing.constFind(item.filename);
+            if (found != listing.constEnd() && *found == item.sizeBytes) {
+                if (fingerprint && m_ledger)
+                    m_ledger->recordUpload(*fingerprint, item.filename, item.sizeBytes,
+                                           QStringLiteral("cloud_reconciled"), cloudPath);
+                skip = true;
+            }
+        }
+
+        if (skip) {
+            finishItem(item.id());
+            totals.result.skippedCount += 1;
+            totals.processedBytes += item.sizeBytes;
+            QSet<QString> completed = m_completedItemIds;
+            completed.insert(item.id());
+            setCompletedItemIds(std::move(completed));
+            UploadNotificationCenter::shared()->postSingleFileCompleted(item.id(), item.filename, item.sizeBytes);
+            UploadProgressState state;
+            state.currentFilename = item.filename;
+            state.currentFileIndex = totals.fileIndex;
+            state.totalFiles = totals.totalFiles;
+            state.currentFileProgress = 1.0;
+            state.totalUploadedBytes = totals.processedBytes;
+            state.totalBytesToUpload = totals.grandTotal;
+            state.overallProgress = double(totals.processedBytes) / double(std::max<qint64>(totals.grandTotal, 1));
+            state.speedBytesPerSec = m_transfer.currentSpeedBytesPerSec();
+            publishProgress(state, onProgress);
+            continue;
+        }
+
+        std::optional<PreemptionReason> consumed;
+        SingleFileUploadOutcome outcome;
+        try {
+            outcome = co_await uploadItem(item, fingerprint, folderId, totals, onProgress, &consumed);
+        } catch (...) {
+            finishItem(item.id());
+            throw;
+        }
+
+        if (outcome.isPreempted) {
+            if (consumed && consumed->kind() == PreemptionReason::Kind::jumpQueue)
+                m_queue.putAfter(item, consumed->targetItemId());
+            else if (!consumed)
+                m_queue.putFront(item);
+            // pauseCurrent waits among the paused items, skipCurrent leaves the run.
+            publishQueue();
+            totals.fileIndex -= 1; // the item keeps its number when it comes back
+            continue;
+        }
+
+        finishItem(item.id());
+        totals.processedBytes += item.sizeBytes;
+        totals.result.totalBytesUploaded += item.sizeBytes;
+        totals.result.uploadedCount += 1;
+        QSet<QString> completed = m_completedItemIds;
+        completed.insert(item.id());
+        setCompletedItemIds(std::move(completed));
+        if (fingerprint && m_ledger) {
+            m_ledger->recordUpload(*fingerprint, item.filename, item.sizeBytes, outcome.cloudFileId, cloudPath,
+                                   outcome.md5Checksum.isEmpty() ? std::nullopt
+                                                                 : std::optional<QString>(outcome.md5Checksum));
+        }
+        UploadNotificationCenter::shared()->postSingleFileCompleted(item.id(), item.filename, item.sizeBytes);
+    }
+
+    UploadNotificationCenter::shared()->postLifecycleState(UploadNotificationCenter::completed);
+    co_return totals.result;
+}
+
+QCoro::Task<SingleFileUploadOutcome> UploadEngine::uploadItem(ScannedMediaItem item, std::optional<QString> fingerprint,
+                                                              QString folderId, RunTotals totals,
+                                                              ProgressCallback onProgress,
+                                                              std::optional<PreemptionReason>* consumed) {
+    const QString itemId = item.id();
+    const ChunkTransfer::BoundaryCheck boundary = [this, itemId, consumed]() {
+        return atChunkBoundary(itemId, consumed);
+    };
+    const ChunkTransfer::ProgressSink publish = [this, onProgress](const UploadProgressState& state) {
+        publishProgress(state, onProgress);
+    };
+    const std::function<QCoro::Task<SingleFileUploadOutcome>(QString)> upload = [&, this](QString token) {
+        return m_transfer.uploadSingleFile(item, fingerprint, folderId, token, totals.fileIndex, totals.totalFiles,
+                                           totals.processedBytes, totals.grandTotal, boundary, publish);
+    };
+    co_return co_await withToken(upload);
+}
+
+QCoro::Task<bool> UploadEngine::atChunkBoundary(QString itemId, std::optional<PreemptionReason>* consumed) {
+    for (bool woken = false;; woken = true) {
+        if (m_isCancelled)
+            throw UploadError::cancelled();
+        if (std::optional<PreemptionReason> reason = m_queue.takePreemption(itemId)) {
+            *consumed = reason;
+            co_return true;
+        }
+        // After waking only the cancel and stop checks are made again.
+        if (woken || !m_isPaused)
+            co_return false;
+        co_await m_pauseWake.wait();
+    }
+}
+
+void UploadEngine::finishItem(const QString& itemId) {
+    const std::optional<PreemptionReason> unused = m_queue.dropPreemption(itemId);
+    // A pause that never took hold does not leave the item marked paused.
+    if (unused && unused->kind() == PreemptionReason::Kind::pauseCurrent && m_pausedItemIds.contains(itemId)) {
+        QSet<QString> paused = m_pausedItemIds;
+        paused.remove(itemId);
+        setPausedItemIds(std::move(paused));
+    }
+}
+
+void UploadEngine::cleanUp(bool endedWithError) {
+    SleepAssertionManager::shared().deactivate();
+    setUploading(false);
+    setPaused(false);
+    setCurrentUploadingItemId(std::nullopt);
+    m_queue.clear();
+    publishQueue();
+    setPausedItemIds({});
+    // A cancelled run that still finished its last file returns its result, but the cancel made it idle.
+    if (endedWithError || m_isCancelled)
+        UploadNotificationCenter::shared()->postLifecycleState(UploadNotificationCenter::idle);
+}
+
+// MARK: queue control
+
+void UploadEngine::pause() {
+    if (!m_isUploading || m_isPaused)
+        return;
+    setPaused(true);
+    SleepAssertionManager::shared().deactivate();
+    UploadNotificationCenter::shared()->postLifecycleState(UploadNotificationCenter::paused);
+}
+
+void UploadEngine::resume() {
+    if (!m_isUploading || !m_isPaused)
+        return;
+    setPaused(false);
+    SleepAssertionManager::shared().activate(sleepAssertionReason);
+    UploadNotificationCenter::shared()->postLifecycleState(UploadNotificationCenter::uploading);
+    m_pauseWake.fire();
+}
+
+void UploadEngine::cancel() {
+    SleepAssertionManager::shared().deactivate();
+    m_isCancelled = true;
+    setUploading(false);
+    setPaused(false);
+    m_pauseWake.fire();
+    setCurrentUploadingItemId(std::nullopt);
+    m_queue.clear();
+    publishQueue();
+    setPausedItemIds({});
+    UploadNotificationCenter::shared()->postLifecycleState(UploadNotificationCenter::idle);
+}
+
+void UploadEngine::prioritize(const QString& itemId, bool immediate) {
+    if (!m_queue.moveToFront(itemId))
+        return;
+    publishQueue();
+    if (immediate && m_currentUploadingItemId) {
+        m_queue.requestPreemption(*m_currentUploadingItemId, PreemptionReason::jumpQueue(itemId));
+        if (m_isPaused)
+            resume();
+    }
+}
+
+void UploadEngine::pauseCurrentItemAndProceedNext() {
+    if (!m_currentUploadingItemId)
+        return;
+    QSet<QString> paused = m_pausedItemIds;
+    paused.insert(*m_currentUploadingItemId);
+    setPausedItemIds(std::move(paused));
+    m_queue.requestPreemption(*m_currentUploadingItemId, PreemptionReason::pauseCurrent());
+    if (m_isPaused)
+        resume();
+}
+
+void UploadEngine::resumeItem(const QString& itemId) {
+    if (m_pausedItemIds.contains(itemId)) {
+        QSet<QString> paused = m_pausedItemIds;
+        paused.remove(itemId);
+        setPausedItemIds(std::move(paused));
+    }
+    const std::optional<ScannedMediaItem> item = m_queue.knownItem(itemId);
+    if (!item)
+        return;
+    if (m_currentUploadingItemId == itemId) {
+        // Still in progress: its pause has not taken hold yet, so withdrawing it is enough.
+        m_queue.dropPreemption(itemId);
+        return;
+    }
+    m_queue.putFront(*item);
+    publishQueue();
+    if (m_currentUploadingItemId) {
+        m_queue.requestPreemption(*m_currentUploadingItemId, PreemptionReason::jumpQueue(itemId));
+        if (m_isPaused)
+            resume();
+    }
+}
+
+void UploadEngine::cancelSingleItem(const QString& itemId) {
+    if (m_pausedItemIds.contains(itemId)) {
+        QSet<QString> paused = m_pausedItemIds;
+        paused.remove(itemId);
+        setPausedItemIds(std::move(paused));
+    }
+    if (m_currentUploadingItemId == itemId) {
+        m_queue.requestPreemption(itemId, PreemptionReason::skipCurrent());
+        if (m_isPaused)
+            resume();
+        return;
+    }
+    m_queue.removeAll(itemId);
+    publishQueue();
+}
+
+// MARK: collaborators' public face
+
+QCoro::Task<QString> UploadEngine::resolveTargetFolderId(QString targetText, QString token) {
+    co_return co_await m_folders.resolveTargetFolderId(targetText, token);
+}
+
+QCoro::Task<QString> UploadEngine::getOrCreateFolder(QString name, std::optional<QString> parentId, QString token) {
+    co_return co_await m_folders.getOrCreateFolder(name, parentId, token);
+}
+
+QCoro::Task<QHash<QString, qint64>> UploadEngine::fetchCloudExistingFiles(QString folderId, QString token) {
+    co_return co_await m_folders.fetchCloudExistingFiles(folderId, token);
+}
+
+QString UploadEngine::mimeType(const QString& extension) {
+    return DriveFolderResolver::mimeType(extension);
+}
+
+QCoro::Task<SingleFileUploadOutcome> UploadEngine::uploadSingleFile(ScannedMediaItem item, QString parentFolderId,
+                                                                    QString token, int fileIndex, int totalFiles,
+                                                                    qint64 baseUploadedBytes, qint64 grandTotalBytes,
+                                                                    ProgressCallback onProgress) {
+    const QString itemId = item.id();
+    const std::optional<QString> fingerprint = co_await Ledger::calculateFingerprint(itemId, item.sizeBytes);
+    std::optional<PreemptionReason> consumed;
+    const ChunkTransfer::BoundaryCheck boundary = [this, itemId, &consumed]() {
+        return atChunkBoundary(itemId, &consumed);
+    };
+    const ChunkTransfer::ProgressSink publish = [this, onProgress](const UploadProgressState& state) {
+        publishProgress(state, onProgress);
+    };
+    co_return co_await m_transfer.uploadSingleFile(item, fingerprint, parentFolderId, token, fileIndex, totalFiles,
+                                                   baseUploadedBytes, grandTotalBytes, boundary, publish);
+}
+
+// MARK: publishing
+
+void UploadEngine::publishProgress(const UploadProgressState& state, const ProgressCallback& onProgress) {
+    m_currentProgress = state;
+    emit currentProgressChanged();
+    if (onProgress)
+        onProgress(state);
+}
+
+void UploadEngine::setUploading(bool value) {
+    if (m_isUploading == value)
+        return;
+    m_isUploading = value;
+    emit isUploadingChanged();
+}
+
+void UploadEngine::setPaused(bool value) {
+    if (m_isPaused == value)
+        return;
+    m_isPaused = value;
+    emit isPausedChanged();
+}
+
+void UploadEngine::setCurrentUploadingItemId(std::optional<QString> value) {
+    if (m_currentUploadingItemId == value)
+        return;
+    m_currentUploadingItemId = std::move(value);
+    emit currentUploadingItemIdChanged();
+}
+
+void UploadEngine::publishQueue() {
+    QStringList ids = m_queue.ids();
+    if (ids == m_queuedItemIds)
+        return;
+    m_queuedItemIds = std::move(ids);
+    emit queuedItemIdsChanged();
+}
+
+void UploadEngine::setPausedItemIds(QSet<QString> value) {
+    if (m_pausedItemIds == value)
+        return;
+    m_pausedItemIds = std::move(value);
+    emit pausedItemIdsChanged();
+}
+
+void UploadEngine::setCompletedItemIds(QSet<QString> value) {
+    if (m_completedItemIds == value)
+        return;
+    m_completedItemIds = std::move(value);
+    emit completedItemIdsChanged();
+}

@@ -1,0 +1,154 @@
+#pragma once
+
+#include "drive/DriveFolderResolver.h"
+#include "drive/DriveService.h"
+#include "drive/ResumableSessionStore.h"
+#include "media/ScannedMediaItem.h"
+#include "upload/ChunkTransfer.h"
+#include "upload/PreemptionReason.h"
+#include "upload/SingleFileUploadOutcome.h"
+#include "upload/TransferClock.h"
+#include "upload/UploadAccount.h"
+#include "upload/UploadProgressState.h"
+#include "upload/UploadQueueState.h"
+#include "upload/UploadResult.h"
+#include "upload/WakeSignal.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
+
+class Ledger;
+
+// Uploads the chosen media items to Google Drive, one run at a time, and publishes the run's queue, current item
+// and progress. Lives on the main thread; queue control (pause, resume, cancel, reordering) takes effect at the
+// next chunk boundary of the file in progress.
+class UploadEngine : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isUploading READ isUploading NOTIFY isUploadingChanged)
+    Q_PROPERTY(bool isPaused READ isPaused NOTIFY isPausedChanged)
+    // Empty when there is none.
+    Q_PROPERTY(QString currentUploadingItemId READ currentUploadingItemIdText NOTIFY currentUploadingItemIdChanged)
+    Q_PROPERTY(QStringList queuedItemIds READ queuedItemIds NOTIFY queuedItemIdsChanged)
+    Q_PROPERTY(QStringList pausedItemIds READ pausedItemIdList NOTIFY pausedItemIdsChanged)
+    Q_PROPERTY(QStringList completedItemIds READ completedItemIdList NOTIFY completedItemIdsChanged)
+    // An UploadProgressState, or null before the first snapshot.
+    Q_PROPERTY(QVariant currentProgress READ currentProgressVariant NOTIFY currentProgressChanged)
+
+public:
+    using ProgressCallback = std::function<void(const UploadProgressState&)>;
+
+    static inline const QString sleepAssertionReason = QStringLiteral("Ferrywell 正在上传素材至 Google Drive");
+
+    // The account defaults to the process-wide AuthManager.
+    explicit UploadEngine(Ledger* ledger, std::optional<UploadAccount> account = std::nullopt,
+                          TransferClock clock = TransferClock::system(), QObject* parent = nullptr);
+    ~UploadEngine() override;
+
+    bool isUploading() const { return m_isUploading; }
+    bool isPaused() const { return m_isPaused; }
+    std::optional<QString> currentUploadingItemId() const { return m_currentUploadingItemId; }
+    QStringList queuedItemIds() const { return m_queuedItemIds; }
+    const QSet<QString>& pausedItemIds() const { return m_pausedItemIds; }
+    const QSet<QString>& completedItemIds() const { return m_completedItemIds; }
+    std::optional<UploadProgressState> currentProgress() const { return m_currentProgress; }
+
+    // One run over the items, in their order. An empty list returns at once; a run started while a cancelled one
+    // still finishes its chunk waits for it. Throws UploadError, AuthError, NetworkError or SourceFileError.
+    QCoro::Task<UploadResult> uploadItems(QList<ScannedMediaItem> items, ProgressCallback onProgress = {});
+
+    // Queue control.
+    void pause();
+    void resume();
+    void cancel();
+    void prioritize(const QString& itemId, bool immediate);
+    void pauseCurrentItemAndProceedNext();
+    void resumeItem(const QString& itemId);
+    void cancelSingleItem(const QString& itemId);
+
+    // Drive folder resolution.
+    QCoro::Task<QString> resolveTargetFolderId(QString targetText, QString token);
+    QCoro::Task<QString> getOrCreateFolder(QString name, std::optional<QString> parentId, QString token);
+    QCoro::Task<QHash<QString, qint64>> fetchCloudExistingFiles(QString folderId, QString token);
+    static QString mimeType(const QString& extension);
+
+    // One file through its resumable session; the run's building block.
+    QCoro::Task<SingleFileUploadOutcome> uploadSingleFile(ScannedMediaItem item, QString parentFolderId, QString token,
+                                                          int fileIndex, int totalFiles, qint64 baseUploadedBytes,
+                                                          qint64 grandTotalBytes, ProgressCallback onProgress = {});
+
+signals:
+    void isUploadingChanged();
+    void isPausedChanged();
+    void currentUploadingItemIdChanged();
+    void queuedItemIdsChanged();
+    void pausedItemIdsChanged();
+    void completedItemIdsChanged();
+    void currentProgressChanged();
+
+private:
+    struct RunTotals {
+        int totalFiles = 0;
+        qint64 grandTotal = 0;
+        int fileIndex = 0;
+        qint64 processedBytes = 0;
+        UploadResult result;
+    };
+
+    QCoro::Task<UploadResult> runQueue(int totalFiles, qint64 grandTotal, ProgressCallback onProgress);
+    QCoro::Task<SingleFileUploadOutcome> uploadItem(ScannedMediaItem item, std::optional<QString> fingerprint,
+                                                    QString folderId, RunTotals totals, ProgressCallback onProgress,
+                                                    std::optional<PreemptionReason>* consumed);
+    QCoro::Task<bool> atChunkBoundary(QString itemId, std::optional<PreemptionReason>* consumed);
+    void cleanUp(bool endedWithError);
+    // The item's stop request, if still pending, goes with it.
+    void finishItem(const QString& itemId);
+
+    // A Drive request that carries the run's token; a refused token is refreshed once and the request repeated.
+    template <typename T> QCoro::Task<T> withToken(const std::function<QCoro::Task<T>(QString)>& request);
+
+    void publishProgress(const UploadProgressState& state, const ProgressCallback& onProgress);
+    void setUploading(bool value);
+    void setPaused(bool value);
+    void setCurrentUploadingItemId(std::optional<QString> value);
+    void publishQueue();
+    void setPausedItemIds(QSet<QString> value);
+    void setCompletedItemIds(QSet<QString> value);
+
+    QString currentUploadingItemIdText() const { return m_currentUploadingItemId.value_or(QString()); }
+    QStringList pausedItemIdList() const { return QStringList(m_pausedItemIds.cbegin(), m_pausedItemIds.cend()); }
+    QStringList completedItemIdList() const {
+        return QStringList(m_completedItemIds.cbegin(), m_completedItemIds.cend());
+    }
+    QVariant currentProgressVariant() const {
+        return m_currentProgress ? QVariant::fromValue(*m_currentProgress) : QVariant();
+    }
+
+    bool m_isUploading = false;
+    bool m_isPaused = false;
+    std::optional<QString> m_currentUploadingItemId;
+    QStringList m_queuedItemIds;
+    QSet<QString> m_pausedItemIds;
+    QSet<QString> m_completedItemIds;
+    std::optional<UploadProgressState> m_currentProgress;
+
+    Ledger* m_ledger;
+    UploadAccount m_account;
+    DriveService m_drive;
+    DriveFolderResolver m_folders;
+    ResumableSessionStore m_sessions;
+    ChunkTransfer m_transfer;
+    UploadQueueState m_queue;
+
+    bool m_isCancelled = false;
+    bool m_runInProgress = false; // until the run's clean-up, even after cancel() said it is over
+    QString m_token;
+    WakeSignal m_pauseWake;
+    WakeSignal m_runEnded;
+};
