@@ -104,8 +104,11 @@ public:
     // path, empty = any path. Session URIs have the path /upload/drive/v3/files.
     void failNext(int count, const QString& method, const QString& pathPattern, int status, const QByteArray& body = {},
                   const Headers& headers = {});
-    // The next matching request has its connection closed after afterBytes bytes of its body were read.
-    void dropConnectionDuringNextBody(const QString& method, const QString& pathPattern, qint64 afterBytes);
+    // The next count matching requests have their connection reset after afterBytes bytes of the body were read.
+    // QNetworkAccessManager silently resends a request once when a reused keep-alive connection breaks before any
+    // answer, so a Qt client sees the transport error with count 2.
+    void dropConnectionDuringNextBody(const QString& method, const QString& pathPattern, qint64 afterBytes,
+                                      int count = 1);
     // The next chunk sent to any session keeps only its first bytes (308 with the shorter Range).
     void keepOnlyBytesOfNextChunk(qint64 bytes);
     void forgetSession(const QString& sessionUri);

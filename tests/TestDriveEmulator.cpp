@@ -1,0 +1,675 @@
+#include "DriveEmulator.h"
+
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTest>
+#include <QTimer>
+#include <QUrlQuery>
+
+namespace {
+
+// RFC 7636 appendix B.
+const QString rfcVerifier = QStringLiteral("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk");
+const QString rfcChallenge = QStringLiteral("E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");
+const QString folderType = QStringLiteral("application/vnd.google-apps.folder");
+
+struct Answer {
+    int status = 0;
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    QByteArray body;
+    QList<QNetworkReply::RawHeaderPair> headers;
+
+    QByteArray header(const QByteArray& name) const {
+        for (const auto& [key, value] : headers) {
+            if (key.compare(name, Qt::CaseInsensitive) == 0)
+                return value;
+        }
+        return {};
+    }
+    QJsonObject json() const { return QJsonDocument::fromJson(body).object(); }
+};
+
+QByteArray formEncode(const QList<QPair<QString, QString>>& fields) {
+    QByteArray body;
+    for (const auto& [name, value] : fields) {
+        if (!body.isEmpty())
+            body += '&';
+        body += QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value);
+    }
+    return body;
+}
+
+QByteArray pattern(qint64 offset, qint64 length) {
+    QByteArray bytes(length, Qt::Uninitialized);
+    for (qint64 i = 0; i < length; ++i)
+        bytes[i] = char((offset + i) * 7 % 251);
+    return bytes;
+}
+
+} // namespace
+
+class TestDriveEmulator : public QObject {
+    Q_OBJECT
+
+    QNetworkAccessManager m_nam;
+    std::unique_ptr<DriveEmulator> m_emulator;
+    QString m_token;
+
+    Answer send(const QByteArray& verb, const QUrl& url, const DriveEmulator::Headers& headers = {},
+                const QByteArray& body = {}) {
+        QNetworkRequest request(url);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        for (const auto& [name, value] : headers)
+            request.setRawHeader(name, value);
+        QNetworkReply* reply = m_nam.sendCustomRequest(request, verb, body);
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+        loop.exec();
+        Answer answer;
+        answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        answer.error = reply->error();
+        answer.body = reply->readAll();
+        answer.headers = reply->rawHeaderPairs();
+        reply->deleteLater();
+        return answer;
+    }
+
+    QUrl url(const QString& path, const QList<QPair<QString, QString>>& query = {}) const {
+        QUrl result = m_emulator->baseUrl();
+        result.setPath(path);
+        if (!query.isEmpty()) {
+            QUrlQuery items;
+            for (const auto& [name, value] : query)
+                items.addQueryItem(name, QString::fromLatin1(QUrl::toPercentEncoding(value)));
+            result.setQuery(items);
+        }
+        return result;
+    }
+
+    DriveEmulator::Headers bearer() const { return {{"Authorization", "Bearer " + m_token.toLatin1()}}; }
+
+    Answer list(const QString& q, const QList<QPair<QString, QString>>& more = {}) {
+        QList<QPair<QString, QString>> query{{QStringLiteral("q"), q}};
+        query += more;
+        return send("GET", url(QStringLiteral("/drive/v3/files"), query), bearer());
+    }
+
+    QStringList names(const Answer& answer) {
+        QStringList result;
+        for (const QJsonValue& file : answer.json().value(QStringLiteral("files")).toArray())
+            result << file.toObject().value(QStringLiteral("name")).toString();
+        return result;
+    }
+
+    QString startSession(const QString& name, qint64 size, const QString& fields = {}) {
+        QList<QPair<QString, QString>> query{{QStringLiteral("uploadType"), QStringLiteral("resumable")}};
+        if (!fields.isEmpty())
+            query.append({QStringLiteral("fields"), fields});
+        DriveEmulator::Headers headers = bearer();
+        headers += DriveEmulator::Headers{{"Content-Type", "application/json; charset=UTF-8"},
+                                          {"X-Upload-Content-Type", "video/mp4"}};
+        headers.append({"X-Upload-Content-Length", QByteArray::number(size)});
+        const QByteArray metadata =
+            QJsonDocument(QJsonObject{{QStringLiteral("name"), name},
+                                      {QStringLiteral("parents"), QJsonArray{QStringLiteral("root")}}})
+                .toJson(QJsonDocument::Compact);
+        const Answer answer = send("POST", url(QStringLiteral("/upload/drive/v3/files"), query), headers, metadata);
+        if (answer.status != 200)
+            qWarning() << "session refused" << answer.status << answer.body;
+        return QString::fromLatin1(answer.header("Location"));
+    }
+
+    Answer putChunk(const QString& session, const QByteArray& range, const QByteArray& data) {
+        return send("PUT", QUrl(session), {{"Content-Range", range}}, data);
+    }
+
+    // Runs the browser step; returns the redirect's query.
+    QUrlQuery authorize(const QString& challenge, const QString& state = {}) {
+        QList<QPair<QString, QString>> query{{QStringLiteral("client_id"), DriveEmulator::defaultClientId()},
+                                             {QStringLiteral("redirect_uri"), DriveEmulator::redirectUri()},
+                                             {QStringLiteral("response_type"), QStringLiteral("code")},
+                                             {QStringLiteral("scope"), DriveEmulator::driveFileScope()},
+                                             {QStringLiteral("code_challenge"), challenge},
+                                             {QStringLiteral("code_challenge_method"), QStringLiteral("S256")},
+                                             {QStringLiteral("access_type"), QStringLiteral("offline")},
+                                             {QStringLiteral("prompt"), QStringLiteral("consent")}};
+        if (!state.isEmpty())
+            query.append({QStringLiteral("state"), state});
+        const Answer answer = send("GET", url(QStringLiteral("/o/oauth2/v2/auth"), query));
+        const QUrl location(QString::fromLatin1(answer.header("Location")));
+        return QUrlQuery(location.query(QUrl::FullyEncoded));
+    }
+
+    Answer token(const QList<QPair<QString, QString>>& fields) {
+        return send("POST", url(QStringLiteral("/token")), {{"Content-Type", "application/x-www-form-urlencoded"}},
+                    formEncode(fields));
+    }
+
+private Q_SLOTS:
+    void init() {
+        m_emulator = std::make_unique<DriveEmulator>();
+        QVERIFY(m_emulator->start());
+        m_token = m_emulator->mintTokens().accessToken;
+    }
+    void cleanup() { m_emulator.reset(); }
+
+    void codeFlowWithPkce_data() {
+        QTest::addColumn<QString>("verifier");
+        QTest::addColumn<QString>("secret");
+        QTest::addColumn<QString>("redirect");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("error");
+        const QString secret = DriveEmulator::defaultClientSecret();
+        const QString redirect = DriveEmulator::redirectUri();
+        QTest::newRow("rfc pair accepted") << rfcVerifier << secret << redirect << 200 << QString();
+        QTest::newRow("wrong verifier") << rfcVerifier.left(42) + QLatin1Char('x') << secret << redirect << 400
+                                        << "invalid_grant";
+        QTest::newRow("missing verifier") << QString() << secret << redirect << 400 << "invalid_grant";
+        QTest::newRow("wrong secret") << rfcVerifier << secret + QLatin1Char('x') << redirect << 401
+                                      << "invalid_client";
+        QTest::newRow("other redirect") << rfcVerifier << secret << redirect + QLatin1Char('/') << 400
+                                        << "redirect_uri_mismatch";
+    }
+    void codeFlowWithPkce() {
+        QFETCH(QString, verifier);
+        QFETCH(QString, secret);
+        QFETCH(QString, redirect);
+        QFETCH(int, status);
+        QFETCH(QString, error);
+
+        const QUrlQuery redirected = authorize(rfcChallenge, QStringLiteral("st/ate"));
+        const QString rawCode = redirected.queryItemValue(QStringLiteral("code"), QUrl::FullyEncoded);
+        QVERIFY2(rawCode.startsWith(QLatin1String("4%2F0A")), qPrintable(rawCode));
+        QCOMPARE(redirected.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded), QStringLiteral("st/ate"));
+        const QString code = redirected.queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded);
+
+        QList<QPair<QString, QString>> fields{{QStringLiteral("code"), code},
+                                              {QStringLiteral("client_id"), DriveEmulator::defaultClientId()},
+                                              {QStringLiteral("client_secret"), secret},
+                                              {QStringLiteral("redirect_uri"), redirect},
+                                              {QStringLiteral("grant_type"), QStringLiteral("authorization_code")}};
+        if (!verifier.isEmpty())
+            fields.append({QStringLiteral("code_verifier"), verifier});
+        const Answer answer = token(fields);
+        QCOMPARE(answer.status, status);
+        if (!error.isEmpty()) {
+            QCOMPARE(answer.json().value(QStringLiteral("error")).toString(), error);
+            return;
+        }
+        const QJsonObject tokens = answer.json();
+        QCOMPARE(tokens.value(QStringLiteral("expires_in")).toInt(), 3600);
+        QCOMPARE(tokens.value(QStringLiteral("token_type")).toString(), QStringLiteral("Bearer"));
+        QCOMPARE(tokens.value(QStringLiteral("scope")).toString(), DriveEmulator::driveFileScope());
+        QVERIFY(!tokens.value(QStringLiteral("refresh_token")).toString().isEmpty());
+        m_token = tokens.value(QStringLiteral("access_token")).toString();
+        QCOMPARE(list(QString()).status, 200);
+        // A code is good for one exchange only.
+        const Answer again = token(fields);
+        QCOMPARE(again.status, 400);
+        QCOMPARE(again.json().value(QStringLiteral("error")).toString(), QStringLiteral("invalid_grant"));
+    }
+
+    void secretMustBeFormEncoded() {
+        // "+" sent raw reads as a blank, as with Google: the default secret carries one on purpose.
+        const QByteArray body = "grant_type=refresh_token&client_id=" + DriveEmulator::defaultClientId().toLatin1() +
+                                "&client_secret=" + DriveEmulator::defaultClientSecret().toLatin1() +
+                                "&refresh_token=" + QUrl::toPercentEncoding(m_emulator->mintTokens().refreshToken);
+        const Answer answer =
+            send("POST", url(QStringLiteral("/token")), {{"Content-Type", "application/x-www-form-urlencoded"}}, body);
+        QCOMPARE(answer.status, 401);
+        QCOMPARE(answer.json().value(QStringLiteral("error")).toString(), QStringLiteral("invalid_client"));
+    }
+
+    void authorizationRequestIsChecked_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("status");
+        QTest::newRow("unknown client") << "client_id"
+                                        << "1-x.apps.googleusercontent.com" << 401;
+        QTest::newRow("other redirect") << "redirect_uri"
+                                        << "http://localhost/cb" << 400;
+        QTest::newRow("token response") << "response_type"
+                                        << "token" << 400;
+        QTest::newRow("full drive scope") << "scope"
+                                          << "https://www.googleapis.com/auth/drive" << 400;
+        QTest::newRow("plain challenge") << "code_challenge_method"
+                                         << "plain" << 400;
+        QTest::newRow("short challenge") << "code_challenge"
+                                         << "abc" << 400;
+        QTest::newRow("online access") << "access_type"
+                                       << "online" << 400;
+        QTest::newRow("no consent prompt") << "prompt"
+                                           << "" << 400;
+    }
+    void authorizationRequestIsChecked() {
+        QFETCH(QString, name);
+        QFETCH(QString, value);
+        QFETCH(int, status);
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("client_id"), DriveEmulator::defaultClientId());
+        query.addQueryItem(QStringLiteral("redirect_uri"), DriveEmulator::redirectUri());
+        query.addQueryItem(QStringLiteral("response_type"), QStringLiteral("code"));
+        query.addQueryItem(QStringLiteral("scope"), DriveEmulator::driveFileScope());
+        query.addQueryItem(QStringLiteral("code_challenge"), rfcChallenge);
+        query.addQueryItem(QStringLiteral("code_challenge_method"), QStringLiteral("S256"));
+        query.addQueryItem(QStringLiteral("access_type"), QStringLiteral("offline"));
+        query.addQueryItem(QStringLiteral("prompt"), QStringLiteral("consent"));
+        query.removeQueryItem(name);
+        query.addQueryItem(name, value);
+        QUrl target = url(QStringLiteral("/o/oauth2/v2/auth"));
+        target.setQuery(query);
+        const Answer answer = send("GET", target);
+        QCOMPARE(answer.status, status);
+        QVERIFY(answer.header("Location").isEmpty());
+    }
+
+    void deniedAuthorizationRedirectsWithError() {
+        m_emulator->denyNextAuthorization();
+        const QUrlQuery redirected = authorize(rfcChallenge);
+        QCOMPARE(redirected.queryItemValue(QStringLiteral("error")), QStringLiteral("access_denied"));
+        QVERIFY(!redirected.hasQueryItem(QStringLiteral("code")));
+    }
+
+    void refreshAndExpiry() {
+        const DriveEmulator::Tokens tokens = m_emulator->mintTokens();
+        m_token = tokens.accessToken;
+        QCOMPARE(list(QString()).status, 200);
+
+        m_emulator->expireAllTokens();
+        const Answer expired = list(QString());
+        QCOMPARE(expired.status, 401);
+        const QJsonObject error = expired.json().value(QStringLiteral("error")).toObject();
+        QCOMPARE(error.value(QStringLiteral("code")).toInt(), 401);
+        QCOMPARE(error.value(QStringLiteral("errors")).toArray().at(0).toObject().value(QStringLiteral("reason")),
+                 QStringLiteral("authError"));
+        QVERIFY(expired.header("WWW-Authenticate").contains("invalid_token"));
+        m_token.clear();
+        QCOMPARE(send("GET", url(QStringLiteral("/drive/v3/files")), {}).status, 401);
+
+        const QList<QPair<QString, QString>> refresh{
+            {QStringLiteral("client_id"), DriveEmulator::defaultClientId()},
+            {QStringLiteral("client_secret"), DriveEmulator::defaultClientSecret()},
+            {QStringLiteral("refresh_token"), tokens.refreshToken},
+            {QStringLiteral("grant_type"), QStringLiteral("refresh_token")}};
+        const Answer refreshed = token(refresh);
+        QCOMPARE(refreshed.status, 200);
+        QVERIFY(!refreshed.json().contains(QStringLiteral("refresh_token")));
+        QCOMPARE(refreshed.json().value(QStringLiteral("expires_in")).toInt(), 3600);
+        m_token = refreshed.json().value(QStringLiteral("access_token")).toString();
+        QCOMPARE(list(QString()).status, 200);
+
+        QList<QPair<QString, QString>> revoked = refresh;
+        revoked[2].second = QStringLiteral("1//0unknown");
+        const Answer refused = token(revoked);
+        QCOMPARE(refused.status, 400);
+        QCOMPARE(refused.json().value(QStringLiteral("error")).toString(), QStringLiteral("invalid_grant"));
+    }
+
+    void tokenLifetimeFollowsOption() {
+        DriveEmulator::Options options;
+        options.expiresIn = 0;
+        m_emulator = std::make_unique<DriveEmulator>(options);
+        QVERIFY(m_emulator->start());
+        m_token = m_emulator->mintTokens().accessToken;
+        QCOMPARE(list(QString()).status, 401);
+    }
+
+    void queryParsing_data() {
+        QTest::addColumn<QString>("q");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("names");
+        const QString folder =
+            QStringLiteral(" and mimeType = 'application/vnd.google-apps.folder' and trashed = false");
+        QTest::newRow("quote escaped") << "name = 'Tom\\'s trip'" + folder << 200 << QStringList{"Tom's trip"};
+        QTest::newRow("backslash escaped") << "name = 'back\\\\slash'" + folder << 200 << QStringList{"back\\slash"};
+        QTest::newRow("in parents") << "'PARENT' in parents and trashed = false" << 200 << QStringList{"clip.mp4"};
+        QTest::newRow("root alias") << "'root' in parents and name = 'Tom\\'s trip'" << 200
+                                    << QStringList{"Tom's trip"};
+        QTest::newRow("upper-case and") << "name = 'clip.mp4' AND trashed = false" << 200 << QStringList{"clip.mp4"};
+        QTest::newRow("no match") << "name = 'Tom'" << 200 << QStringList{};
+        QTest::newRow("contains") << "name contains 'Tom'" << 400 << QStringList{};
+        QTest::newRow("or") << "name = 'a' or name = 'b'" << 400 << QStringList{};
+        QTest::newRow("unterminated") << "name = 'Tom" << 400 << QStringList{};
+        QTest::newRow("unknown escape") << "name = 'a\\nb'" << 400 << QStringList{};
+        QTest::newRow("double quotes") << "name = \"Tom\"" << 400 << QStringList{};
+        QTest::newRow("trashed as text") << "trashed = 'false'" << 400 << QStringList{};
+    }
+    void queryParsing() {
+        QFETCH(QString, q);
+        QFETCH(int, status);
+        QFETCH(QStringList, names);
+        m_emulator->createFolder(QStringLiteral("Tom's trip"));
+        m_emulator->createFolder(QStringLiteral("back\\slash"));
+        const QString parent = m_emulator->createFolder(QStringLiteral("Parent"), QStringLiteral("root"));
+        m_emulator->addFile(QStringLiteral("clip.mp4"), parent, QByteArray("clip"));
+        q.replace(QLatin1String("PARENT"), parent);
+        const Answer answer = list(q);
+        QCOMPARE(answer.status, status);
+        if (status == 400) {
+            const QJsonObject detail = answer.json()["error"].toObject()["errors"].toArray().at(0).toObject();
+            QCOMPARE(detail.value(QStringLiteral("location")).toString(), QStringLiteral("q"));
+            return;
+        }
+        QCOMPARE(this->names(answer), names);
+    }
+
+    void pagingAndFields() {
+        const QString folder = m_emulator->createFolder(QStringLiteral("DJI_Media"));
+        for (int i = 0; i < 1500; ++i)
+            m_emulator->addFile(QStringLiteral("DJI_%1.MP4").arg(i, 4, 10, QLatin1Char('0')), folder, qint64(i));
+        const QString q = QStringLiteral("'%1' in parents and trashed = false").arg(folder);
+        const QList<QPair<QString, QString>> first{
+            {QStringLiteral("fields"), QStringLiteral("nextPageToken, files(id, name, size)")},
+            {QStringLiteral("pageSize"), QStringLiteral("1000")}};
+        const Answer one = list(q, first);
+        QCOMPARE(one.status, 200);
+        const QJsonArray page = one.json().value(QStringLiteral("files")).toArray();
+        QCOMPARE(page.size(), 1000);
+        QCOMPARE(page.at(7).toObject().keys(), (QStringList{"id", "name", "size"}));
+        QCOMPARE(page.at(7).toObject().value(QStringLiteral("size")).toString(), QStringLiteral("7"));
+        const QString next = one.json().value(QStringLiteral("nextPageToken")).toString();
+        QVERIFY(!next.isEmpty());
+
+        const Answer two = list(q, first + QList<QPair<QString, QString>>{{QStringLiteral("pageToken"), next}});
+        QCOMPARE(two.status, 200);
+        QCOMPARE(two.json().value(QStringLiteral("files")).toArray().size(), 500);
+        QCOMPARE(names(two).first(), QStringLiteral("DJI_1000.MP4"));
+        QVERIFY(!two.json().contains(QStringLiteral("nextPageToken")));
+
+        // Only what "fields" names comes back: no token without nextPageToken, the default page of 100 without
+        // pageSize.
+        const Answer bare = list(q, {{QStringLiteral("fields"), QStringLiteral("files(id, name)")}});
+        QCOMPARE(bare.json().keys(), QStringList{"files"});
+        QCOMPARE(bare.json().value(QStringLiteral("files")).toArray().size(), 100);
+        const Answer plain = list(q);
+        QCOMPARE(plain.json().value(QStringLiteral("kind")).toString(), QStringLiteral("drive#fileList"));
+        QCOMPARE(plain.json()["files"].toArray().at(0).toObject().keys(),
+                 (QStringList{"id", "kind", "mimeType", "name"}));
+
+        QCOMPARE(list(q, {{QStringLiteral("pageSize"), QStringLiteral("1001")}}).status, 400);
+        QCOMPARE(list(q, {{QStringLiteral("pageToken"), QStringLiteral("bogus")}}).status, 400);
+        QCOMPARE(list(q, {{QStringLiteral("fields"), QStringLiteral("files(id, colour)")}}).status, 400);
+    }
+
+    void folderCreation() {
+        DriveEmulator::Headers headers = bearer();
+        headers += DriveEmulator::Headers{{"Content-Type", "application/json"}};
+        const QByteArray body = R"({"name":"DJI_Media","mimeType":"application/vnd.google-apps.folder"})";
+        const Answer created = send("POST", url(QStringLiteral("/drive/v3/files")), headers, body);
+        QCOMPARE(created.status, 200);
+        const QString id = created.json().value(QStringLiteral("id")).toString();
+        QVERIFY(QRegularExpression(QStringLiteral("^[a-zA-Z0-9_-]{25,45}$")).match(id).hasMatch());
+        QCOMPARE(m_emulator->folders().size(), 1);
+        QCOMPARE(m_emulator->folders().first().parents, QStringList{DriveEmulator::rootFolderId()});
+
+        const QByteArray child = QJsonDocument(QJsonObject{{QStringLiteral("name"), QStringLiteral("2024-05-01")},
+                                                           {QStringLiteral("mimeType"), folderType},
+                                                           {QStringLiteral("parents"), QJsonArray{id}}})
+                                     .toJson();
+        const Answer inner = send("POST", url(QStringLiteral("/drive/v3/files")), headers, child);
+        QCOMPARE(inner.status, 200);
+        QCOMPARE(m_emulator->file(inner.json().value(QStringLiteral("id")).toString())->parents, QStringList{id});
+        const Answer found = list(QStringLiteral("name = '2024-05-01' and mimeType = '%1' and trashed = false and "
+                                                 "'%2' in parents")
+                                      .arg(folderType, id),
+                                  {{QStringLiteral("fields"), QStringLiteral("files(id, name)")}});
+        QCOMPARE(names(found), QStringList{"2024-05-01"});
+
+        QByteArray orphan = child;
+        orphan.replace(id.toLatin1(), "1NoSuchFolderAAAAAAAAAAAAAAAA");
+        QCOMPARE(send("POST", url(QStringLiteral("/drive/v3/files")), headers, orphan).status, 404);
+        QCOMPARE(send("POST", url(QStringLiteral("/drive/v3/files")), headers, "{not json").status, 400);
+        QCOMPARE(
+            send("POST", url(QStringLiteral("/drive/v3/files")), {{"Content-Type", "application/json"}}, body).status,
+            401);
+    }
+
+    void sessionStart_data() {
+        QTest::addColumn<QByteArray>("header");
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        const QByteArray metadata = R"({"name":"a.mp4","parents":["root"]})";
+        QTest::newRow("accepted") << QByteArray() << QByteArray() << metadata << 200;
+        QTest::newRow("no token") << QByteArray("Authorization") << QByteArray() << metadata << 401;
+        QTest::newRow("bad length") << QByteArray("X-Upload-Content-Length") << QByteArray("ten") << metadata << 400;
+        QTest::newRow("not json") << QByteArray("Content-Type") << QByteArray("text/plain") << metadata << 400;
+        QTest::newRow("broken json") << QByteArray() << QByteArray() << QByteArray("{\"name\":") << 400;
+        QTest::newRow("unknown parent") << QByteArray() << QByteArray()
+                                        << QByteArray(R"({"name":"a.mp4","parents":["1NoSuchFolderAAAAAAAAAAAAA"]})")
+                                        << 404;
+    }
+    void sessionStart() {
+        QFETCH(QByteArray, header);
+        QFETCH(QByteArray, value);
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        DriveEmulator::Headers headers{{"Authorization", "Bearer " + m_token.toLatin1()},
+                                       {"Content-Type", "application/json; charset=UTF-8"},
+                                       {"X-Upload-Content-Type", "video/mp4"},
+                                       {"X-Upload-Content-Length", "10"}};
+        for (auto& [name, current] : headers) {
+            if (name == header)
+                current = value;
+        }
+        headers.removeIf([](const auto& pair) { return pair.second.isEmpty(); });
+        const Answer answer = send("POST",
+                                   url(QStringLiteral("/upload/drive/v3/files"),
+                                       {{QStringLiteral("uploadType"), QStringLiteral("resumable")}}),
+                                   headers, body);
+        QCOMPARE(answer.status, status);
+        QCOMPARE(answer.header("Location").isEmpty(), status != 200);
+        if (status == 200) {
+            const QUrl location(QString::fromLatin1(answer.header("Location")));
+            QCOMPARE(location.path(), QStringLiteral("/upload/drive/v3/files"));
+            QVERIFY(QUrlQuery(location).hasQueryItem(QStringLiteral("upload_id")));
+            QCOMPARE(m_emulator->sessions().size(), 1);
+            QCOMPARE(m_emulator->sessions().first().declaredSize, 10);
+        }
+    }
+
+    // Steps: "first-last" sends those bytes of the file, "*" asks for the status; each with the answer expected.
+    void resumableProtocol_data() {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QList<int>>("statuses");
+        QTest::addColumn<QStringList>("ranges");
+        QTest::newRow("nothing stored") << qint64(300000) << QStringList{"*"} << QList<int>{308} << QStringList{""};
+        QTest::newRow("partial") << qint64(600000) << QStringList{"0-262143", "*"} << QList<int>{308, 308}
+                                 << QStringList{"bytes=0-262143", "bytes=0-262143"};
+        QTest::newRow("misaligned chunk")
+            << qint64(600000) << QStringList{"0-99999", "*"} << QList<int>{400, 308} << QStringList{"", ""};
+        QTest::newRow("out of order") << qint64(800000) << QStringList{"0-262143", "524288-786431", "*"}
+                                      << QList<int>{308, 308, 308}
+                                      << QStringList{"bytes=0-262143", "bytes=0-262143", "bytes=0-262143"};
+        QTest::newRow("resent chunk") << qint64(800000) << QStringList{"0-262143", "0-262143"} << QList<int>{308, 308}
+                                      << QStringList{"bytes=0-262143", "bytes=0-262143"};
+        QTest::newRow("completion") << qint64(300000) << QStringList{"0-262143", "262144-299999", "*"}
+                                    << QList<int>{308, 200, 200} << QStringList{"bytes=0-262143", "", ""};
+        QTest::newRow("one request") << qint64(1000) << QStringList{"0-999"} << QList<int>{200} << QStringList{""};
+        QTest::newRow("empty file") << qint64(0) << QStringList{"*"} << QList<int>{200} << QStringList{""};
+        QTest::newRow("past the end") << qint64(1000) << QStringList{"0-1000"} << QList<int>{400} << QStringList{""};
+    }
+    void resumableProtocol() {
+        QFETCH(qint64, size);
+        QFETCH(QStringList, steps);
+        QFETCH(QList<int>, statuses);
+        QFETCH(QStringList, ranges);
+        const QString session =
+            startSession(QStringLiteral("clip.mp4"), size, QStringLiteral("id,name,size,md5Checksum"));
+        QVERIFY(!session.isEmpty());
+        for (qsizetype i = 0; i < steps.size(); ++i) {
+            QByteArray range;
+            QByteArray data;
+            if (steps[i] == QLatin1String("*")) {
+                range = "bytes */" + QByteArray::number(size);
+            } else {
+                const qint64 first = steps[i].section(QLatin1Char('-'), 0, 0).toLongLong();
+                const qint64 last = steps[i].section(QLatin1Char('-'), 1, 1).toLongLong();
+                range = "bytes " + steps[i].toLatin1() + '/' + QByteArray::number(size);
+                data = pattern(first, last - first + 1);
+            }
+            const Answer answer = putChunk(session, range, data);
+            QVERIFY2(
+                answer.status == statuses[i],
+                qPrintable(
+                    QStringLiteral("step %1: %2 %3").arg(i).arg(answer.status).arg(QString::fromUtf8(answer.body))));
+            QCOMPARE(QString::fromLatin1(answer.header("Range")), ranges[i]);
+            if (answer.status == 200) {
+                const QJsonObject file = answer.json();
+                QCOMPARE(file.keys(), (QStringList{"id", "md5Checksum", "name", "size"}));
+                QCOMPARE(file.value(QStringLiteral("size")).toString(), QString::number(size));
+                const QByteArray md5 = QCryptographicHash::hash(pattern(0, size), QCryptographicHash::Md5).toHex();
+                QCOMPARE(file.value(QStringLiteral("md5Checksum")).toString().toLatin1(), md5);
+                QCOMPARE(m_emulator->file(file.value(QStringLiteral("id")).toString())->parents,
+                         QStringList{DriveEmulator::rootFolderId()});
+            }
+        }
+        // No request to a session URI needs a token.
+        for (const auto& request : m_emulator->requests()) {
+            if (request.method == QLatin1String("PUT"))
+                QVERIFY(request.header("Authorization").isEmpty());
+        }
+    }
+
+    void completionWithoutFieldsGivesDefaultResource() {
+        const QString session = startSession(QStringLiteral("a.wav"), 4);
+        const Answer answer = putChunk(session, "bytes 0-3/4", "wave");
+        QCOMPARE(answer.status, 200);
+        QCOMPARE(answer.json().keys(), (QStringList{"id", "kind", "mimeType", "name"}));
+        QCOMPARE(answer.json().value(QStringLiteral("mimeType")).toString(), QStringLiteral("video/mp4"));
+    }
+
+    void lostSession() {
+        const QString session = startSession(QStringLiteral("clip.mp4"), 600000);
+        QCOMPARE(putChunk(session, "bytes 0-262143/600000", pattern(0, 262144)).status, 308);
+        m_emulator->forgetSession(session);
+        QCOMPARE(putChunk(session, "bytes */600000", {}).status, 404);
+        QCOMPARE(putChunk(session, "bytes 262144-524287/600000", pattern(262144, 262144)).status, 404);
+        QString unknown = session;
+        unknown.replace(QLatin1String("upload_id="), QLatin1String("upload_id=X"));
+        QCOMPARE(putChunk(unknown, "bytes */600000", {}).status, 404);
+    }
+
+    void injectedStatuses_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("retryAfter");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("503") << 503 << QByteArray() << QByteArray() << "backendError";
+        QTest::newRow("429 with Retry-After") << 429 << QByteArray() << QByteArray("7") << "rateLimitExceeded";
+        QTest::newRow("403 given body")
+            << 403
+            << QByteArray(R"({"error":{"code":403,"message":"User rate limit exceeded.","errors":[{"domain":)"
+                          R"("usageLimits","reason":"userRateLimitExceeded","message":"User rate limit exceeded."}]}})")
+            << QByteArray() << "userRateLimitExceeded";
+    }
+    void injectedStatuses() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, retryAfter);
+        QFETCH(QString, reason);
+        const QString session = startSession(QStringLiteral("clip.mp4"), 600000);
+        DriveEmulator::Headers headers;
+        if (!retryAfter.isEmpty())
+            headers.append({"Retry-After", retryAfter});
+        m_emulator->failNext(2, QStringLiteral("PUT"), QStringLiteral("/upload/*"), status, body, headers);
+        for (int i = 0; i < 2; ++i) {
+            const Answer failed = putChunk(session, "bytes 0-262143/600000", pattern(0, 262144));
+            QCOMPARE(failed.status, status);
+            QCOMPARE(failed.header("Retry-After"), retryAfter);
+            const QJsonObject error = failed.json().value(QStringLiteral("error")).toObject();
+            QCOMPARE(error.value(QStringLiteral("code")).toInt(), status);
+            QCOMPARE(error["errors"].toArray().at(0).toObject().value(QStringLiteral("reason")).toString(), reason);
+        }
+        // The failures kept nothing; the third try goes through.
+        QCOMPARE(putChunk(session, "bytes */600000", {}).header("Range"), QByteArray());
+        QCOMPARE(putChunk(session, "bytes 0-262143/600000", pattern(0, 262144)).status, 308);
+        // Other methods and paths were never matched.
+        QCOMPARE(list(QString()).status, 200);
+    }
+
+    void droppedConnection_data() {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<qint64>("after");
+        QTest::newRow("chunk upload") << QByteArray("PUT") << qint64(100000);
+        QTest::newRow("folder list") << QByteArray("GET") << qint64(0);
+    }
+    void droppedConnection() {
+        QFETCH(QByteArray, method);
+        QFETCH(qint64, after);
+        const QString session = startSession(QStringLiteral("clip.mp4"), 600000);
+        m_emulator->clearRequests();
+        m_emulator->dropConnectionDuringNextBody(QString::fromLatin1(method), {}, after, 2);
+        const Answer dropped =
+            method == "PUT" ? putChunk(session, "bytes 0-524287/600000", pattern(0, 524288)) : list(QString());
+        QCOMPARE(dropped.status, 0);
+        QVERIFY(dropped.error != QNetworkReply::NoError);
+        const auto recorded = m_emulator->requests();
+        QCOMPARE(recorded.size(), 2);
+        for (const auto& request : recorded) {
+            QCOMPARE(request.status, 0);
+            QCOMPARE(request.bodySize, after);
+        }
+        // Nothing of the cut request was kept, and the next request is served again.
+        const Answer status = putChunk(session, "bytes */600000", {});
+        QCOMPARE(status.status, 308);
+        QCOMPARE(status.header("Range"), QByteArray());
+    }
+
+    void keepOnlyPartOfChunk() {
+        const QString session = startSession(QStringLiteral("clip.mp4"), 300000);
+        m_emulator->keepOnlyBytesOfNextChunk(100000);
+        const Answer partial = putChunk(session, "bytes 0-299999/300000", pattern(0, 300000));
+        QCOMPARE(partial.status, 308);
+        QCOMPARE(partial.header("Range"), QByteArray("bytes=0-99999"));
+        const Answer rest = putChunk(session, "bytes 100000-299999/300000", pattern(100000, 200000));
+        QCOMPARE(rest.status, 200);
+        const QString id = rest.json().value(QStringLiteral("id")).toString();
+        QCOMPARE(m_emulator->file(id)->md5,
+                 QString::fromLatin1(QCryptographicHash::hash(pattern(0, 300000), QCryptographicHash::Md5).toHex()));
+    }
+
+    void latencyAndBandwidth() {
+        m_emulator->setLatencyMs(150);
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(list(QString()).status, 200);
+        QVERIFY(timer.elapsed() >= 150);
+        m_emulator->setLatencyMs(0);
+
+        // 2 MiB at 80 Mbit/s take at least 0.2 s.
+        const QString session = startSession(QStringLiteral("clip.mp4"), 4 << 20);
+        m_emulator->setBandwidthMbps(80);
+        timer.restart();
+        QCOMPARE(putChunk(session, "bytes 0-2097151/4194304", pattern(0, 2 << 20)).status, 308);
+        QVERIFY2(timer.elapsed() >= 200, qPrintable(QString::number(timer.elapsed())));
+    }
+
+    void requestsAreRecorded() {
+        m_emulator->clearRequests();
+        const QString session = startSession(QStringLiteral("clip.mp4"), 262144 * 2);
+        putChunk(session, "bytes 0-262143/524288", pattern(0, 262144));
+        const auto requests = m_emulator->requests();
+        QCOMPARE(requests.size(), 2);
+        QCOMPARE(requests[0].method, QStringLiteral("POST"));
+        QCOMPARE(requests[0].queryItem(QStringLiteral("uploadType")), QStringLiteral("resumable"));
+        QCOMPARE(requests[0].header("x-upload-content-length"), QByteArray("524288"));
+        QCOMPARE(requests[0].status, 200);
+        QCOMPARE(requests[1].header("Content-Range"), QByteArray("bytes 0-262143/524288"));
+        QCOMPARE(requests[1].bodySize, 262144);
+        QCOMPARE(requests[1].status, 308);
+        // The printed state keeps bearer tokens out.
+        QVERIFY(!m_emulator->stateJson().contains(m_token.toLatin1()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDriveEmulator)
+#include "TestDriveEmulator.moc"
