@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# The standalone emulator with curl alone: sign-in with PKCE, a folder, a resumable upload in two chunks, the state.
+set -euo pipefail
+
+bin="${TIDEMARK_BIN_DIR:?}/tidemark-drive-emulator"
+[ -x "$bin" ] || { echo "no $bin"; exit 77; }
+command -v curl >/dev/null || { echo "no curl"; exit 77; }
+
+work=$(mktemp -d)
+pid=""
+cleanup() {
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+"$bin" --port 0 --data "$work/data" >"$work/out" 2>"$work/err" &
+pid=$!
+for _ in $(seq 100); do
+    grep -q listening "$work/out" 2>/dev/null && break
+    sleep 0.1
+done
+base=$(sed -n 's/.*listening on \(http:[^ ]*\).*/\1/p' "$work/out")
+[ -n "$base" ] || { cat "$work/err"; echo "emulator did not start"; exit 1; }
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+field() { sed -n "s/.*\"$1\":\"\\([^\"]*\\)\".*/\\1/p"; }
+
+client=$(curl -sf "$base/_emulator/client")
+client_id=$(field client_id <<<"$client")
+client_secret=$(field client_secret <<<"$client")
+redirect=$(field redirect_uri <<<"$client")
+scope=$(field scope <<<"$client")
+
+# RFC 7636 appendix B pair.
+verifier=dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk
+challenge=E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM
+
+location=$(curl -s -o /dev/null -w '%{redirect_url}' -G "$base/o/oauth2/v2/auth" \
+    --data-urlencode "client_id=$client_id" --data-urlencode "redirect_uri=$redirect" \
+    --data-urlencode response_type=code --data-urlencode "scope=$scope" \
+    --data-urlencode "code_challenge=$challenge" --data-urlencode code_challenge_method=S256 \
+    --data-urlencode access_type=offline --data-urlencode prompt=consent --data-urlencode state=demo)
+case "$location" in "$redirect?code=4%2F0A"*"&state=demo") ;; *) fail "redirect $location" ;; esac
+encoded=$(sed 's/.*code=\([^&]*\).*/\1/' <<<"$location")
+code=$(printf '%b' "${encoded//%/\\x}")
+
+tokens=$(curl -sf "$base/token" --data-urlencode "code=$code" --data-urlencode "client_id=$client_id" \
+    --data-urlencode "client_secret=$client_secret" --data-urlencode "redirect_uri=$redirect" \
+    --data-urlencode grant_type=authorization_code --data-urlencode "code_verifier=$verifier")
+access=$(field access_token <<<"$tokens")
+refresh=$(field refresh_token <<<"$tokens")
+[ -n "$access" ] && [ -n "$refresh" ] || fail "tokens $tokens"
+auth="Authorization: Bearer $access"
+
+folder=$(curl -sf -H "$auth" -H 'Content-Type: application/json' \
+    -d '{"name":"DJI_Media","mimeType":"application/vnd.google-apps.folder"}' "$base/drive/v3/files" | field id)
+[ -n "$folder" ] || fail "no folder"
+listed=$(curl -sf -G -H "$auth" "$base/drive/v3/files" \
+    --data-urlencode "q=name = 'DJI_Media' and mimeType = 'application/vnd.google-apps.folder' and trashed = false" \
+    --data-urlencode 'fields=files(id, name)')
+[ "$(field id <<<"$listed")" = "$folder" ] || fail "listing $listed"
+
+size=600000
+head -c $size /dev/urandom >"$work/clip.mp4"
+session=$(curl -sf -D - -o /dev/null -H "$auth" -H 'Content-Type: application/json; charset=UTF-8' \
+    -H 'X-Upload-Content-Type: video/mp4' -H "X-Upload-Content-Length: $size" \
+    -d "{\"name\":\"clip.mp4\",\"parents\":[\"$folder\"]}" \
+    "$base/upload/drive/v3/files?uploadType=resumable&fields=id,name,size,md5Checksum" |
+    sed -n 's/^[Ll]ocation: \(.*\)\r$/\1/p')
+[ -n "$session" ] || fail "no session"
+
+head -c 524288 "$work/clip.mp4" >"$work/chunk1"
+tail -c +524289 "$work/clip.mp4" >"$work/chunk2"
+range=$(curl -s -D - -o /dev/null -X PUT -H 'Content-Range: bytes 0-524287/600000' --data-binary @"$work/chunk1" \
+    "$session" | tr -d '\r' | sed -n 's/^Range: //p')
+[ "$range" = "bytes=0-524287" ] || fail "range $range"
+status=$(curl -s -o /dev/null -w '%{http_code}' -X PUT -H "Content-Range: bytes */$size" "$session")
+[ "$status" = 308 ] || fail "status query $status"
+done_json=$(curl -sf -X PUT -H 'Content-Range: bytes 524288-599999/600000' --data-binary @"$work/chunk2" "$session")
+md5=$(md5sum "$work/clip.mp4" | cut -d' ' -f1)
+[ "$(field md5Checksum <<<"$done_json")" = "$md5" ] || fail "completion $done_json"
+id=$(field id <<<"$done_json")
+cmp -s "$work/clip.mp4" "$work/data/files/$id" || fail "content on disk differs"
+
+state=$(curl -sf "$base/_emulator/state")
+grep -q "\"md5Checksum\":\"$md5\"" <<<"$state" || fail "state lacks the file"
+grep -q "\"parents\":\[\"$folder\"\]" <<<"$state" || fail "state lacks the parent"
+if grep -q "$access" <<<"$state"; then fail "state shows a token"; fi
+echo "sign-in, folder and resumable upload through $base: ok"
