@@ -600,6 +600,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("method");
         QTest::addColumn<qint64>("after");
         QTest::newRow("chunk upload") << QByteArray("PUT") << qint64(100000);
+        QTest::newRow("chunk upload at once") << QByteArray("PUT") << qint64(0);
         QTest::newRow("folder list") << QByteArray("GET") << qint64(0);
     }
     void droppedConnection() {
@@ -607,17 +608,19 @@ private Q_SLOTS:
         QFETCH(qint64, after);
         const QString session = startSession(QStringLiteral("clip.mp4"), 600000);
         m_emulator->clearRequests();
-        m_emulator->dropConnectionDuringNextBody(QString::fromLatin1(method), {}, after, 2);
+        m_emulator->dropConnectionDuringNextBody(QString::fromLatin1(method), {}, after);
         const Answer dropped =
             method == "PUT" ? putChunk(session, "bytes 0-524287/600000", pattern(0, 524288)) : list(QString());
-        QCOMPARE(dropped.status, 0);
-        QVERIFY(dropped.error != QNetworkReply::NoError);
+        // Qt labels the broken answer as a lost connection or as the 503 its headers began with.
+        QVERIFY2(dropped.error == QNetworkReply::RemoteHostClosedError ||
+                     dropped.error == QNetworkReply::ServiceUnavailableError,
+                 qPrintable(QString::number(dropped.error)));
         const auto recorded = m_emulator->requests();
-        QCOMPARE(recorded.size(), 2);
-        for (const auto& request : recorded) {
-            QCOMPARE(request.status, 0);
-            QCOMPARE(request.bodySize, after);
-        }
+        QVERIFY2(
+            recorded.size() == 1,
+            qPrintable(
+                QStringLiteral("%1 %2 %3").arg(recorded.size()).arg(recorded.last().status).arg(recorded.last().path)));
+        QCOMPARE(recorded.first().status, 0);
         // Nothing of the cut request was kept, and the next request is served again.
         const Answer status = putChunk(session, "bytes */600000", {});
         QCOMPARE(status.status, 308);

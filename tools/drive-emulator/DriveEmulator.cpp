@@ -182,12 +182,13 @@ bool matchesRule(const QString& method, const QRegularExpression& pattern, const
     return anchored.match(q(req.path)).hasMatch();
 }
 
-// Closes server-side connections on localPort: the one from remotePort, or all of them when it is -1. Found among the
-// process's descriptors because cpp-httplib does not hand its sockets to handlers.
-void shutdownConnections(int localPort, int remotePort) {
+// Server-side sockets on localPort: the one from remotePort, or all of them when it is -1. Found among the process's
+// descriptors because cpp-httplib does not hand its sockets to handlers.
+std::vector<int> connectionsOn(int localPort, int remotePort) {
+    std::vector<int> found;
     DIR* dir = opendir("/proc/self/fd");
     if (!dir)
-        return;
+        return found;
     while (dirent* entry = readdir(dir)) {
         const int fd = atoi(entry->d_name);
         if (fd <= 2 || fd == dirfd(dir))
@@ -198,18 +199,25 @@ void shutdownConnections(int localPort, int remotePort) {
             continue;
         if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0)
             continue;
-        if (ntohs(local.sin_port) == localPort && (remotePort < 0 || ntohs(peer.sin_port) == remotePort)) {
-            // A reset rather than an orderly close, as when a network path breaks.
-            const linger hard{1, 0};
-            setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
-            shutdown(fd, SHUT_RDWR);
-        }
+        if (ntohs(local.sin_port) == localPort && (remotePort < 0 || ntohs(peer.sin_port) == remotePort))
+            found.push_back(fd);
     }
     closedir(dir);
+    return found;
 }
 
-void shutdownConnectionOf(const httplib::Request& req) {
-    shutdownConnections(req.local_port, req.remote_port);
+// Breaks the connection of a request whose body was read: the answer stops after its headers, then the connection
+// closes. A client that got no byte back would resend the request by itself (Qt does so on a reused connection), so
+// the broken answer makes exactly one transport error reach the client.
+void breakConnectionOf(const httplib::Request& req) {
+    static const char truncated[] = "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json; "
+                                    "charset=UTF-8\r\nContent-Length: 1024\r\n\r\n";
+    for (const int fd : connectionsOn(req.local_port, req.remote_port)) {
+        (void)!send(fd, truncated, sizeof truncated - 1, MSG_NOSIGNAL);
+        // Let the client take in the headers before the close, or it may see the close first and resend.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        shutdown(fd, SHUT_WR);
+    }
 }
 
 struct Md5 {
@@ -404,21 +412,22 @@ bool DriveEmulator::Private::readBody(const httplib::Request& req, const httplib
                          req.get_header_value<uint64_t>("Content-Length") > 0;
     if (hasBody)
         reader([&](const char* data, size_t length) {
+            // Past the break point the rest of the body is read and thrown away.
             size_t take = length;
             if (dropAfter && count + qint64(length) >= *dropAfter) {
-                take = size_t(*dropAfter - count);
+                take = size_t(std::max<qint64>(*dropAfter - count, 0));
                 dropped = true;
             }
             if (take > 0)
                 sink(data, take);
-            count += qint64(take);
+            count += qint64(length);
             t_bodySize = count;
             const double mbps = bandwidthMbps.load();
             if (mbps > 0) {
                 const auto due = started + std::chrono::microseconds(qint64(double(count) * 8.0 / mbps));
                 std::this_thread::sleep_until(due);
             }
-            return !dropped;
+            return true;
         });
     if (dropAfter && !dropped && count >= *dropAfter)
         dropped = true;
@@ -435,7 +444,7 @@ std::string DriveEmulator::Private::readSmallBody(const httplib::Request& req, c
         req, reader, dropAfter, [&](const char* data, size_t length) { body.append(data, length); }, &received);
     if (*dropped) {
         record(req, 0);
-        shutdownConnectionOf(req);
+        breakConnectionOf(req);
     }
     return body;
 }
@@ -919,7 +928,7 @@ void DriveEmulator::Private::handlePut(const httplib::Request& req, httplib::Res
             req, reader, dropAfter, [](const char*, size_t) {}, &received);
         if (!whole) {
             record(req, 0);
-            shutdownConnectionOf(req);
+            breakConnectionOf(req);
         }
         return whole;
     };
@@ -1089,7 +1098,7 @@ void DriveEmulator::Private::handlePut(const httplib::Request& req, httplib::Res
     }
     if (!whole) {
         record(req, 0);
-        shutdownConnectionOf(req);
+        breakConnectionOf(req);
         return;
     }
     if (received != length)
@@ -1239,7 +1248,7 @@ void DriveEmulator::Private::install() {
         return [this, handler](const httplib::Request& req, httplib::Response& res) {
             if (takeDrop(req)) {
                 record(req, 0);
-                shutdownConnectionOf(req);
+                breakConnectionOf(req);
                 return;
             }
             if (req.path.rfind("/_emulator", 0) != 0 && injectedFailure(req, res))
@@ -1322,7 +1331,8 @@ void DriveEmulator::stop() {
     if (d->thread.joinable()) {
         d->server.stop();
         // Idle keep-alive connections would hold the workers for seconds.
-        shutdownConnections(d->port, -1);
+        for (const int fd : connectionsOn(d->port, -1))
+            shutdown(fd, SHUT_RDWR);
         d->thread.join();
     }
 }

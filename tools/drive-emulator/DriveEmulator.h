@@ -104,9 +104,10 @@ public:
     // path, empty = any path. Session URIs have the path /upload/drive/v3/files.
     void failNext(int count, const QString& method, const QString& pathPattern, int status, const QByteArray& body = {},
                   const Headers& headers = {});
-    // The next count matching requests have their connection reset after afterBytes bytes of the body were read.
-    // QNetworkAccessManager silently resends a request once when a reused keep-alive connection breaks before any
-    // answer, so a Qt client sees the transport error with count 2.
+    // The next count matching requests lose their connection: the emulator keeps nothing of the body beyond
+    // afterBytes (nothing at all is stored for a chunk), and the answer breaks off after the headers of a 503, so a
+    // client sees one failure per request: a lost connection, or with Qt at times the 503. (An answer without any
+    // byte would make Qt resend the request silently, so the number of attempts would vary.)
     void dropConnectionDuringNextBody(const QString& method, const QString& pathPattern, qint64 afterBytes,
                                       int count = 1);
     // The next chunk sent to any session keeps only its first bytes (308 with the shorter Range).
