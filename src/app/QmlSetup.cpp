@@ -2,8 +2,12 @@
 
 #include "SymbolImageProvider.h"
 
+#include "account/AuthManager.h"
+#include "panel/SettingsForm.h"
+#include "shell/AppFormatters.h"
 #include "shell/LocalizationManager.h"
 
+#include <QJSEngine>
 #include <QQmlEngine>
 #include <QUrl>
 #include <QtQml/qqmlextensionplugin.h>
@@ -16,7 +20,23 @@ void prepareEngine(QQmlEngine& engine) {
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.addImageProvider(QLatin1String(SymbolImageProvider::providerId), new SymbolImageProvider);
     static const bool registered = [] {
-        qmlRegisterSingletonInstance("Tidemark", 1, 0, "Localization", &LocalizationManager::shared());
+        // Per engine: the popup, the windows and the tests may each have their own.
+        qmlRegisterSingletonType<LocalizationManager>("Tidemark", 1, 0, "Localization",
+                                                      [](QQmlEngine*, QJSEngine*) -> QObject* {
+                                                          LocalizationManager* loc = &LocalizationManager::shared();
+                                                          QJSEngine::setObjectOwnership(loc, QJSEngine::CppOwnership);
+                                                          return loc;
+                                                      });
+        // Asked per engine, so an engine made after the account store was replaced sees the new one.
+        qmlRegisterSingletonType<AuthManager>("Tidemark", 1, 0, "Auth", [](QQmlEngine*, QJSEngine*) -> QObject* {
+            AuthManager* manager = &AuthManager::shared();
+            QJSEngine::setObjectOwnership(manager, QJSEngine::CppOwnership);
+            return manager;
+        });
+        qmlRegisterType<SettingsForm>("Tidemark", 1, 0, "SettingsForm");
+        if (AppFormatters::loadAppIcon().isNull())
+            AppFormatters::setAppIconLoader(
+                [] { return QVariant(QUrl(QStringLiteral("qrc:/icons/app/tidemark.svg"))); });
         return true;
     }();
     Q_UNUSED(registered);
@@ -24,6 +44,14 @@ void prepareEngine(QQmlEngine& engine) {
 
 QUrl panelSource() {
     return QUrl(QStringLiteral("qrc:/qt/qml/Tidemark/qml/Panel.qml"));
+}
+
+QUrl menuBarPanelSource() {
+    return QUrl(QStringLiteral("qrc:/qt/qml/Tidemark/qml/MenuBarPanel.qml"));
+}
+
+QUrl preferencesWindowSource() {
+    return QUrl(QStringLiteral("qrc:/qt/qml/Tidemark/qml/PreferencesWindow.qml"));
 }
 
 } // namespace QmlSetup

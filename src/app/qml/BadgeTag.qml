@@ -1,0 +1,23 @@
+import QtQuick
+import QtQuick.Controls
+
+// A small coloured tag: the text in its colour on the same colour, faded.
+Label {
+    id: tag
+    property color tint: "gray"
+    property real backgroundOpacity: 0.15
+    property int textSize: 8
+    property bool bold: true
+
+    color: tint
+    font.pixelSize: textSize
+    font.bold: bold
+    leftPadding: 4
+    rightPadding: 4
+    topPadding: 1
+    bottomPadding: 1
+    background: Rectangle {
+        radius: 3
+        color: Qt.rgba(tag.tint.r, tag.tint.g, tag.tint.b, tag.backgroundOpacity)
+    }
+}

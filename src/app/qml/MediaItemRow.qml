@@ -1,0 +1,119 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tidemark
+
+// One row of the media checklist, from the roles of the checklist model.
+Rectangle {
+    id: row
+    required property string itemId
+    required property string filename
+    required property string iconName
+    required property bool isJunk
+    required property bool isCorrupt
+    required property bool isSelected
+    required property bool selectionEnabled
+    required property bool isCurrent
+    required property string badgeText
+    required property string badgeColor
+    required property string rowAction
+    required property string actionText
+    required property string volumeLabel
+    required property string dateText
+    required property string sizeText
+
+    signal selectionToggled(string itemId, bool selected)
+    signal actionTriggered(string itemId)
+
+    readonly property Style style: Style {}
+
+    radius: 4
+    color: isCurrent ? style.faded(style.accent, 0.12) : (isSelected ? style.faded(style.accent, 0.06) : "transparent")
+    implicitHeight: layout.implicitHeight + 4
+
+    RowLayout {
+        id: layout
+        anchors.fill: parent
+        anchors.leftMargin: 6
+        anchors.rightMargin: 6
+        anchors.topMargin: 2
+        anchors.bottomMargin: 2
+        spacing: 6
+
+        CheckBox {
+            checked: row.isSelected
+            enabled: row.selectionEnabled
+            padding: 0
+            Layout.preferredWidth: 18
+            Layout.preferredHeight: 18
+            onToggled: row.selectionToggled(row.itemId, checked)
+        }
+        Symbol {
+            name: row.iconName
+            color: row.isJunk ? row.style.orange : (row.isCorrupt ? row.style.red : row.style.accent)
+            size: 12
+            Layout.preferredWidth: 16
+        }
+        ColumnLayout {
+            spacing: 1
+            Layout.fillWidth: true
+            Label {
+                text: row.filename
+                font.pixelSize: 11
+                font.weight: Font.Medium
+                font.family: "monospace"
+                elide: Text.ElideMiddle
+                maximumLineCount: 1
+                Layout.fillWidth: true
+            }
+            RowLayout {
+                spacing: 4
+                Label {
+                    visible: row.volumeLabel.length > 0
+                    text: "[" + row.volumeLabel + "]"
+                    color: row.style.accent
+                    font.pixelSize: 8
+                    font.weight: Font.Medium
+                }
+                Label {
+                    text: row.dateText
+                    color: row.style.secondary
+                    font.pixelSize: 9
+                }
+            }
+        }
+        Item {
+            Layout.preferredWidth: 80
+            Layout.preferredHeight: badge.implicitHeight
+            BadgeTag {
+                id: badge
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                text: row.badgeText
+                tint: row.style.role(row.badgeColor)
+            }
+        }
+        Item {
+            Layout.preferredWidth: 54
+            Layout.preferredHeight: 16
+            RowActionButton {
+                anchors.centerIn: parent
+                visible: row.rowAction.length > 0
+                text: row.actionText
+                tint: row.rowAction === "resumeItem" ? row.style.green
+                                                     : (row.rowAction === "requestDelete" ? row.style.red : row.style.orange)
+                backgroundOpacity: row.rowAction === "requestDelete" ? 0.15 : 0.18
+                heavy: row.rowAction === "prioritize"
+                onClicked: row.actionTriggered(row.itemId)
+            }
+        }
+        Label {
+            text: row.sizeText
+            color: row.style.secondary
+            font.pixelSize: 11
+            font.family: "monospace"
+            horizontalAlignment: Text.AlignRight
+            Layout.preferredWidth: 62
+        }
+    }
+}

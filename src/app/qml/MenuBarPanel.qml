@@ -1,0 +1,643 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tidemark
+
+// The drop-down panel: devices, the media checklist, the sync dashboard and its controls. Everything it shows
+// comes from `panel`, the panel model of this instance:
+//   connectedDevices (list of ConnectedDevice), isScanning, scanSummaries (device id -> {mediaCount,
+//   totalSizeBytes}), checklist (MediaChecklistModel), totalItemCount, selectedCount, selectedSizeBytes,
+//   selectedDeletableCount, selectedDeletableSizeBytes, allUploadedCount, allUploadedSizeBytes, isUploading,
+//   isPaused, currentProgress (UploadProgressState or null), uploadSuccessMessage, uploadErrorMessage,
+//   deleteErrorMessage, targetFolder, minVideoSizeMB, syncButtonTitle, canStartSync,
+//   deletionHelper (MediaDeletionHelper), and the actions called below.
+Page {
+    id: root
+    required property QtObject panel
+
+    readonly property Style style: Style {}
+    readonly property bool hasDevices: panel.connectedDevices.length > 0
+    readonly property var progress: panel.currentProgress
+    readonly property bool showsProgress: panel.isUploading && progress !== null && progress !== undefined
+    readonly property var helper: panel.deletionHelper
+
+    implicitWidth: 440
+    implicitHeight: 645
+    width: 440
+    height: 645
+    background: Rectangle {
+        color: root.style.windowBackground
+    }
+
+    function percent(fraction) {
+        return Math.floor(Math.max(0, Math.min(1, fraction)) * 100);
+    }
+
+    component Divider: Rectangle {
+        Layout.fillWidth: true
+        implicitHeight: 1
+        color: root.style.faded(root.style.secondary, 0.25)
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.topMargin: 20
+        anchors.leftMargin: 14
+        anchors.rightMargin: 14
+        anchors.bottomMargin: 12
+        spacing: 8
+
+        // Header
+        RowLayout {
+            spacing: 10
+            Layout.fillWidth: true
+
+            Item {
+                Layout.preferredWidth: 28
+                Layout.preferredHeight: 28
+                Image {
+                    anchors.fill: parent
+                    visible: Formatters.appIconSource.length > 0
+                    source: Formatters.appIconSource
+                    sourceSize: Qt.size(56, 56)
+                    fillMode: Image.PreserveAspectFit
+                }
+                Symbol {
+                    anchors.centerIn: parent
+                    visible: Formatters.appIconSource.length === 0
+                    name: "video.badge.waveform.fill"
+                    color: root.style.accent
+                    size: 20
+                }
+            }
+            ColumnLayout {
+                spacing: 2
+                RowLayout {
+                    spacing: 6
+                    Label {
+                        text: Localization.appName
+                        font.pixelSize: root.style.headlineSize
+                        font.bold: true
+                    }
+                    BadgeTag {
+                        text: "v1.2"
+                        tint: root.style.secondary
+                        textSize: 9
+                        color: root.style.text
+                    }
+                }
+                Label {
+                    text: Auth.isAuthenticated ? Localization.googleDriveConnected : Localization.googleDriveNotConnected
+                    color: Auth.isAuthenticated ? root.style.secondary : root.style.orange
+                    font.pixelSize: root.style.caption2Size
+                }
+            }
+            Item {
+                Layout.fillWidth: true
+            }
+            Rectangle {
+                implicitWidth: 8
+                implicitHeight: 8
+                radius: 4
+                color: root.hasDevices ? root.style.green : root.style.orange
+            }
+            Label {
+                text: root.hasDevices ? Localization.storageReadyCount(root.panel.connectedDevices.length)
+                                      : Localization.waitingConnection
+                color: root.style.secondary
+                font.pixelSize: root.style.caption2Size
+            }
+        }
+
+        Divider {}
+
+        // Storage
+        ColumnLayout {
+            spacing: 6
+            Layout.fillWidth: true
+
+            Repeater {
+                model: root.panel.connectedDevices
+                delegate: StorageCard {
+                    required property var modelData
+                    device: modelData
+                    summary: root.panel.scanSummaries[modelData.id]
+                    scanning: root.panel.isScanning
+                    Layout.fillWidth: true
+                }
+            }
+            Rectangle {
+                visible: !root.hasDevices
+                radius: 8
+                color: root.style.controlBackground
+                Layout.fillWidth: true
+                implicitHeight: noDeviceRow.implicitHeight + 16
+                RowLayout {
+                    id: noDeviceRow
+                    anchors.fill: parent
+                    anchors.margins: 8
+                    spacing: 10
+                    Symbol {
+                        name: "cable.connector.slash"
+                        color: root.style.secondary
+                        size: 20
+                        Layout.preferredWidth: 26
+                    }
+                    ColumnLayout {
+                        spacing: 2
+                        Layout.fillWidth: true
+                        Label {
+                            text: Localization.noDeviceDetected
+                            font.pixelSize: root.style.subheadlineSize
+                            font.weight: Font.DemiBold
+                        }
+                        Label {
+                            text: Localization.noDeviceSubtext
+                            color: root.style.secondary
+                            font.pixelSize: root.style.caption2Size
+                            wrapMode: Text.Wrap
+                            Layout.fillWidth: true
+                        }
+                    }
+                }
+            }
+        }
+
+        Divider {}
+
+        // Selection toolbar
+        ColumnLayout {
+            spacing: 4
+            Layout.fillWidth: true
+
+            RowLayout {
+                Layout.fillWidth: true
+                ColumnLayout {
+                    spacing: 1
+                    Label {
+                        text: Localization.mediaChecklistTitle
+                        font.pixelSize: root.style.captionSize
+                        font.weight: Font.DemiBold
+                    }
+                    Label {
+                        text: Localization.selectedItemsCount(root.panel.selectedCount, root.panel.totalItemCount,
+                                                              Formatters.formattedBytes(root.panel.selectedSizeBytes))
+                        color: root.style.secondary
+                        font.pixelSize: 10
+                    }
+                }
+                Item {
+                    Layout.fillWidth: true
+                }
+                RowLayout {
+                    spacing: 4
+                    MiniButton {
+                        text: Localization.selectAll
+                        onClicked: root.panel.selectAllItems()
+                    }
+                    MiniButton {
+                        text: Localization.deselectAll
+                        onClicked: root.panel.deselectAllItems()
+                    }
+                    MiniButton {
+                        text: Localization.onlyNewValid
+                        onClicked: root.panel.selectOnlyValidNewItems()
+                    }
+                    MiniButton {
+                        text: Localization.onlyUploaded
+                        onClicked: root.panel.selectOnlyUploadedItems()
+                    }
+                }
+            }
+            RowLayout {
+                readonly property bool deletesSelection: root.panel.selectedDeletableCount > 0
+                readonly property bool offersCleanAll: !deletesSelection && root.panel.allUploadedCount > 0
+                                                       && !root.panel.isUploading
+                visible: deletesSelection || offersCleanAll
+                Layout.fillWidth: true
+                Label {
+                    text: parent.deletesSelection
+                          ? Localization.deletableCountLabel(root.panel.selectedDeletableCount,
+                                                             Formatters.formattedBytes(root.panel.selectedDeletableSizeBytes))
+                          : Localization.deletableCountLabel(root.panel.allUploadedCount,
+                                                             Formatters.formattedBytes(root.panel.allUploadedSizeBytes))
+                    color: root.style.secondary
+                    font.pixelSize: 9
+                }
+                Item {
+                    Layout.fillWidth: true
+                }
+                MiniButton {
+                    visible: parent.deletesSelection
+                    symbol: "trash.fill"
+                    text: Localization.deleteSelectedBtn(root.panel.selectedDeletableCount)
+                    tinted: true
+                    tint: root.style.red
+                    textSize: 9
+                    bold: true
+                    onClicked: root.panel.requestDeleteSelected()
+                }
+                MiniButton {
+                    visible: parent.offersCleanAll
+                    symbol: "trash"
+                    text: Localization.deleteUploadedBtn(root.panel.allUploadedCount)
+                    textSize: 9
+                    onClicked: root.panel.requestDeleteAllUploaded()
+                }
+            }
+        }
+
+        // Media checklist
+        Rectangle {
+            visible: root.panel.totalItemCount > 0
+            Layout.fillWidth: true
+            Layout.preferredHeight: 140
+            radius: 6
+            color: root.style.faded(root.style.controlBackground, 0.4)
+            border.width: 1
+            border.color: root.style.faded(root.style.secondary, 0.12)
+
+            ListView {
+                id: checklist
+                objectName: "checklist"
+                anchors.fill: parent
+                anchors.margins: 3
+                clip: true
+                spacing: 2
+                model: root.panel.checklist
+                boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: ScrollBar {
+                    policy: ScrollBar.AlwaysOn
+                }
+                delegate: MediaItemRow {
+                    width: checklist.width - 10
+                    onSelectionToggled: (itemId, selected) => root.panel.setItemSelected(itemId, selected)
+                    onActionTriggered: itemId => root.panel.performRowAction(itemId)
+                }
+            }
+        }
+        Rectangle {
+            visible: root.panel.totalItemCount === 0
+            Layout.fillWidth: true
+            Layout.preferredHeight: 135
+            radius: 6
+            color: root.style.faded(root.style.controlBackground, 0.4)
+            ColumnLayout {
+                anchors.centerIn: parent
+                spacing: 6
+                Symbol {
+                    name: root.panel.isScanning ? "arrow.triangle.2.circlepath" : "photo.on.rectangle.angled"
+                    color: root.style.secondary
+                    size: 22
+                    Layout.alignment: Qt.AlignHCenter
+                }
+                Label {
+                    text: root.panel.isScanning ? Localization.scanningDCIM : Localization.noMediaFound
+                    color: root.style.secondary
+                    font.pixelSize: root.style.captionSize
+                    Layout.alignment: Qt.AlignHCenter
+                }
+            }
+        }
+
+        Divider {}
+
+        // Dashboard
+        Rectangle {
+            visible: root.showsProgress
+            Layout.fillWidth: true
+            implicitHeight: uploadColumn.implicitHeight + 16
+            radius: 6
+            color: root.style.faded(root.style.accent, 0.06)
+
+            ColumnLayout {
+                id: uploadColumn
+                anchors.fill: parent
+                anchors.margins: 8
+                spacing: 6
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    Label {
+                        text: root.showsProgress ? "[" + root.progress.currentFileIndex + "/" + root.progress.totalFiles
+                                                   + "] " + root.progress.currentFilename : ""
+                        font.pixelSize: root.style.caption2Size
+                        font.weight: Font.DemiBold
+                        elide: Text.ElideMiddle
+                        maximumLineCount: 1
+                        Layout.fillWidth: true
+                    }
+                    Label {
+                        text: root.showsProgress ? root.percent(root.progress.currentFileProgress) + "%" : ""
+                        color: root.style.accent
+                        font.pixelSize: root.style.caption2Size
+                        font.bold: true
+                    }
+                }
+                ProgressBar {
+                    from: 0
+                    to: 1
+                    value: root.showsProgress ? Math.max(0, Math.min(1, root.progress.currentFileProgress)) : 0
+                    Layout.fillWidth: true
+                }
+                GridLayout {
+                    columns: 2
+                    rowSpacing: 4
+                    columnSpacing: 4
+                    Layout.fillWidth: true
+                    MetricBox {
+                        title: Localization.videoProgressTitle
+                        value: root.showsProgress ? root.progress.currentFileIndex + " / " + root.progress.totalFiles : ""
+                        Layout.fillWidth: true
+                        Layout.minimumWidth: 10
+                        Layout.preferredWidth: 1
+                    }
+                    MetricBox {
+                        title: Localization.overallTrafficTitle
+                        value: root.showsProgress ? Formatters.formattedBytes(root.progress.totalUploadedBytes) + " / "
+                                                    + Formatters.formattedBytes(root.progress.totalBytesToUpload) + " ("
+                                                    + root.percent(root.progress.overallProgress) + "%)" : ""
+                        Layout.fillWidth: true
+                        Layout.minimumWidth: 10
+                        Layout.preferredWidth: 1
+                    }
+                    MetricBox {
+                        title: Localization.realTimeSpeedTitle
+                        value: root.showsProgress ? Formatters.formattedSpeed(root.progress.speedBytesPerSec) : ""
+                        Layout.fillWidth: true
+                        Layout.minimumWidth: 10
+                        Layout.preferredWidth: 1
+                    }
+                    MetricBox {
+                        title: Localization.estimatedRemainingTitle
+                        value: root.showsProgress ? Formatters.formattedETA(root.progress.estimatedSecondsRemaining) : ""
+                        Layout.fillWidth: true
+                        Layout.minimumWidth: 10
+                        Layout.preferredWidth: 1
+                    }
+                }
+                RowLayout {
+                    spacing: 4
+                    Layout.topMargin: 1
+                    Symbol {
+                        name: "cup.and.saucer.fill"
+                        color: root.style.orange
+                        size: 9
+                    }
+                    Label {
+                        text: Localization.sleepProtectionActive
+                        color: root.style.secondary
+                        font.pixelSize: 9
+                    }
+                }
+            }
+        }
+        Rectangle {
+            visible: !root.showsProgress
+            Layout.fillWidth: true
+            implicitHeight: idleColumn.implicitHeight + 16
+            radius: 6
+            color: root.style.faded(root.style.controlBackground, 0.5)
+
+            ColumnLayout {
+                id: idleColumn
+                anchors.fill: parent
+                anchors.margins: 8
+                spacing: 4
+
+                readonly property bool hasSuccess: root.panel.uploadSuccessMessage.length > 0
+                readonly property bool hasError: !hasSuccess && root.panel.uploadErrorMessage.length > 0
+
+                RowLayout {
+                    visible: idleColumn.hasSuccess || idleColumn.hasError
+                    spacing: 6
+                    Layout.fillWidth: true
+                    Symbol {
+                        name: idleColumn.hasSuccess ? "checkmark.circle.fill" : "exclamationmark.triangle.fill"
+                        color: idleColumn.hasSuccess ? root.style.green : root.style.red
+                        size: 12
+                        Layout.alignment: Qt.AlignTop
+                    }
+                    Label {
+                        text: idleColumn.hasSuccess ? root.panel.uploadSuccessMessage : root.panel.uploadErrorMessage
+                        color: idleColumn.hasSuccess ? root.style.green : root.style.red
+                        font.pixelSize: root.style.caption2Size
+                        wrapMode: Text.Wrap
+                        Layout.fillWidth: true
+                    }
+                }
+                RowLayout {
+                    visible: !idleColumn.hasSuccess && !idleColumn.hasError
+                    Layout.fillWidth: true
+                    ColumnLayout {
+                        spacing: 2
+                        Label {
+                            text: Localization.cloudTargetFolder
+                            color: root.style.secondary
+                            font.pixelSize: 9
+                        }
+                        Label {
+                            text: root.panel.targetFolder
+                            font.pixelSize: root.style.caption2Size
+                            font.weight: Font.Medium
+                            elide: Text.ElideRight
+                            Layout.maximumWidth: 220
+                        }
+                    }
+                    Item {
+                        Layout.fillWidth: true
+                    }
+                    ColumnLayout {
+                        spacing: 2
+                        Label {
+                            text: Localization.junkFilterThreshold
+                            color: root.style.secondary
+                            font.pixelSize: 9
+                            Layout.alignment: Qt.AlignRight
+                        }
+                        Label {
+                            text: Localization.junkFilterDesc(root.panel.minVideoSizeMB)
+                            font.pixelSize: root.style.caption2Size
+                            font.weight: Font.Medium
+                            Layout.alignment: Qt.AlignRight
+                        }
+                    }
+                }
+            }
+        }
+        // Why the last deletion failed, until the next action.
+        RowLayout {
+            visible: root.panel.deleteErrorMessage.length > 0
+            spacing: 6
+            Layout.fillWidth: true
+            Symbol {
+                name: "exclamationmark.triangle.fill"
+                color: root.style.red
+                size: 12
+                Layout.alignment: Qt.AlignTop
+            }
+            Label {
+                text: root.panel.deleteErrorMessage
+                color: root.style.red
+                font.pixelSize: root.style.caption2Size
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+            }
+        }
+
+        Item {
+            Layout.fillHeight: true
+            Layout.minimumHeight: 2
+        }
+
+        // Action buttons
+        RowLayout {
+            visible: root.panel.isUploading
+            spacing: 8
+            Layout.fillWidth: true
+            ActionButton {
+                symbol: "xmark.circle.fill"
+                text: Localization.cancelAll
+                destructive: true
+                Layout.fillWidth: true
+                onClicked: root.panel.cancelUpload()
+            }
+            ActionButton {
+                symbol: root.panel.isPaused ? "play.fill" : "pause.fill"
+                text: root.panel.isPaused ? Localization.continueUpload : Localization.pauseUpload
+                prominent: root.panel.isPaused
+                tint: root.style.green
+                Layout.fillWidth: true
+                onClicked: root.panel.isPaused ? root.panel.resumeUpload() : root.panel.pauseUpload()
+            }
+        }
+        ActionButton {
+            visible: !root.panel.isUploading
+            symbol: Auth.isAuthenticated ? "icloud.and.arrow.up.fill" : "key.fill"
+            text: root.panel.syncButtonTitle
+            prominent: true
+            bold: true
+            padY: 5
+            enabled: root.panel.canStartSync
+            Layout.fillWidth: true
+            onClicked: root.panel.startSyncSelectedItems()
+        }
+
+        Divider {}
+
+        // Footer
+        RowLayout {
+            Layout.fillWidth: true
+            AbstractButton {
+                contentItem: Label {
+                    text: Localization.preferencesAndAccount
+                    color: root.style.secondary
+                    font.pixelSize: root.style.captionSize
+                }
+                onClicked: root.panel.openPreferences()
+            }
+            Item {
+                Layout.fillWidth: true
+            }
+            AbstractButton {
+                enabled: !root.panel.isScanning && !root.panel.isUploading
+                implicitWidth: 16
+                implicitHeight: 16
+                contentItem: Symbol {
+                    name: "arrow.clockwise"
+                    color: root.panel.isScanning ? root.style.accent : root.style.secondary
+                    size: 12
+                    opacity: parent.enabled || root.panel.isScanning ? 1 : 0.5
+                }
+                onClicked: root.panel.scanDeviceManually()
+            }
+            Item {
+                Layout.fillWidth: true
+            }
+            AbstractButton {
+                contentItem: Label {
+                    text: Localization.quit
+                    color: root.style.secondary
+                    font.pixelSize: root.style.captionSize
+                }
+                onClicked: Qt.quit()
+            }
+        }
+    }
+
+    // Confirmations, shown while the deletion helper asks for them.
+    Dialog {
+        id: singleDeleteDialog
+        readonly property var item: root.helper.itemToDelete
+        anchors.centerIn: parent
+        width: 340
+        modal: true
+        title: Localization.singleDeleteConfirmTitle
+        contentItem: Label {
+            text: singleDeleteDialog.item ? Localization.singleDeleteConfirmMsg(
+                                                singleDeleteDialog.item.filename,
+                                                Formatters.formattedBytes(singleDeleteDialog.item.sizeBytes)) : ""
+            wrapMode: Text.Wrap
+        }
+        footer: DialogButtonBox {
+            Button {
+                text: Localization.cancel
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+            Button {
+                text: Localization.deleteConfirmAction
+                palette.buttonText: root.style.red
+                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
+                onClicked: {
+                    root.panel.confirmSingleDelete();
+                    singleDeleteDialog.close();
+                }
+            }
+        }
+        onClosed: root.helper.showSingleDeleteConfirm = false
+    }
+    Dialog {
+        id: batchDeleteDialog
+        readonly property var items: root.helper.itemsToBatchDelete
+        readonly property real totalBytes: {
+            let sum = 0;
+            for (let i = 0; i < items.length; ++i)
+                sum += items[i].sizeBytes;
+            return sum;
+        }
+        anchors.centerIn: parent
+        width: 340
+        modal: true
+        title: Localization.batchDeleteConfirmTitle
+        contentItem: Label {
+            text: Localization.batchDeleteConfirmMsg(batchDeleteDialog.items.length,
+                                                     Formatters.formattedBytes(batchDeleteDialog.totalBytes))
+            wrapMode: Text.Wrap
+        }
+        footer: DialogButtonBox {
+            Button {
+                text: Localization.cancel
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+            Button {
+                text: Localization.batchDeleteAction(batchDeleteDialog.items.length)
+                palette.buttonText: root.style.red
+                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
+                onClicked: {
+                    root.panel.confirmBatchDelete();
+                    batchDeleteDialog.close();
+                }
+            }
+        }
+        onClosed: root.helper.showBatchDeleteConfirm = false
+    }
+    Connections {
+        target: root.helper
+        function onShowSingleDeleteConfirmChanged() {
+            root.helper.showSingleDeleteConfirm ? singleDeleteDialog.open() : singleDeleteDialog.close();
+        }
+        function onShowBatchDeleteConfirmChanged() {
+            root.helper.showBatchDeleteConfirm ? batchDeleteDialog.open() : batchDeleteDialog.close();
+        }
+    }
+}

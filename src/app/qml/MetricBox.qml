@@ -1,0 +1,36 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// One figure of the upload dashboard: a title over a value.
+Rectangle {
+    id: box
+    property string title
+    property string value
+    readonly property Style style: Style {}
+
+    radius: 4
+    color: style.controlBackground
+    implicitHeight: column.implicitHeight + 8
+
+    ColumnLayout {
+        id: column
+        anchors.fill: parent
+        anchors.margins: 4
+        spacing: 1
+        Label {
+            text: box.title
+            color: box.style.secondary
+            font.pixelSize: 9
+            elide: Text.ElideRight
+            Layout.fillWidth: true
+        }
+        Label {
+            text: box.value
+            font.pixelSize: 11
+            font.weight: Font.DemiBold
+            elide: Text.ElideRight
+            Layout.fillWidth: true
+        }
+    }
+}

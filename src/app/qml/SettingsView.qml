@@ -1,0 +1,418 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tidemark
+
+// The preferences form: language, OAuth client credentials, sign-in, and the sync settings.
+ScrollView {
+    id: root
+    readonly property Style style: Style {}
+    property SettingsForm form: SettingsForm {}
+
+    contentWidth: availableWidth
+    ScrollBar.vertical.policy: ScrollBar.AlwaysOn
+    background: Rectangle {
+        color: root.style.windowBackground
+    }
+
+    Component.onCompleted: form.loadExistingCredentials()
+
+    component Divider: Rectangle {
+        Layout.fillWidth: true
+        implicitHeight: 1
+        color: root.style.faded(root.style.secondary, 0.25)
+    }
+    component Headline: Label {
+        font.pixelSize: root.style.headlineSize
+        font.bold: true
+    }
+    component FieldLabel: Label {
+        color: root.style.secondary
+        font.pixelSize: root.style.captionSize
+    }
+    component PasteButton: MiniButton {
+        symbol: "doc.on.clipboard"
+        text: Localization.paste
+        textSize: 11
+        implicitHeight: 26
+    }
+    component Confirmation: Label {
+        color: root.style.green
+        font.pixelSize: root.style.captionSize
+    }
+
+    Item {
+        width: root.availableWidth
+        implicitHeight: Math.max(640, content.implicitHeight + 40)
+
+        ColumnLayout {
+            id: content
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.margins: 20
+            spacing: 18
+
+            // Header
+            RowLayout {
+                spacing: 12
+                Symbol {
+                    name: "key.fill"
+                    color: root.style.accent
+                    size: 24
+                }
+                ColumnLayout {
+                    spacing: 2
+                    Label {
+                        text: "Google Drive " + Localization.preferencesTitle
+                        font.pixelSize: root.style.title3Size
+                        font.bold: true
+                    }
+                    Label {
+                        text: Localization.credentialsSubheader
+                        color: root.style.secondary
+                        font.pixelSize: root.style.captionSize
+                        wrapMode: Text.Wrap
+                        Layout.fillWidth: true
+                    }
+                }
+            }
+
+            Divider {}
+
+            // Language
+            Rectangle {
+                Layout.fillWidth: true
+                implicitHeight: languageRow.implicitHeight + 20
+                radius: 8
+                color: root.style.controlBackground
+                RowLayout {
+                    id: languageRow
+                    anchors.fill: parent
+                    anchors.margins: 10
+                    Symbol {
+                        name: "globe"
+                        color: root.style.accent
+                        size: 16
+                    }
+                    Headline {
+                        text: Localization.languageSetting
+                    }
+                    Item {
+                        Layout.fillWidth: true
+                    }
+                    Row {
+                        Layout.preferredWidth: 250
+                        Repeater {
+                            model: Localization.languages
+                            delegate: AbstractButton {
+                                id: segment
+                                required property var modelData
+                                required property int index
+                                readonly property bool selected: Localization.currentLanguageId === modelData.id
+                                width: 250 / Localization.languages.length
+                                implicitHeight: 24
+                                contentItem: Label {
+                                    text: segment.modelData.displayName
+                                    font.pixelSize: root.style.captionSize
+                                    color: segment.selected ? "white" : root.style.text
+                                    horizontalAlignment: Text.AlignHCenter
+                                    verticalAlignment: Text.AlignVCenter
+                                    elide: Text.ElideRight
+                                }
+                                background: Rectangle {
+                                    radius: 5
+                                    color: segment.selected ? root.style.accent : root.style.faded(root.style.secondary, 0.12)
+                                    border.width: 1
+                                    border.color: root.style.faded(root.style.secondary, 0.25)
+                                }
+                                onClicked: Localization.currentLanguageId = modelData.id
+                            }
+                        }
+                    }
+                }
+            }
+
+            Divider {}
+
+            // Credentials
+            ColumnLayout {
+                spacing: 12
+                Layout.fillWidth: true
+                Headline {
+                    text: Localization.credentialsSection
+                }
+                ColumnLayout {
+                    spacing: 6
+                    Layout.fillWidth: true
+                    FieldLabel {
+                        text: "Client ID:"
+                    }
+                    RowLayout {
+                        spacing: 8
+                        Layout.fillWidth: true
+                        TextField {
+                            id: clientIdField
+                            text: root.form.clientIdInput
+                            placeholderText: "1234567890-abc….apps.googleusercontent.com"
+                            selectByMouse: true
+                            Layout.fillWidth: true
+                            onTextEdited: root.form.clientIdInput = text
+                        }
+                        PasteButton {
+                            ToolTip.text: "Client ID"
+                            ToolTip.visible: hovered
+                            ToolTip.delay: 600
+                            onClicked: root.form.pasteClientId(DesktopServices.clipboardText())
+                        }
+                    }
+                }
+                ColumnLayout {
+                    spacing: 6
+                    Layout.fillWidth: true
+                    FieldLabel {
+                        text: "Client Secret:"
+                    }
+                    RowLayout {
+                        spacing: 8
+                        Layout.fillWidth: true
+                        TextField {
+                            text: root.form.clientSecretInput
+                            placeholderText: "GOCSPX-…"
+                            echoMode: root.form.showSecret ? TextInput.Normal : TextInput.Password
+                            selectByMouse: true
+                            Layout.fillWidth: true
+                            onTextEdited: root.form.clientSecretInput = text
+                        }
+                        MiniButton {
+                            symbol: root.form.showSecret ? "eye.slash" : "eye"
+                            implicitHeight: 26
+                            implicitWidth: 30
+                            textSize: 12
+                            onClicked: root.form.showSecret = !root.form.showSecret
+                        }
+                        PasteButton {
+                            onClicked: root.form.pasteClientSecret(DesktopServices.clipboardText())
+                        }
+                    }
+                }
+                RowLayout {
+                    spacing: 8
+                    ActionButton {
+                        text: Localization.saveToKeychain
+                        prominent: true
+                        enabled: root.form.canSaveCredentials
+                        textSize: 12
+                        leftPadding: 12
+                        rightPadding: 12
+                        implicitWidth: implicitContentWidth + 24
+                        onClicked: root.form.saveCredentials()
+                    }
+                    Confirmation {
+                        visible: root.form.saveSuccessMessage.length > 0
+                        text: root.form.saveSuccessMessage
+                    }
+                    Item {
+                        Layout.fillWidth: true
+                    }
+                }
+            }
+
+            Divider {}
+
+            // Account status
+            ColumnLayout {
+                spacing: 12
+                Layout.fillWidth: true
+                Headline {
+                    text: Localization.authStatusSection
+                }
+                Rectangle {
+                    Layout.fillWidth: true
+                    implicitHeight: statusRow.implicitHeight + 24
+                    radius: 8
+                    color: root.style.controlBackground
+                    RowLayout {
+                        id: statusRow
+                        anchors.fill: parent
+                        anchors.margins: 12
+                        Rectangle {
+                            implicitWidth: 10
+                            implicitHeight: 10
+                            radius: 5
+                            color: Auth.isAuthenticated ? root.style.green : root.style.orange
+                        }
+                        ColumnLayout {
+                            spacing: 2
+                            Layout.fillWidth: true
+                            Label {
+                                text: Auth.isAuthenticated ? Localization.connectedGoogleDrive
+                                                           : Localization.notAuthorizedGoogleDrive
+                                font.pixelSize: root.style.subheadlineSize
+                                font.weight: Font.DemiBold
+                            }
+                            Label {
+                                visible: Auth.userEmail.length > 0
+                                text: Localization.currentAccountLabel(Auth.userEmail)
+                                color: root.style.secondary
+                                font.pixelSize: root.style.caption2Size
+                                elide: Text.ElideRight
+                                Layout.fillWidth: true
+                            }
+                        }
+                        ActionButton {
+                            visible: Auth.isAuthenticated
+                            text: Localization.signOut
+                            implicitWidth: implicitContentWidth + 24
+                            onClicked: root.form.signOut()
+                        }
+                        ActionButton {
+                            visible: !Auth.isAuthenticated
+                            text: root.form.isAuthenticating ? Localization.openingBrowser : Localization.signInGoogle
+                            prominent: true
+                            enabled: Auth.hasClientCredentials && !root.form.isAuthenticating
+                            implicitWidth: implicitContentWidth + 24
+                            onClicked: root.form.triggerOAuth()
+                        }
+                    }
+                }
+                Label {
+                    visible: root.form.errorMessage.length > 0
+                    text: root.form.errorMessage
+                    color: root.style.red
+                    font.pixelSize: root.style.captionSize
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                }
+            }
+
+            Divider {}
+
+            // Target folder and filters
+            ColumnLayout {
+                spacing: 12
+                Layout.fillWidth: true
+                Headline {
+                    text: Localization.targetFolderSection
+                }
+                ColumnLayout {
+                    spacing: 6
+                    Layout.fillWidth: true
+                    FieldLabel {
+                        text: Localization.targetFolderLabel
+                    }
+                    RowLayout {
+                        spacing: 8
+                        Layout.fillWidth: true
+                        TextField {
+                            text: root.form.targetFolderInput
+                            placeholderText: Localization.targetFolderPlaceholder
+                            selectByMouse: true
+                            Layout.fillWidth: true
+                            onTextEdited: root.form.targetFolderInput = text
+                        }
+                        PasteButton {
+                            onClicked: root.form.pasteTargetFolder(DesktopServices.clipboardText())
+                        }
+                    }
+                }
+                Switch {
+                    text: Localization.createDateSubfolder
+                    checked: root.form.createDateSubfolderInput
+                    font.pixelSize: root.style.subheadlineSize
+                    padding: 0
+                    onToggled: root.form.createDateSubfolderInput = checked
+                }
+                RowLayout {
+                    spacing: 8
+                    Layout.fillWidth: true
+                    Label {
+                        text: Localization.junkFilterThresholdLabel
+                        font.pixelSize: root.style.subheadlineSize
+                    }
+                    // Steps stay within 1-100; a stored value outside that range is shown as it is.
+                    RowLayout {
+                        spacing: 4
+                        Layout.preferredWidth: 140
+                        Label {
+                            text: root.form.minVideoSizeMBInput + " MB"
+                            font.pixelSize: root.style.subheadlineSize
+                            horizontalAlignment: Text.AlignRight
+                            Layout.fillWidth: true
+                        }
+                        MiniButton {
+                            text: "−"
+                            textSize: 12
+                            implicitWidth: 22
+                            implicitHeight: 20
+                            enabled: root.form.minVideoSizeMBInput > 1
+                            onClicked: root.form.minVideoSizeMBInput = Math.max(1, Math.min(100, root.form.minVideoSizeMBInput - 1))
+                        }
+                        MiniButton {
+                            text: "+"
+                            textSize: 12
+                            implicitWidth: 22
+                            implicitHeight: 20
+                            enabled: root.form.minVideoSizeMBInput < 100
+                            onClicked: root.form.minVideoSizeMBInput = Math.min(100, Math.max(1, root.form.minVideoSizeMBInput + 1))
+                        }
+                    }
+                    Label {
+                        text: Localization.junkFilterExplanation
+                        color: root.style.secondary
+                        font.pixelSize: root.style.caption2Size
+                        wrapMode: Text.Wrap
+                        Layout.fillWidth: true
+                    }
+                }
+                RowLayout {
+                    spacing: 8
+                    ActionButton {
+                        text: Localization.saveTargetSettingsBtn
+                        prominent: true
+                        implicitWidth: implicitContentWidth + 24
+                        onClicked: root.form.saveTargetSettings()
+                    }
+                    Confirmation {
+                        visible: root.form.targetSavedMessage.length > 0
+                        text: root.form.targetSavedMessage
+                    }
+                    Item {
+                        Layout.fillWidth: true
+                    }
+                }
+            }
+
+            Divider {}
+
+            // Help
+            RowLayout {
+                spacing: 6
+                Layout.fillWidth: true
+                Symbol {
+                    name: "questionmark.circle"
+                    color: root.style.secondary
+                    size: 12
+                }
+                Label {
+                    text: Localization.helpGuide
+                    color: root.style.secondary
+                    font.pixelSize: root.style.caption2Size
+                }
+                Item {
+                    Layout.fillWidth: true
+                }
+                AbstractButton {
+                    contentItem: Label {
+                        text: Localization.viewGuide
+                        color: root.style.accent
+                        font.pixelSize: root.style.caption2Size
+                        font.underline: parent.hovered
+                    }
+                    hoverEnabled: true
+                    onClicked: DesktopServices.openUrl(root.form.credentialsConsoleUrl)
+                }
+            }
+        }
+    }
+}

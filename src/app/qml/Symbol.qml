@@ -1,0 +1,17 @@
+import QtQuick
+
+// One symbol of the interface in one colour, drawn by the symbol image provider.
+Image {
+    id: symbol
+    property string name
+    property color color: "black"
+    property int size: 16
+
+    // The provider reads "name/rrggbb"; a '#' would end the path of the URL.
+    source: name.length > 0 ? "image://symbols/" + name + "/" + String(color).substring(1) : ""
+    sourceSize: Qt.size(size, size)
+    width: size
+    height: size
+    fillMode: Image.PreserveAspectFit
+    smooth: true
+}

@@ -1,0 +1,165 @@
+#include "SettingsForm.h"
+
+#include "account/AuthManager.h"
+#include "common/TidemarkError.h"
+#include "shell/LocalizationManager.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+// The threshold as the stepper shows it; a stored value beyond int is clamped, not wrapped.
+int toStepperValue(qint64 megabytes) {
+    return int(std::clamp<qint64>(megabytes, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+} // namespace
+
+SettingsForm::SettingsForm(QObject* parent)
+    : SettingsForm(AuthManager::shared(), LocalizationManager::shared(), parent) {}
+
+SettingsForm::SettingsForm(AuthManager& auth, LocalizationManager& loc, QObject* parent)
+    : QObject(parent), m_auth(auth), m_loc(loc) {}
+
+void SettingsForm::setClientIdInput(const QString& text) {
+    if (text == m_clientIdInput)
+        return;
+    const bool couldSave = canSaveCredentials();
+    m_clientIdInput = text;
+    Q_EMIT clientIdInputChanged();
+    if (couldSave != canSaveCredentials())
+        Q_EMIT canSaveCredentialsChanged();
+}
+
+void SettingsForm::setClientSecretInput(const QString& text) {
+    if (text == m_clientSecretInput)
+        return;
+    const bool couldSave = canSaveCredentials();
+    m_clientSecretInput = text;
+    Q_EMIT clientSecretInputChanged();
+    if (couldSave != canSaveCredentials())
+        Q_EMIT canSaveCredentialsChanged();
+}
+
+void SettingsForm::setShowSecret(bool show) {
+    if (show == m_showSecret)
+        return;
+    m_showSecret = show;
+    Q_EMIT showSecretChanged();
+}
+
+void SettingsForm::setTargetFolderInput(const QString& text) {
+    if (text == m_targetFolderInput)
+        return;
+    m_targetFolderInput = text;
+    Q_EMIT targetFolderInputChanged();
+}
+
+void SettingsForm::setCreateDateSubfolderInput(bool flag) {
+    if (flag == m_createDateSubfolderInput)
+        return;
+    m_createDateSubfolderInput = flag;
+    Q_EMIT createDateSubfolderInputChanged();
+}
+
+void SettingsForm::setMinVideoSizeMBInput(int megabytes) {
+    if (megabytes == m_minVideoSizeMBInput)
+        return;
+    m_minVideoSizeMBInput = megabytes;
+    Q_EMIT minVideoSizeMBInputChanged();
+}
+
+void SettingsForm::loadExistingCredentials() {
+    setClientIdInput(m_auth.getClientId().value_or(QString()));
+    setClientSecretInput(m_auth.getClientSecret().value_or(QString()));
+    setTargetFolderInput(m_auth.getTargetFolder());
+    setCreateDateSubfolderInput(m_auth.getCreateDateSubfolder());
+    setMinVideoSizeMBInput(toStepperValue(m_auth.getMinVideoSizeMB()));
+}
+
+void SettingsForm::saveCredentials() {
+    m_auth.saveClientCredentials(m_clientIdInput, m_clientSecretInput);
+    setSaveSuccessMessage(m_loc.credentialsSavedSuccess());
+    // Each save clears its own confirmation; a later save does not extend an earlier one.
+    QTimer::singleShot(m_confirmationMilliseconds, this, [this] { setSaveSuccessMessage(QString()); });
+}
+
+void SettingsForm::triggerOAuth() {
+    setIsAuthenticating(true);
+    setErrorMessage(QString());
+    [](QPointer<SettingsForm> self, AuthManager* auth) -> QCoro::Task<> {
+        QString failure;
+        try {
+            co_await auth->startAuthorization();
+        } catch (const TidemarkError& error) {
+            failure = error.localizedDescription();
+        } catch (const std::exception& error) {
+            failure = QString::fromUtf8(error.what());
+        }
+        if (!self)
+            co_return;
+        if (!failure.isNull())
+            self->setErrorMessage(failure);
+        self->setIsAuthenticating(false);
+    }(this, &m_auth);
+}
+
+void SettingsForm::saveTargetSettings() {
+    m_auth.setTargetFolder(m_targetFolderInput);
+    m_auth.setCreateDateSubfolder(m_createDateSubfolderInput);
+    m_auth.setMinVideoSizeMB(m_minVideoSizeMBInput);
+    setTargetSavedMessage(m_loc.targetSettingsSavedSuccess());
+    QTimer::singleShot(m_confirmationMilliseconds, this, [this] { setTargetSavedMessage(QString()); });
+}
+
+void SettingsForm::signOut() {
+    m_auth.signOut();
+}
+
+void SettingsForm::pasteClientId(const QString& clipboardText) {
+    if (!clipboardText.isEmpty())
+        setClientIdInput(clipboardText.trimmed());
+}
+
+void SettingsForm::pasteClientSecret(const QString& clipboardText) {
+    if (!clipboardText.isEmpty())
+        setClientSecretInput(clipboardText.trimmed());
+}
+
+void SettingsForm::pasteTargetFolder(const QString& clipboardText) {
+    if (!clipboardText.isEmpty())
+        setTargetFolderInput(clipboardText.trimmed());
+}
+
+void SettingsForm::setIsAuthenticating(bool running) {
+    if (running == m_isAuthenticating)
+        return;
+    m_isAuthenticating = running;
+    Q_EMIT isAuthenticatingChanged();
+}
+
+void SettingsForm::setErrorMessage(const QString& message) {
+    if (message == m_errorMessage)
+        return;
+    m_errorMessage = message;
+    Q_EMIT errorMessageChanged();
+}
+
+void SettingsForm::setSaveSuccessMessage(const QString& message) {
+    if (message == m_saveSuccessMessage)
+        return;
+    m_saveSuccessMessage = message;
+    Q_EMIT saveSuccessMessageChanged();
+}
+
+void SettingsForm::setTargetSavedMessage(const QString& message) {
+    if (message == m_targetSavedMessage)
+        return;
+    m_targetSavedMessage = message;
+    Q_EMIT targetSavedMessageChanged();
+}

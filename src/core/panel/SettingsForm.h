@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+class AuthManager;
+class LocalizationManager;
+
+// The state of the preferences form: what the fields hold, the sign-in started here, and the confirmations that
+// clear themselves after a while. The view binds to it; the account store is only written on the save actions.
+class SettingsForm : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString clientIdInput READ clientIdInput WRITE setClientIdInput NOTIFY clientIdInputChanged)
+    Q_PROPERTY(
+        QString clientSecretInput READ clientSecretInput WRITE setClientSecretInput NOTIFY clientSecretInputChanged)
+    Q_PROPERTY(bool isAuthenticating READ isAuthenticating NOTIFY isAuthenticatingChanged)
+    // Empty when absent, for all three messages.
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
+    Q_PROPERTY(QString saveSuccessMessage READ saveSuccessMessage NOTIFY saveSuccessMessageChanged)
+    Q_PROPERTY(bool showSecret READ showSecret WRITE setShowSecret NOTIFY showSecretChanged)
+    Q_PROPERTY(
+        QString targetFolderInput READ targetFolderInput WRITE setTargetFolderInput NOTIFY targetFolderInputChanged)
+    Q_PROPERTY(bool createDateSubfolderInput READ createDateSubfolderInput WRITE setCreateDateSubfolderInput NOTIFY
+                   createDateSubfolderInputChanged)
+    Q_PROPERTY(
+        int minVideoSizeMBInput READ minVideoSizeMBInput WRITE setMinVideoSizeMBInput NOTIFY minVideoSizeMBInputChanged)
+    Q_PROPERTY(QString targetSavedMessage READ targetSavedMessage NOTIFY targetSavedMessageChanged)
+    // Both credential fields hold something (blanks count).
+    Q_PROPERTY(bool canSaveCredentials READ canSaveCredentials NOTIFY canSaveCredentialsChanged)
+    // Where the user creates a desktop OAuth client.
+    Q_PROPERTY(QUrl credentialsConsoleUrl READ credentialsConsoleUrl CONSTANT)
+
+public:
+    static constexpr int defaultConfirmationMilliseconds = 2500;
+
+    // Over the process-wide account store and texts.
+    explicit SettingsForm(QObject* parent = nullptr);
+    SettingsForm(AuthManager& auth, LocalizationManager& loc, QObject* parent = nullptr);
+
+    QString clientIdInput() const { return m_clientIdInput; }
+    void setClientIdInput(const QString& text);
+    QString clientSecretInput() const { return m_clientSecretInput; }
+    void setClientSecretInput(const QString& text);
+    bool isAuthenticating() const { return m_isAuthenticating; }
+    QString errorMessage() const { return m_errorMessage; }
+    QString saveSuccessMessage() const { return m_saveSuccessMessage; }
+    bool showSecret() const { return m_showSecret; }
+    void setShowSecret(bool show);
+    QString targetFolderInput() const { return m_targetFolderInput; }
+    void setTargetFolderInput(const QString& text);
+    bool createDateSubfolderInput() const { return m_createDateSubfolderInput; }
+    void setCreateDateSubfolderInput(bool flag);
+    int minVideoSizeMBInput() const { return m_minVideoSizeMBInput; }
+    void setMinVideoSizeMBInput(int megabytes);
+    QString targetSavedMessage() const { return m_targetSavedMessage; }
+    static QUrl credentialsConsoleUrl() {
+        return QUrl(QStringLiteral("https://console.cloud.google.com/apis/credentials"));
+    }
+    bool canSaveCredentials() const { return !m_clientIdInput.isEmpty() && !m_clientSecretInput.isEmpty(); }
+
+    // Fills the fields from the account store; runs each time the view is shown.
+    Q_INVOKABLE void loadExistingCredentials();
+    Q_INVOKABLE void saveCredentials();
+    Q_INVOKABLE void triggerOAuth();
+    Q_INVOKABLE void saveTargetSettings();
+    Q_INVOKABLE void signOut();
+
+    // Paste actions: the clipboard's text, trimmed, replaces the field; no text leaves the field alone.
+    Q_INVOKABLE void pasteClientId(const QString& clipboardText);
+    Q_INVOKABLE void pasteClientSecret(const QString& clipboardText);
+    Q_INVOKABLE void pasteTargetFolder(const QString& clipboardText);
+
+    // How long a confirmation stays; tests shorten it.
+    void setConfirmationMilliseconds(int milliseconds) { m_confirmationMilliseconds = milliseconds; }
+
+Q_SIGNALS:
+    void clientIdInputChanged();
+    void clientSecretInputChanged();
+    void isAuthenticatingChanged();
+    void errorMessageChanged();
+    void saveSuccessMessageChanged();
+    void showSecretChanged();
+    void targetFolderInputChanged();
+    void createDateSubfolderInputChanged();
+    void minVideoSizeMBInputChanged();
+    void targetSavedMessageChanged();
+    void canSaveCredentialsChanged();
+
+private:
+    void setIsAuthenticating(bool running);
+    void setErrorMessage(const QString& message);
+    void setSaveSuccessMessage(const QString& message);
+    void setTargetSavedMessage(const QString& message);
+
+    AuthManager& m_auth;
+    LocalizationManager& m_loc;
+    QString m_clientIdInput;
+    QString m_clientSecretInput;
+    bool m_isAuthenticating = false;
+    QString m_errorMessage;
+    QString m_saveSuccessMessage;
+    bool m_showSecret = false;
+    QString m_targetFolderInput;
+    bool m_createDateSubfolderInput = true;
+    int m_minVideoSizeMBInput = 10;
+    QString m_targetSavedMessage;
+    int m_confirmationMilliseconds = defaultConfirmationMilliseconds;
+};

@@ -1,0 +1,133 @@
+#include "account/AuthError.h"
+#include "account/AuthManager.h"
+#include "panel/SettingsForm.h"
+#include "shell/LocalizationManager.h"
+
+#include "support/AwaitTask.h"
+#include "support/MemorySecretStore.h"
+#include "support/TestEnvironment.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+// The preferences form over a real account store (secrets in memory) and real texts.
+class TestSettingsForm : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestEnvironment> m_env;
+    std::unique_ptr<AuthManager> m_auth;
+    std::unique_ptr<LocalizationManager> m_loc;
+
+private Q_SLOTS:
+    void init() {
+        m_env = std::make_unique<TestEnvironment>();
+        m_auth = std::make_unique<AuthManager>(std::make_shared<MemorySecretStore>());
+        awaitTask(m_auth->ready());
+        m_loc = std::make_unique<LocalizationManager>(m_env->root() + QStringLiteral("/settings.ini"),
+                                                      [] { return QStringList{QStringLiteral("en-US")}; });
+    }
+    void cleanup() {
+        m_loc.reset();
+        m_auth.reset();
+        m_env.reset();
+    }
+
+    // Blanks count as filled; the store trims them away and the missing credentials show at sign-in.
+    void blankCredentialsSaveAndSignInFails() {
+        SettingsForm form(*m_auth, *m_loc);
+        QVERIFY(!form.canSaveCredentials());
+        form.setClientIdInput(QStringLiteral(" "));
+        QVERIFY(!form.canSaveCredentials());
+        form.setClientSecretInput(QStringLiteral(" "));
+        QVERIFY(form.canSaveCredentials());
+
+        form.saveCredentials();
+        QCOMPARE(m_auth->getClientId(), std::optional<QString>(QString()));
+        QVERIFY(m_auth->hasClientCredentials());
+        QCOMPARE(form.clientIdInput(), QStringLiteral(" "));
+        QCOMPARE(form.saveSuccessMessage(), m_loc->credentialsSavedSuccess());
+
+        QSignalSpy done(&form, &SettingsForm::isAuthenticatingChanged);
+        form.triggerOAuth();
+        QTRY_VERIFY(!form.isAuthenticating());
+        QCOMPARE(done.count(), 2);
+        QCOMPARE(form.errorMessage(), AuthError(AuthError::Kind::missingClientCredentials).localizedDescription());
+        QVERIFY(!m_auth->isAuthenticated());
+    }
+
+    // Each confirmation clears itself; its own timer, not a later save, decides when.
+    void confirmationsClearThemselves() {
+        SettingsForm form(*m_auth, *m_loc);
+        form.setConfirmationMilliseconds(50);
+        form.setTargetFolderInput(QStringLiteral("  Trips/2026  "));
+        form.setCreateDateSubfolderInput(false);
+        form.setMinVideoSizeMBInput(25);
+        form.saveTargetSettings();
+        QCOMPARE(form.targetSavedMessage(), m_loc->targetSettingsSavedSuccess());
+        QCOMPARE(m_auth->getTargetFolder(), QStringLiteral("Trips/2026"));
+        QCOMPARE(m_auth->getCreateDateSubfolder(), false);
+        QCOMPARE(m_auth->getMinVideoSizeMB(), 25);
+        QTRY_VERIFY(form.targetSavedMessage().isEmpty());
+
+        form.setClientIdInput(QStringLiteral("id"));
+        form.setClientSecretInput(QStringLiteral("secret"));
+        form.saveCredentials();
+        QVERIFY(!form.saveSuccessMessage().isEmpty());
+        QTRY_VERIFY(form.saveSuccessMessage().isEmpty());
+    }
+
+    // Loading shows what the store holds: a blank folder as the default, a threshold beyond the stepper as read.
+    void loadShowsStoredValues() {
+        m_auth->saveClientCredentials(QStringLiteral("cid"), QStringLiteral("csecret"));
+        m_auth->setTargetFolder(QStringLiteral("   "));
+        m_auth->setMinVideoSizeMB(250);
+        m_auth->setCreateDateSubfolder(false);
+        SettingsForm form(*m_auth, *m_loc);
+        form.loadExistingCredentials();
+        QCOMPARE(form.clientIdInput(), QStringLiteral("cid"));
+        QCOMPARE(form.clientSecretInput(), QStringLiteral("csecret"));
+        QCOMPARE(form.targetFolderInput(), QStringLiteral("DJI_Media"));
+        QCOMPARE(form.minVideoSizeMBInput(), 250);
+        QCOMPARE(form.createDateSubfolderInput(), false);
+    }
+
+    void paste_data() {
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("trailing line break") << QStringLiteral("GOCSPX-abc\n") << QStringLiteral("GOCSPX-abc");
+        QTest::newRow("spaces around") << QStringLiteral("  folder id  ") << QStringLiteral("folder id");
+        QTest::newRow("no text keeps the field") << QString() << QStringLiteral("typed");
+    }
+    void paste() {
+        QFETCH(QString, clipboard);
+        QFETCH(QString, expected);
+        SettingsForm form(*m_auth, *m_loc);
+        form.setClientIdInput(QStringLiteral("typed"));
+        form.setClientSecretInput(QStringLiteral("typed"));
+        form.setTargetFolderInput(QStringLiteral("typed"));
+        form.pasteClientId(clipboard);
+        form.pasteClientSecret(clipboard);
+        form.pasteTargetFolder(clipboard);
+        QCOMPARE(form.clientIdInput(), expected);
+        QCOMPARE(form.clientSecretInput(), expected);
+        QCOMPARE(form.targetFolderInput(), expected);
+    }
+
+    // Signing out forgets the account, never what the user typed.
+    void signOutKeepsFields() {
+        SettingsForm form(*m_auth, *m_loc);
+        form.setClientIdInput(QStringLiteral("cid"));
+        form.setClientSecretInput(QStringLiteral("cs"));
+        form.saveCredentials();
+        form.signOut();
+        QVERIFY(!m_auth->isAuthenticated());
+        QCOMPARE(form.clientIdInput(), QStringLiteral("cid"));
+        QVERIFY(m_auth->hasClientCredentials());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSettingsForm)
+#include "TestSettingsForm.moc"
