@@ -12,8 +12,8 @@ QPixmap SymbolImageProvider::requestPixmap(const QString& id, QSize* size, const
     const QString name = slash < 0 ? id : id.left(slash);
     QColor color = QGuiApplication::palette().color(QPalette::WindowText);
     if (slash >= 0) {
-        const QString spec = id.mid(slash + 1);
-        const QColor parsed = QColor::isValidColorName(spec) ? QColor(spec) : QColor(QLatin1Char('#') + spec);
+        const QString colourText = id.mid(slash + 1);
+        const QColor parsed = QColor::isValidColorName(colourText) ? QColor(colourText) : QColor(QLatin1Char('#') + colourText);
         if (parsed.isValid())
             color = parsed;
     }
