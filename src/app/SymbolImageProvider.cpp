@@ -13,7 +13,8 @@ QPixmap SymbolImageProvider::requestPixmap(const QString& id, QSize* size, const
     QColor color = QGuiApplication::palette().color(QPalette::WindowText);
     if (slash >= 0) {
         const QString colourText = id.mid(slash + 1);
-        const QColor parsed = QColor::isValidColorName(colourText) ? QColor(colourText) : QColor(QLatin1Char('#') + colourText);
+        const QColor parsed =
+            QColor::isValidColorName(colourText) ? QColor(colourText) : QColor(QLatin1Char('#') + colourText);
         if (parsed.isValid())
             color = parsed;
     }
