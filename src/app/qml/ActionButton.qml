@@ -15,14 +15,17 @@ AbstractButton {
     readonly property color foreground: prominent ? "white" : (destructive ? style.red : style.text)
 
     implicitHeight: Math.max(label.implicitHeight, 14) + 2 * padY + 6
+    implicitWidth: contentRow.implicitWidth + 24
     hoverEnabled: true
 
     contentItem: Item {
         Row {
+            id: contentRow
             anchors.centerIn: parent
             spacing: 5
             Symbol {
                 anchors.verticalCenter: parent.verticalCenter
+                visible: control.symbol.length > 0
                 name: control.symbol
                 color: control.foreground
                 size: control.textSize + 2

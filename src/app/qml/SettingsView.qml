@@ -56,6 +56,7 @@ ScrollView {
             // Header
             RowLayout {
                 spacing: 12
+                Layout.fillWidth: true
                 Symbol {
                     name: "key.fill"
                     color: root.style.accent
@@ -63,6 +64,7 @@ ScrollView {
                 }
                 ColumnLayout {
                     spacing: 2
+                    Layout.fillWidth: true
                     Label {
                         text: "Google Drive " + Localization.preferencesTitle
                         font.pixelSize: root.style.title3Size
@@ -95,10 +97,10 @@ ScrollView {
                         color: root.style.accent
                         size: 16
                     }
+                    // Gives way to the picker when the row is narrow.
                     Headline {
                         text: Localization.languageSetting
-                    }
-                    Item {
+                        elide: Text.ElideRight
                         Layout.fillWidth: true
                     }
                     Row {
@@ -203,9 +205,6 @@ ScrollView {
                         prominent: true
                         enabled: root.form.canSaveCredentials
                         textSize: 12
-                        leftPadding: 12
-                        rightPadding: 12
-                        implicitWidth: implicitContentWidth + 24
                         onClicked: root.form.saveCredentials()
                     }
                     Confirmation {
@@ -263,7 +262,6 @@ ScrollView {
                         ActionButton {
                             visible: Auth.isAuthenticated
                             text: Localization.signOut
-                            implicitWidth: implicitContentWidth + 24
                             onClicked: root.form.signOut()
                         }
                         ActionButton {
@@ -271,7 +269,6 @@ ScrollView {
                             text: root.form.isAuthenticating ? Localization.openingBrowser : Localization.signInGoogle
                             prominent: true
                             enabled: Auth.hasClientCredentials && !root.form.isAuthenticating
-                            implicitWidth: implicitContentWidth + 24
                             onClicked: root.form.triggerOAuth()
                         }
                     }
@@ -370,7 +367,6 @@ ScrollView {
                     ActionButton {
                         text: Localization.saveTargetSettingsBtn
                         prominent: true
-                        implicitWidth: implicitContentWidth + 24
                         onClicked: root.form.saveTargetSettings()
                     }
                     Confirmation {
@@ -398,8 +394,7 @@ ScrollView {
                     text: Localization.helpGuide
                     color: root.style.secondary
                     font.pixelSize: root.style.caption2Size
-                }
-                Item {
+                    wrapMode: Text.Wrap
                     Layout.fillWidth: true
                 }
                 AbstractButton {
