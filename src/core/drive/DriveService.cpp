@@ -41,8 +41,12 @@ QNetworkRequest DriveService::baseRequest(const QUrl& url) const {
 }
 
 QCoro::Task<DriveResponse> DriveService::getFiles(QUrlQuery query, QString token) const {
+    // Every reserved character encoded: names with "?", "&" or "=" must reach Drive as they are.
+    QStringList items;
+    for (const auto& [key, value] : query.queryItems(QUrl::FullyDecoded))
+        items.append(QString::fromLatin1(QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value)));
     QUrl url = Endpoints::driveFilesUrl();
-    url.setQuery(query);
+    url.setQuery(items.join(QLatin1Char('&')), QUrl::StrictMode);
     QNetworkRequest request = baseRequest(url);
     setBearer(request, token);
     co_return co_await finish(m_manager->get(request), true);

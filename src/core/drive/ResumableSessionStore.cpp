@@ -81,8 +81,16 @@ void writeSessions(const QString& path, const LoadedSessions& loaded) {
     file.commit();
 }
 
-template <typename Change> QCoro::Task<> changeSessions(QString path, Change change) {
-    co_await QtConcurrent::run([path, change] {
+// Thread-pool jobs are started outside co_await expressions: g++ 12 mishandles lambda captures inside them.
+QFuture<RecordMap> loadInPool(const QString& path) {
+    return QtConcurrent::run([path] {
+        QMutexLocker lock(&fileMutex());
+        return readSessions(path).records;
+    });
+}
+
+QFuture<void> changeInPool(const QString& path, std::function<bool(RecordMap&)> change) {
+    return QtConcurrent::run([path, change = std::move(change)] {
         QMutexLocker lock(&fileMutex());
         LoadedSessions loaded = readSessions(path);
         if (change(loaded.records))
@@ -134,23 +142,22 @@ QString ResumableSessionStore::resumableSessionsURL() const {
 }
 
 QCoro::Task<QHash<QString, ResumableSessionRecord>> ResumableSessionStore::loadResumableSessions() const {
-    const QString path = resumableSessionsURL();
-    co_return co_await QtConcurrent::run([path] {
-        QMutexLocker lock(&fileMutex());
-        return readSessions(path).records;
-    });
+    QFuture<RecordMap> future = loadInPool(resumableSessionsURL());
+    co_return co_await future;
 }
 
 QCoro::Task<> ResumableSessionStore::saveResumableSession(ResumableSessionRecord record) {
-    co_await changeSessions(resumableSessionsURL(), [record](RecordMap& records) {
+    QFuture<void> future = changeInPool(resumableSessionsURL(), [record](RecordMap& records) {
         records.insert(record.filePath, record);
         return true;
     });
+    co_await future;
 }
 
 QCoro::Task<> ResumableSessionStore::removeResumableSession(QString filePath) {
-    co_await changeSessions(resumableSessionsURL(),
-                            [filePath](RecordMap& records) { return records.remove(filePath) > 0; });
+    QFuture<void> future =
+        changeInPool(resumableSessionsURL(), [filePath](RecordMap& records) { return records.remove(filePath) > 0; });
+    co_await future;
 }
 
 bool ResumableSessionStore::isReusable(const ResumableSessionRecord& record, qint64 fileSize,
