@@ -1,0 +1,133 @@
+#include "DriveEmulator.h"
+#include "common/Endpoints.h"
+#include "common/NetworkAccess.h"
+#include "common/NetworkError.h"
+#include "drive/DriveService.h"
+#include "drive/DriveUnauthorizedError.h"
+#include "support/AwaitTask.h"
+
+#include <QCoro/QCoroTask>
+#include <QJsonArray>
+#include <QNetworkAccessManager>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+class TestDriveService : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<DriveEmulator> m_emulator;
+    QString m_token;
+
+    QUrl newSession(qint64 size) {
+        const DriveResponse answer = awaitTask(
+            DriveService().startResumableSession(QJsonObject{{"name", "a.bin"}, {"parents", QJsonArray{"root"}}},
+                                                 "application/octet-stream", size, m_token));
+        return QUrl(QString::fromUtf8(answer.header("Location")));
+    }
+
+private Q_SLOTS:
+    void init() {
+        m_emulator = std::make_unique<DriveEmulator>();
+        QVERIFY(m_emulator->start());
+        Endpoints::overrideBaseUrlForTesting(m_emulator->baseUrl());
+        m_token = m_emulator->mintTokens().accessToken;
+    }
+    void cleanup() {
+        // Drive answers 400 to a request that breaks the protocol; no test here provokes one on purpose.
+        for (const auto& request : m_emulator->requests())
+            QVERIFY2(request.status != 400, qPrintable(request.method + " " + request.path + "?" + request.query));
+        Endpoints::overrideBaseUrlForTesting(QUrl());
+        // Idle keep-alive connections would hold the emulator's threads while it stops.
+        NetworkAccess::manager()->clearConnectionCache();
+        m_emulator.reset();
+    }
+
+    // The token goes to the files collection and the upload endpoint, never to a session URI.
+    void bearerOnlyWhereDue_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<bool>("carriesToken");
+        QTest::newRow("list") << "list" << true;
+        QTest::newRow("create folder") << "create" << true;
+        QTest::newRow("start session") << "start" << true;
+        QTest::newRow("status query") << "status" << false;
+        QTest::newRow("chunk") << "chunk" << false;
+    }
+    void bearerOnlyWhereDue() {
+        QFETCH(QString, operation);
+        QFETCH(bool, carriesToken);
+        DriveService service;
+        const QUrl session = newSession(262144 * 2);
+        m_emulator->clearRequests();
+
+        DriveResponse answer;
+        if (operation == "list")
+            answer = awaitTask(service.getFiles(QUrlQuery("q=trashed%20%3D%20false"), m_token));
+        else if (operation == "create")
+            answer = awaitTask(service.createFile(
+                QJsonObject{{"name", "F"}, {"mimeType", "application/vnd.google-apps.folder"}}, m_token));
+        else if (operation == "start")
+            answer = awaitTask(service.startResumableSession(QJsonObject{{"name", "b.bin"}}, "video/mp4", 3, m_token));
+        else if (operation == "status")
+            answer = awaitTask(service.querySessionStatus(session, 262144 * 2));
+        else
+            answer = awaitTask(service.sendChunk(session, QByteArray(262144, 'z'), 0, 262144 * 2));
+
+        const auto requests = m_emulator->requests();
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests.first().header("Authorization").isEmpty(), !carriesToken);
+        QCOMPARE(answer.statusCode / 100 == 2 || answer.statusCode == 308, true);
+        if (operation == "chunk") {
+            QCOMPARE(requests.first().header("Content-Range"), QByteArray("bytes 0-262143/524288"));
+            QCOMPARE(answer.statusCode, 308);
+            QCOMPARE(answer.header("range"), QByteArray("bytes=0-262143"));
+        }
+    }
+
+    void refusedTokenThrowsButSessionAnswersReturn() {
+        const QUrl session = newSession(10);
+        m_emulator->expireAllTokens();
+        try {
+            awaitTask(DriveService().getFiles(QUrlQuery(), m_token));
+            QFAIL("no error");
+        } catch (const DriveUnauthorizedError& error) {
+            QCOMPARE(error.statusCode(), 401);
+            QVERIFY(!error.localizedDescription().contains(m_token));
+        }
+        // A session URI carries no token, so a 401 there is just an answer.
+        m_emulator->failNext(1, "PUT", "/upload/drive/v3/files", 401, "no");
+        QCOMPARE(awaitTask(DriveService().querySessionStatus(session, 10)).statusCode, 401);
+    }
+
+    void transportFailuresKeepQtsCode_data() {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<int>("code");
+        QTest::newRow("nothing listens") << "refused" << int(QNetworkReply::ConnectionRefusedError);
+        QTest::newRow("closed mid-request") << "closed" << int(QNetworkReply::RemoteHostClosedError);
+    }
+    void transportFailuresKeepQtsCode() {
+        QFETCH(QString, situation);
+        QFETCH(int, code);
+        // A peer that reads a little of every request and hangs up (Qt retries once on its own).
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        connect(&server, &QTcpServer::newConnection, &server, [&server] {
+            QTcpSocket* socket = server.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->abort(); });
+        });
+        if (situation == "refused")
+            server.close();
+        QUrl session(QStringLiteral("http://127.0.0.1/upload/drive/v3/files?upload_id=x"));
+        session.setPort(server.serverPort());
+        try {
+            awaitTask(DriveService().sendChunk(session, QByteArray(262144, 'z'), 0, 262144 * 2));
+            QFAIL("no error");
+        } catch (const NetworkError& error) {
+            QCOMPARE(int(error.code()), code);
+            QVERIFY(!error.localizedDescription().isEmpty());
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDriveService)
+#include "TestDriveService.moc"
