@@ -1,5 +1,6 @@
 #include "account/AuthManager.h"
 #include "common/PrivateFile.h"
+#include "support/AwaitTask.h"
 #include "support/MemorySecretStore.h"
 #include "support/TestEnvironment.h"
 
@@ -17,12 +18,12 @@ namespace {
 
 std::unique_ptr<AuthManager> loadedManager(const std::shared_ptr<MemorySecretStore>& store) {
     auto manager = std::make_unique<AuthManager>(store);
-    QCoro::waitFor(manager->ready());
+    awaitTask(manager->ready());
     return manager;
 }
 
 void flush(AuthManager& manager) {
-    QCoro::waitFor(manager.flushSecrets());
+    awaitTask(manager.flushSecrets());
 }
 
 QByteArray readFile(const QString& path) {
@@ -205,7 +206,7 @@ private Q_SLOTS:
             QCOMPARE(modeOf(path), mode_t(0600));
         } else {
             QCOMPARE(store->items.value(QStringLiteral("client_secret")), QStringLiteral("older"));
-            QVERIFY(!QCoro::waitFor(manager->flushSecrets()));
+            QVERIFY(!awaitTask(manager->flushSecrets()));
         }
 
         // A later write keeps a refused secret in the file, so it is never lost; never one the store holds.
@@ -226,14 +227,14 @@ private Q_SLOTS:
 
         store->refuseWrites = true;
         manager->saveClientCredentials(QStringLiteral("id"), QStringLiteral("secret"));
-        QVERIFY(!QCoro::waitFor(manager->flushSecrets()));
+        QVERIFY(!awaitTask(manager->flushSecrets()));
         QCOMPARE(manager->getClientSecret(), std::optional<QString>(QStringLiteral("secret")));
         QVERIFY(manager->hasClientCredentials());
         QVERIFY(!readFile(manager->storagePath()).contains("secret"));
 
         store->refuseWrites = false;
         manager->setClientSecret(QStringLiteral("secret2"));
-        QVERIFY(QCoro::waitFor(manager->flushSecrets()));
+        QVERIFY(awaitTask(manager->flushSecrets()));
         QCOMPARE(store->items.value(QStringLiteral("client_secret")), QStringLiteral("secret2"));
     }
 
@@ -244,8 +245,8 @@ private Q_SLOTS:
         AuthManager manager(store);
         QVERIFY(!manager.isReady());
         manager.setClientSecret(QStringLiteral("new"));
-        QCoro::waitFor(manager.ready());
-        QVERIFY(QCoro::waitFor(manager.flushSecrets()));
+        awaitTask(manager.ready());
+        QVERIFY(awaitTask(manager.flushSecrets()));
         QCOMPARE(manager.getClientSecret(), std::optional<QString>(QStringLiteral("new")));
         QCOMPARE(store->items.value(QStringLiteral("client_secret")), QStringLiteral("new"));
         // Store operations run one at a time in the order they were asked for.

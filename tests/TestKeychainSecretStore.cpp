@@ -1,5 +1,6 @@
 #include "account/AuthManager.h"
 #include "platform/QtKeychainSecretStore.h"
+#include "support/AwaitTask.h"
 #include "support/TestEnvironment.h"
 
 #include <QCoro/QCoroTask>
@@ -29,12 +30,12 @@ private Q_SLOTS:
         QFETCH(QString, key);
         QFETCH(QString, value);
         QtKeychainSecretStore store(QStringLiteral("Tidemark test"));
-        QVERIFY(QCoro::waitFor(store.write(key, QStringLiteral("first"))));
-        QVERIFY(QCoro::waitFor(store.write(key, value))); // replaces
-        QCOMPARE(QCoro::waitFor(store.read(key)), std::optional<QString>(value));
-        QVERIFY(QCoro::waitFor(store.remove(key)));
-        QCOMPARE(QCoro::waitFor(store.read(key)), std::optional<QString>());
-        QVERIFY(QCoro::waitFor(store.remove(key))); // a missing item is not an error
+        QVERIFY(awaitTask(store.write(key, QStringLiteral("first"))));
+        QVERIFY(awaitTask(store.write(key, value))); // replaces
+        QCOMPARE(awaitTask(store.read(key)), std::optional<QString>(value));
+        QVERIFY(awaitTask(store.remove(key)));
+        QCOMPARE(awaitTask(store.read(key)), std::optional<QString>());
+        QVERIFY(awaitTask(store.remove(key))); // a missing item is not an error
     }
 
     void managerKeepsSecretsAcrossStarts() {
@@ -48,8 +49,8 @@ private Q_SLOTS:
 
         {
             AuthManager first(std::make_shared<QtKeychainSecretStore>());
-            QCoro::waitFor(first.ready());
-            QVERIFY(QCoro::waitFor(first.flushSecrets()));
+            awaitTask(first.ready());
+            QVERIFY(awaitTask(first.flushSecrets()));
             QVERIFY(first.isAuthenticated());
         }
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -57,16 +58,16 @@ private Q_SLOTS:
         file.close();
 
         AuthManager second(std::make_shared<QtKeychainSecretStore>());
-        QCoro::waitFor(second.ready());
+        awaitTask(second.ready());
         QCOMPARE(second.getClientSecret(), std::optional<QString>(QStringLiteral("s+/")));
         QCOMPARE(second.config().accessToken, std::optional<QString>(QStringLiteral("a")));
         QCOMPARE(second.config().refreshToken, std::optional<QString>(QStringLiteral("r")));
         QVERIFY(second.isAuthenticated() && second.hasClientCredentials());
 
         second.signOut();
-        QVERIFY(QCoro::waitFor(second.flushSecrets()));
+        QVERIFY(awaitTask(second.flushSecrets()));
         AuthManager third(std::make_shared<QtKeychainSecretStore>());
-        QCoro::waitFor(third.ready());
+        awaitTask(third.ready());
         QVERIFY(!third.isAuthenticated());
         QCOMPARE(third.getClientSecret(), std::optional<QString>(QStringLiteral("s+/")));
     }

@@ -1,10 +1,21 @@
 #include "account/AuthError.h"
+#include "account/AuthManager.h"
 #include "account/AuthorizationRequest.h"
 #include "account/OAuthCallbackListener.h"
 #include "account/Pkce.h"
+#include "account/TokenExpiry.h"
+#include "common/Endpoints.h"
+#include "support/AwaitTask.h"
+#include "support/MemorySecretStore.h"
+#include "support/TestEnvironment.h"
+
+#include <DriveEmulator.h>
 
 #include <QCoro/QCoroTask>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -59,12 +70,77 @@ QCoro::Task<> waitFor(OAuthCallbackListener* listener, Waiter* waiter) {
     waiter->done = true;
 }
 
+// Plays the user's browser: loads the authorization URL and follows the emulator's redirect to
+// http://127.0.0.1:8085/oauth/callback, where the listener answers.
+class Browser {
+public:
+    void open(const QUrl& url) {
+        ++opened;
+        QNetworkRequest request(url);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+        QNetworkReply* reply = m_network.get(request);
+        QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply] {
+            page = reply->readAll();
+            reply->deleteLater();
+        });
+    }
+    AuthManager::BrowserOpener opener() {
+        return [this](const QUrl& url) { open(url); };
+    }
+
+    int opened = 0;
+    QByteArray page;
+
+private:
+    QNetworkAccessManager m_network;
+};
+
+QString signInError(AuthManager& manager) {
+    try {
+        awaitTask(manager.startAuthorization());
+    } catch (const TidemarkError& error) {
+        return error.localizedDescription();
+    }
+    return {};
+}
+
+QString describe(AuthError::Kind kind) {
+    return AuthError(kind).localizedDescription();
+}
+
 } // namespace
 
 class TestOAuthSignIn : public QObject {
     Q_OBJECT
 
+    DriveEmulator m_emulator;
+    std::unique_ptr<TestEnvironment> m_env;
+    std::shared_ptr<MemorySecretStore> m_store;
+
+    // A manager holding the emulator's client, signed out.
+    std::unique_ptr<AuthManager> newManager() {
+        m_store = std::make_shared<MemorySecretStore>();
+        auto manager = std::make_unique<AuthManager>(m_store);
+        awaitTask(manager->ready());
+        manager->saveClientCredentials(DriveEmulator::defaultClientId(), DriveEmulator::defaultClientSecret());
+        manager->setClock([] { return 1765000000.5; });
+        return manager;
+    }
+
 private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(m_emulator.start());
+        Endpoints::overrideBaseUrlForTesting(m_emulator.baseUrl());
+    }
+    void init() {
+        const QByteArray name = QTest::currentTestFunction();
+        const bool needsOAuth = name == "exchange" || name == "signInFailures" || name == "newSignInEndsTheWaitingOne";
+        if (needsOAuth && DriveEmulator::defaultClientSecret().isEmpty())
+            QSKIP("this build's emulator serves no OAuth endpoints");
+        m_env = std::make_unique<TestEnvironment>();
+    }
+    void cleanup() { m_env.reset(); }
+
     void pkcePair() {
         // RFC 7636, appendix B.
         QCOMPARE(Pkce::generateCodeChallenge(QStringLiteral("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk")),
@@ -83,10 +159,11 @@ private Q_SLOTS:
         const QUrl url = AuthorizationRequest::authorizationUrl(
             QStringLiteral("abc"), QStringLiteral("http://127.0.0.1:8085/oauth/callback"), QStringLiteral("CH"), state);
         QCOMPARE(url.toString(QUrl::FullyEncoded),
-                 QStringLiteral("https://accounts.google.com/o/oauth2/v2/auth?client_id=abc"
-                                "&redirect_uri=http://127.0.0.1:8085/oauth/callback&response_type=code"
-                                "&scope=https://www.googleapis.com/auth/drive.file&code_challenge=CH"
-                                "&code_challenge_method=S256&access_type=offline&prompt=consent&state=St4te-_x"));
+                 Endpoints::authorizationUrl().toString() +
+                     QStringLiteral("?client_id=abc&redirect_uri=http://127.0.0.1:8085/oauth/callback"
+                                    "&response_type=code&scope=https://www.googleapis.com/auth/drive.file"
+                                    "&code_challenge=CH&code_challenge_method=S256&access_type=offline&prompt=consent"
+                                    "&state=St4te-_x"));
 
         // Whatever the user typed as client ID comes back out of the query unchanged.
         const QString odd = QStringLiteral("a b&c+d=e#f%g/é");
@@ -207,6 +284,111 @@ private Q_SLOTS:
         QTRY_VERIFY(waiter.done);
         QCOMPARE(waiter.error, AuthError(AuthError::Kind::userCancelled).localizedDescription());
         QVERIFY(!listener.isListening());
+    }
+
+    void exchange_data() {
+        QTest::addColumn<int>("status"); // 0: the emulator answers by itself
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<bool>("accessToken");
+        QTest::addColumn<bool>("refreshToken");
+        QTest::addColumn<bool>("expiry");
+
+        const QString prefix = QStringLiteral("通过授权码换取 Token 失败: ");
+        const QByteArray document = R"({"error":"invalid_grant","error_description":"Bad Request"})";
+        QTest::newRow("tokens") << 0 << QByteArray() << QString() << true << true << true;
+        QTest::newRow("rejected") << 400 << document << prefix + QString::fromUtf8(document) << false << false << false;
+        QTest::newRow("rejected, not UTF-8")
+            << 500 << QByteArray("\xff\xfe") << prefix + QStringLiteral("未知错误") << false << false << false;
+        QTest::newRow("not JSON") << 200 << QByteArray("ok") << QString() << false << false << false;
+        QTest::newRow("refresh token only")
+            << 200 << QByteArray(R"({"refresh_token":"R"})") << QString() << false << true << false;
+        QTest::newRow("expiry of the wrong type")
+            << 200 << QByteArray(R"({"access_token":"A","expires_in":"3600"})") << QString() << true << false << false;
+    }
+    void exchange() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, error);
+        QFETCH(bool, accessToken);
+        QFETCH(bool, refreshToken);
+        QFETCH(bool, expiry);
+
+        auto manager = newManager();
+        Browser browser;
+        manager->setBrowserOpener(browser.opener());
+        if (status)
+            m_emulator.failNext(1, QStringLiteral("POST"), QStringLiteral("/token"), status, body);
+        QSignalSpy published(manager.get(), &AuthManager::isAuthenticatedChanged);
+
+        QCOMPARE(signInError(*manager), error);
+        QCOMPARE(browser.opened, 1);
+        QTRY_COMPARE(browser.page,
+                     OAuthCallbackListener::successPage().mid(OAuthCallbackListener::successPage().indexOf("<html>")));
+        QCOMPARE(manager->config().accessToken.has_value(), accessToken);
+        QCOMPARE(manager->config().refreshToken.has_value(), refreshToken);
+        QCOMPARE(manager->config().tokenExpiry.has_value(), expiry);
+        if (expiry)
+            QCOMPARE(*manager->config().tokenExpiry, TokenExpiry::format(1765000000.5 + 3600));
+        QCOMPARE(manager->isAuthenticated(), accessToken || refreshToken);
+        QCOMPARE(published.isEmpty(), !error.isEmpty());
+        QVERIFY(!manager->isSigningIn());
+    }
+
+    void signInFailures_data() {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<int>("browserOpened");
+        QTest::newRow("denied") << QStringLiteral("denied") << describe(AuthError::Kind::userCancelled) << 1;
+        QTest::newRow("port taken") << QStringLiteral("port") << describe(AuthError::Kind::listenerFailed) << 0;
+        QTest::newRow("empty secret") << QStringLiteral("secret") << describe(AuthError::Kind::missingClientCredentials)
+                                      << 0;
+        QTest::newRow("no client id") << QStringLiteral("id") << describe(AuthError::Kind::missingClientCredentials)
+                                      << 0;
+    }
+    void signInFailures() {
+        QFETCH(QString, situation);
+        QFETCH(QString, error);
+        QFETCH(int, browserOpened);
+
+        auto manager = newManager();
+        Browser browser;
+        manager->setBrowserOpener(browser.opener());
+        QTcpServer other;
+        if (situation == QLatin1String("denied"))
+            m_emulator.denyNextAuthorization();
+        if (situation == QLatin1String("port"))
+            QVERIFY(other.listen(QHostAddress::LocalHost, 8085));
+        if (situation == QLatin1String("secret"))
+            manager->saveClientCredentials(DriveEmulator::defaultClientId(), QStringLiteral(" "));
+        if (situation == QLatin1String("id"))
+            manager->setClientId(QString());
+        QCOMPARE(signInError(*manager), error);
+        QCOMPARE(browser.opened, browserOpened);
+        QVERIFY(!manager->isAuthenticated());
+    }
+
+    void newSignInEndsTheWaitingOne() {
+        auto manager = newManager();
+        Browser browser;
+        manager->setBrowserOpener([](const QUrl&) {}); // the first browser tab is abandoned
+        QString firstError = QStringLiteral("<running>");
+        auto first = [&]() -> QCoro::Task<> {
+            try {
+                co_await manager->startAuthorization();
+                firstError.clear();
+            } catch (const AuthError& error) {
+                firstError = error.localizedDescription();
+            }
+        };
+        first();
+        QTRY_VERIFY(manager->isSigningIn());
+
+        manager->setBrowserOpener(browser.opener());
+        QCOMPARE(signInError(*manager), QString());
+        QCOMPARE(firstError, describe(AuthError::Kind::userCancelled));
+        QVERIFY(manager->isAuthenticated());
+        QVERIFY(!manager->isSigningIn());
     }
 };
 

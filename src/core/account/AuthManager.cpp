@@ -6,6 +6,7 @@
 #include "account/TokenEndpointClient.h"
 #include "account/TokenExpiry.h"
 #include "common/AppPaths.h"
+#include "common/NetworkAccess.h"
 #include "common/PrivateFile.h"
 #include "platform/QtKeychainSecretStore.h"
 
@@ -15,7 +16,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -113,7 +113,7 @@ void AuthManager::setSharedForTesting(std::unique_ptr<AuthManager> manager) {
 }
 
 AuthManager::AuthManager(std::shared_ptr<SecretStore> secretStore, QObject* parent)
-    : QObject(parent), m_secretStore(std::move(secretStore)), m_network(new QNetworkAccessManager(this)),
+    : QObject(parent), m_secretStore(std::move(secretStore)),
       m_storagePath(AppPaths::fileInApplicationFolder(QStringLiteral("auth.json"))) {
     const AuthConfig fileConfig = readConfigFile(m_storagePath);
     m_config = fileConfig;
@@ -372,7 +372,8 @@ QCoro::Task<> AuthManager::exchangeCodeForTokens(QString code, QString verifier,
     form.append({QStringLiteral("redirect_uri"), redirectUri()});
     form.append({QStringLiteral("grant_type"), QStringLiteral("authorization_code")});
     form.append({QStringLiteral("code_verifier"), verifier});
-    const TokenEndpointClient::Response response = co_await TokenEndpointClient::post(m_network, std::move(form));
+    const TokenEndpointClient::Response response =
+        co_await TokenEndpointClient::post(NetworkAccess::manager(), std::move(form));
     if (!self)
         co_return;
     if (response.status != 200)
@@ -413,7 +414,8 @@ QCoro::Task<QString> AuthManager::getValidAccessToken() {
     form.append({QStringLiteral("client_secret"), *clientSecret});
     form.append({QStringLiteral("refresh_token"), *refreshToken});
     form.append({QStringLiteral("grant_type"), QStringLiteral("refresh_token")});
-    const TokenEndpointClient::Response response = co_await TokenEndpointClient::post(m_network, std::move(form));
+    const TokenEndpointClient::Response response =
+        co_await TokenEndpointClient::post(NetworkAccess::manager(), std::move(form));
     if (!self || response.status != 200)
         throw AuthError(AuthError::Kind::notAuthenticated);
     const std::optional<QJsonObject> object = jsonObject(response.body);

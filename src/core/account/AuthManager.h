@@ -14,7 +14,6 @@
 #include <memory>
 
 class OAuthCallbackListener;
-class QNetworkAccessManager;
 class SecretStore;
 
 // The one owner of the Google account and the sync settings: client credentials, tokens, the token expiry and the
@@ -125,7 +124,6 @@ private:
     double now() const;
 
     std::shared_ptr<SecretStore> m_secretStore;
-    QNetworkAccessManager* m_network;
     QString m_storagePath;
     AuthConfig m_config;
     Clock m_clock;
