@@ -1,0 +1,376 @@
+#include "DriveEmulator.h"
+#include "common/Endpoints.h"
+#include "drive/DriveService.h"
+#include "drive/ResumableSessionStore.h"
+#include "support/AwaitTask.h"
+#include "support/SampleFiles.h"
+#include "support/TestEnvironment.h"
+#include "upload/ChunkTransfer.h"
+#include "upload/SourceFileError.h"
+#include "upload/UploadError.h"
+
+#include <QCoro/QCoroTask>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+constexpr qint64 chunk = ChunkTransfer::chunkSize;
+const QString sessionPath = QStringLiteral("/upload/drive/v3/files");
+
+// One emulator, one session file and one transfer with a clock that never really waits.
+struct Rig {
+    TestEnvironment environment;
+    QTemporaryDir media;
+    DriveEmulator emulator;
+    QString token;
+    DriveService drive;
+    std::unique_ptr<ResumableSessionStore> sessions;
+    std::unique_ptr<ChunkTransfer> transfer;
+    double now = 1000;
+    QList<double> sleeps;
+    QList<UploadProgressState> snapshots;
+
+    bool start() {
+        if (!emulator.start())
+            return false;
+        Endpoints::overrideBaseUrlForTesting(emulator.baseUrl());
+        token = emulator.mintTokens().accessToken;
+        if (token.isEmpty())
+            return false;
+        sessions = std::make_unique<ResumableSessionStore>(drive);
+        TransferClock clock;
+        clock.now = [this] { return now; };
+        clock.sleep = [this](double seconds) -> QCoro::Task<void> {
+            sleeps.append(seconds);
+            now += seconds;
+            co_return;
+        };
+        transfer = std::make_unique<ChunkTransfer>(drive, *sessions, clock);
+        transfer->resetSpeedSampling();
+        return true;
+    }
+
+    ~Rig() { Endpoints::overrideBaseUrlForTesting(QUrl()); }
+
+    QString path(const QString& name) const { return media.filePath(name); }
+
+    SingleFileUploadOutcome upload(const ScannedMediaItem& item, ChunkTransfer::BoundaryCheck boundary = {},
+                                   qint64 base = 0, qint64 grandTotal = -1) {
+        if (!boundary)
+            boundary = []() -> QCoro::Task<bool> { co_return false; };
+        return awaitTask(transfer->uploadSingleFile(
+            item, QStringLiteral("fingerprint-of-") + item.filename, DriveEmulator::rootFolderId(), token, 1, 1, base,
+            grandTotal < 0 ? item.sizeBytes : grandTotal, boundary,
+            [this](const UploadProgressState& state) { snapshots.append(state); }));
+    }
+
+    QList<DriveEmulator::RecordedRequest> sessionPuts() const {
+        QList<DriveEmulator::RecordedRequest> puts;
+        for (const auto& request : emulator.requests())
+            if (request.method == "PUT" && request.path == sessionPath)
+                puts.append(request);
+        return puts;
+    }
+
+    QStringList contentRanges() const {
+        QStringList ranges;
+        for (const auto& request : sessionPuts())
+            ranges.append(QString::fromLatin1(request.header("Content-Range")));
+        return ranges;
+    }
+
+    QByteArray sessionFile() const {
+        QFile file(environment.applicationFolder() + "/resumable_sessions.json");
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+};
+
+// Drive holds one copy of the file, with the source's size and MD5, and saw no request that breaks the protocol.
+void verifyCloudCopy(const Rig& rig, const QString& name, qint64 size, const QString& md5) {
+    int copies = 0;
+    for (const DriveEmulator::File& file : rig.emulator.files()) {
+        if (file.name != name)
+            continue;
+        ++copies;
+        QCOMPARE(file.size, size);
+        QCOMPARE(file.md5, md5);
+    }
+    QCOMPARE(copies, 1);
+    for (const auto& request : rig.emulator.requests())
+        QVERIFY2(request.status != 400, qPrintable(request.method + " " + request.path));
+}
+
+enum class Fault {
+    busyTwice,
+    fiveServerErrors,
+    tooManyRequests,
+    rateLimited,
+    partialChunk,
+    droppedMidChunk,
+    lostFinalAnswer,
+    htmlCompletion,
+    md5Mismatch,
+    sizeMismatch,
+};
+
+} // namespace
+
+class TestChunkTransfer : public QObject {
+    Q_OBJECT
+
+private slots:
+    void chunkBoundaries_data() {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<QStringList>("ranges");
+        QTest::newRow("empty") << qint64(0) << QStringList{"bytes */0"};
+        QTest::newRow("one byte") << qint64(1) << QStringList{"bytes 0-0/1"};
+        QTest::newRow("exactly one chunk") << chunk << QStringList{"bytes 0-16777215/16777216"};
+        QTest::newRow("one byte over") << chunk + 1
+                                       << QStringList{"bytes 0-16777215/16777217", "bytes 16777216-16777216/16777217"};
+    }
+
+    void chunkBoundaries() {
+        QFETCH(qint64, size);
+        QFETCH(QStringList, ranges);
+        Rig rig;
+        if (!rig.start())
+            QSKIP("the Drive emulator does not serve yet");
+        const QString md5 = SampleFiles::write(rig.path("clip.mp4"), size);
+        const SingleFileUploadOutcome outcome = rig.upload(SampleFiles::item(rig.path("clip.mp4")));
+
+        QVERIFY(!outcome.isPreempted);
+        QVERIFY(!outcome.cloudFileId.isEmpty());
+        QCOMPARE(outcome.md5Checksum, md5);
+        QCOMPARE(rig.contentRanges(), ranges);
+        const auto puts = rig.sessionPuts();
+        QCOMPARE(puts.last().bodySize, size == 0 ? 0 : (size - 1) % chunk + 1);
+        // One snapshot per chunk sent; the empty file sends none.
+        QCOMPARE(rig.snapshots.size(), size == 0 ? 0 : ranges.size());
+        if (size > 0)
+            QCOMPARE(rig.snapshots.last().currentFileProgress, 1.0);
+        verifyCloudCopy(rig, "clip.mp4", size, md5);
+        QCOMPARE(rig.sessionFile(), QByteArray("{}"));
+    }
+
+    void faults_data() {
+        QTest::addColumn<Fault>("fault");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<QList<double>>("waits");
+        QTest::addColumn<int>("failure"); // 0: success; >0: chunkUploadFailed with that status; -1: verification
+        QTest::newRow("503, 503, 200") << Fault::busyTwice << qint64(5000) << QList<double>{2, 4} << 0;
+        QTest::newRow("five 500s") << Fault::fiveServerErrors << qint64(5000) << QList<double>{2, 4, 8, 16} << 500;
+        QTest::newRow("429 with a longer Retry-After")
+            << Fault::tooManyRequests << qint64(5000) << QList<double>{30} << 0;
+        QTest::newRow("403 rateLimitExceeded") << Fault::rateLimited << qint64(5000) << QList<double>{2} << 0;
+        QTest::newRow("server kept part of a chunk") << Fault::partialChunk << chunk + 5000 << QList<double>{} << 0;
+        QTest::newRow("connection dropped mid-chunk")
+            << Fault::droppedMidChunk << chunk + 5000 << QList<double>{2} << 0;
+        QTest::newRow("no answer to the final chunk")
+            << Fault::lostFinalAnswer << qint64(300000) << QList<double>{2} << 0;
+        QTest::newRow("completion as an HTML page") << Fault::htmlCompletion << qint64(5000) << QList<double>{} << 0;
+        QTest::newRow("MD5 differs") << Fault::md5Mismatch << qint64(5000) << QList<double>{} << -1;
+        QTest::newRow("size differs") << Fault::sizeMismatch << qint64(5000) << QList<double>{} << -1;
+    }
+
+    void faults() {
+        QFETCH(Fault, fault);
+        QFETCH(qint64, size);
+        QFETCH(QList<double>, waits);
+        QFETCH(int, failure);
+        Rig rig;
+        if (!rig.start())
+            QSKIP("the Drive emulator does not serve yet");
+        const QString md5 = SampleFiles::write(rig.path("clip.mp4"), size, 7);
+        const QByteArray completion = [&](const QString& md5Text, qint64 sizeValue) {
+            return QJsonDocument(QJsonObject{{"id", "not-really"},
+                                             {"md5Checksum", md5Text},
+                                             {"size", QString::number(sizeValue)}})
+                .toJson(QJsonDocument::Compact);
+        }(fault == Fault::md5Mismatch ? QString(32, '0') : md5, fault == Fault::sizeMismatch ? size + 1 : size);
+
+        switch (fault) {
+        case Fault::busyTwice:
+            rig.emulator.failNext(2, "PUT", sessionPath, 503, "busy");
+            break;
+        case Fault::fiveServerErrors:
+            rig.emulator.failNext(5, "PUT", sessionPath, 500, "oops");
+            break;
+        case Fault::tooManyRequests:
+            rig.emulator.failNext(1, "PUT", sessionPath, 429, "slow down", {{"Retry-After", "30"}});
+            break;
+        case Fault::rateLimited:
+            rig.emulator.failNext(1, "PUT", sessionPath, 403,
+                                  R"({"error":{"code":403,"errors":[{"reason":"rateLimitExceeded"}]}})");
+            break;
+        case Fault::partialChunk:
+            rig.emulator.keepOnlyBytesOfNextChunk(3 * 262144);
+            break;
+        case Fault::droppedMidChunk:
+            rig.emulator.dropConnectionDuringNextBody("PUT", sessionPath, 1000000);
+            break;
+        case Fault::lostFinalAnswer:
+            rig.emulator.dropConnectionDuringNextBody("PUT", sessionPath, size - 1);
+            break;
+        case Fault::htmlCompletion:
+            rig.emulator.failNext(1, "PUT", sessionPath, 200, "<html><body>OK</body></html>");
+            break;
+        case Fault::md5Mismatch:
+        case Fault::sizeMismatch:
+            rig.emulator.failNext(1, "PUT", sessionPath, 200, completion);
+            break;
+        }
+
+        const ScannedMediaItem item = SampleFiles::item(rig.path("clip.mp4"));
+        if (failure != 0) {
+            try {
+                rig.upload(item);
+                QFAIL("the upload succeeded");
+            } catch (const UploadError& error) {
+                QCOMPARE(error.kind(),
+                         failure > 0 ? UploadError::Kind::chunkUploadFailed : UploadError::Kind::verificationFailed);
+                if (failure > 0) {
+                    QCOMPARE(error.statusCode(), failure);
+                    QCOMPARE(error.message(), QStringLiteral("oops"));
+                    // The session stays for the next attempt.
+                    QVERIFY(rig.sessionFile().contains("clip.mp4"));
+                }
+            }
+            QCOMPARE(rig.sleeps, waits);
+            return;
+        }
+
+        const SingleFileUploadOutcome outcome = rig.upload(item);
+        QCOMPARE(rig.sleeps, waits);
+        QVERIFY(!outcome.cloudFileId.isEmpty());
+        QCOMPARE(outcome.md5Checksum, md5);
+        verifyCloudCopy(rig, "clip.mp4", size, md5);
+        if (fault == Fault::partialChunk) {
+            // The bytes the server did not keep are sent again, read afresh from the file.
+            QCOMPARE(rig.contentRanges().mid(0, 2),
+                     (QStringList{QStringLiteral("bytes 0-16777215/%1").arg(size),
+                                  QStringLiteral("bytes 786432-%1/%2").arg(size - 1).arg(size)}));
+        }
+        if (fault == Fault::lostFinalAnswer) {
+            // No answer to the final chunk: the status query learns what Drive holds before anything is resent,
+            // and Drive ends up with one file.
+            QCOMPARE(rig.contentRanges(),
+                     (QStringList{QStringLiteral("bytes 0-299999/300000"), QStringLiteral("bytes */300000"),
+                                  QStringLiteral("bytes 0-299999/300000")}));
+        }
+    }
+
+    void resumeCountsHeldBytes() {
+        Rig rig;
+        if (!rig.start())
+            QSKIP("the Drive emulator does not serve yet");
+        const qint64 held = 524288;
+        const qint64 size = held + chunk + 1000;
+        const QString md5 = SampleFiles::write(rig.path("long.mp4"), size, 3);
+        const ScannedMediaItem item = SampleFiles::item(rig.path("long.mp4"));
+        const QString fingerprint = QStringLiteral("fingerprint-of-long.mp4");
+
+        // An earlier run sent the first 512 KiB through a session that was remembered.
+        const SessionAndOffset session = awaitTask(rig.sessions->obtainSessionAndOffset(
+            item.id(), item.filename, size, fingerprint, DriveEmulator::rootFolderId(), rig.token));
+        QFile file(item.id());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const DriveResponse first = awaitTask(rig.drive.sendChunk(session.sessionURI, file.read(held), 0, size));
+        QCOMPARE(first.statusCode, 308);
+        rig.emulator.clearRequests();
+
+        const qint64 base = 1000000;
+        const SingleFileUploadOutcome outcome = rig.upload(item, {}, base, base + size);
+        QCOMPARE(outcome.md5Checksum, md5); // the held bytes were hashed too
+        QCOMPARE(rig.contentRanges().at(1), QStringLiteral("bytes 524288-17301503/%1").arg(size));
+        QCOMPARE(rig.snapshots.first().totalUploadedBytes, base + held + chunk);
+        QCOMPARE(rig.snapshots.first().currentFileProgress, double(held + chunk) / double(size));
+        verifyCloudCopy(rig, "long.mp4", size, md5);
+    }
+
+    void preemptionAfterThirdChunk() {
+        Rig rig;
+        if (!rig.start())
+            QSKIP("the Drive emulator does not serve yet");
+        const qint64 size = 3 * chunk + 1000;
+        const QString md5 = SampleFiles::write(rig.path("big.mp4"), size, 5);
+        const ScannedMediaItem item = SampleFiles::item(rig.path("big.mp4"));
+
+        // The request arrives while the third chunk is in flight, so the fourth boundary stops the file.
+        int boundaries = 0;
+        const SingleFileUploadOutcome stopped =
+            rig.upload(item, [&boundaries]() -> QCoro::Task<bool> { co_return ++boundaries == 4; });
+        QVERIFY(stopped.isPreempted);
+        QVERIFY(stopped.cloudFileId.isEmpty());
+        QCOMPARE(rig.contentRanges().size(), 3);
+        QVERIFY(rig.sessionFile().contains("big.mp4"));
+
+        rig.emulator.clearRequests();
+        const SingleFileUploadOutcome resumed = rig.upload(item);
+        QVERIFY(!resumed.isPreempted);
+        QCOMPARE(rig.contentRanges(), (QStringList{QStringLiteral("bytes */%1").arg(size),
+                                                   QStringLiteral("bytes 50331648-%1/%2").arg(size - 1).arg(size)}));
+        QCOMPARE(resumed.md5Checksum, md5);
+        verifyCloudCopy(rig, "big.mp4", size, md5);
+    }
+
+    void speedAndEstimate() {
+        Rig rig;
+        if (!rig.start())
+            QSKIP("the Drive emulator does not serve yet");
+        const qint64 size = chunk + 1000;
+        SampleFiles::write(rig.path("clip.mp4"), size);
+        // One second passes per chunk.
+        rig.upload(SampleFiles::item(rig.path("clip.mp4")), [&rig]() -> QCoro::Task<bool> {
+            rig.now += 1.0;
+            co_return false;
+        });
+        QCOMPARE(rig.snapshots.size(), 2);
+        QCOMPARE(rig.snapshots[0].speedBytesPerSec, double(chunk));
+        QCOMPARE(rig.snapshots[0].estimatedSecondsRemaining.value_or(-1), 1000.0 / double(chunk));
+        // 1,000 bytes in the last second is too slow for an estimate.
+        QCOMPARE(rig.snapshots[1].speedBytesPerSec, 1000.0);
+        QVERIFY(!rig.snapshots[1].estimatedSecondsRemaining);
+    }
+
+    void sourceFileChanges_data() {
+        QTest::addColumn<qint64>("newSize"); // -1: removed
+        QTest::newRow("vanished") << qint64(-1);
+        QTest::newRow("shrank") << qint64(1000);
+        QTest::newRow("grew") << qint64(300000);
+    }
+
+    void sourceFileChanges() {
+        QFETCH(qint64, newSize);
+        Rig rig;
+        if (!rig.start())
+            QSKIP("the Drive emulator does not serve yet");
+        SampleFiles::write(rig.path("clip.mp4"), 200000);
+        const ScannedMediaItem item = SampleFiles::item(rig.path("clip.mp4"));
+        if (newSize < 0)
+            QVERIFY(QFile::remove(item.id()));
+        else
+            SampleFiles::write(item.id(), newSize);
+
+        try {
+            rig.upload(item);
+            QFAIL("the upload succeeded");
+        } catch (const UploadError& error) {
+            QCOMPARE(newSize, qint64(-1));
+            QCOMPARE(error.kind(), UploadError::Kind::fileNotFound);
+        } catch (const SourceFileError& error) {
+            QVERIFY(newSize >= 0);
+            QVERIFY(error.localizedDescription().contains("clip.mp4"));
+        }
+        QVERIFY(rig.sessionPuts().isEmpty());
+        QVERIFY(rig.sessionFile().contains("clip.mp4"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestChunkTransfer)
+#include "TestChunkTransfer.moc"

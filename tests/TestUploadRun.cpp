@@ -1,0 +1,497 @@
+#include "DriveEmulator.h"
+#include "common/Endpoints.h"
+#include "common/NetworkError.h"
+#include "ledger/Ledger.h"
+#include "support/AwaitTask.h"
+#include "support/SampleFiles.h"
+#include "support/TestEnvironment.h"
+#include "upload/SleepAssertionManager.h"
+#include "upload/UploadEngine.h"
+#include "upload/UploadError.h"
+#include "upload/UploadNotificationCenter.h"
+
+#include <QCoro/QCoroTask>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+constexpr qint64 chunk = 16777216;
+const QString sessionPath = QStringLiteral("/upload/drive/v3/files");
+
+// An engine over the emulator with a ledger, real files and an account whose tokens the emulator minted.
+struct Rig {
+    TestEnvironment environment;
+    QTemporaryDir media;
+    DriveEmulator emulator;
+    std::unique_ptr<Ledger> ledger;
+    std::unique_ptr<UploadEngine> engine;
+    QString token;
+    int tokenRequests = 0;
+    int refreshes = 0;
+    bool tokenFails = false;
+    QString targetFolder = QStringLiteral("Trips");
+    bool dateFolders = false;
+    QSignalSpy lifecycle{UploadNotificationCenter::shared(), &UploadNotificationCenter::uploadLifecycleStateChanged};
+    QSignalSpy completions{UploadNotificationCenter::shared(), &UploadNotificationCenter::singleFileCompleted};
+    QList<UploadProgressState> snapshots;
+    // Runs inside the progress callback: queue control "while a chunk is in flight".
+    std::function<void(const UploadProgressState&)> onSnapshot;
+
+    bool start() {
+        if (!emulator.start())
+            return false;
+        Endpoints::overrideBaseUrlForTesting(emulator.baseUrl());
+        token = emulator.mintTokens().accessToken;
+        if (token.isEmpty())
+            return false;
+        ledger = std::make_unique<Ledger>(environment.applicationFolder() + "/ledger.json");
+        UploadAccount account;
+        account.getValidAccessToken = [this]() -> QCoro::Task<QString> {
+            ++tokenRequests;
+            if (tokenFails)
+                throw NetworkError(QNetworkReply::HostNotFoundError, QStringLiteral("Host not found"));
+            co_return QString(token); // a copy: g++ 12 moves from any name in co_return
+        };
+        account.refreshAccessToken = [this]() -> QCoro::Task<QString> {
+            ++refreshes;
+            token = emulator.mintTokens().accessToken;
+            co_return QString(token); // a copy: g++ 12 moves from any name in co_return
+        };
+        account.getTargetFolder = [this] { return targetFolder; };
+        account.getCreateDateSubfolder = [this] { return dateFolders; };
+        TransferClock clock = TransferClock::system();
+        clock.sleep = [](double) -> QCoro::Task<void> { co_return; };
+        engine = std::make_unique<UploadEngine>(ledger.get(), account, clock);
+        return true;
+    }
+
+    ~Rig() {
+        engine.reset();
+        Endpoints::overrideBaseUrlForTesting(QUrl());
+    }
+
+    ScannedMediaItem file(const QString& name, qint64 size, const QDate& day = QDate(2026, 3, 14)) {
+        SampleFiles::write(media.filePath(name), size, quint32(qHash(name)));
+        return SampleFiles::item(media.filePath(name), QDateTime(day, QTime(12, 0)));
+    }
+
+    QCoro::Task<UploadResult> run(QList<ScannedMediaItem> items) {
+        return engine->uploadItems(std::move(items), [this](const UploadProgressState& state) {
+            snapshots.append(state);
+            if (onSnapshot)
+                onSnapshot(state);
+        });
+    }
+
+    QStringList states() const {
+        QStringList states;
+        for (const auto& arguments : lifecycle)
+            states.append(arguments.at(0).toString());
+        return states;
+    }
+
+    QStringList completedNames() const {
+        QStringList names;
+        for (const auto& arguments : completions)
+            names.append(arguments.at(1).toString());
+        return names;
+    }
+
+    // Names in the order their sessions were opened or resumed, one per chunk or status query.
+    QStringList sessionCreations() const {
+        QStringList names;
+        for (const auto& request : emulator.requests())
+            if (request.method == "POST" && request.path == sessionPath)
+                names.append(QString::fromLatin1(request.header("X-Upload-Content-Length")));
+        return names;
+    }
+
+    std::optional<DriveEmulator::File> cloudFile(const QString& name) const {
+        for (const DriveEmulator::File& file : emulator.files())
+            if (file.name == name && !file.isFolder())
+                return file;
+        return std::nullopt;
+    }
+
+    QJsonObject ledgerFile() const {
+        QFile file(environment.applicationFolder() + "/ledger.json");
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(file.readAll()).object();
+    }
+
+    static QString fingerprint(const ScannedMediaItem& item) {
+        return Ledger::calculateFingerprintSync(item.id(), item.sizeBytes).value_or(QString());
+    }
+};
+
+void verifyUploaded(const Rig& rig, const ScannedMediaItem& item) {
+    const std::optional<DriveEmulator::File> file = rig.cloudFile(item.filename);
+    QVERIFY2(file, qPrintable(item.filename));
+    QCOMPARE(file->size, item.sizeBytes);
+    QCOMPARE(file->md5, SampleFiles::md5Of(item.id()));
+}
+
+} // namespace
+
+class TestUploadRun : public QObject {
+    Q_OBJECT
+
+private slots:
+    void emptyList() {
+        Rig rig;
+        if (!rig.start())
+            QSKIP("the Drive emulator does not serve yet");
+        const UploadResult result = awaitTask(rig.run({}));
+        QCOMPARE(result, UploadResult{});
+        QVERIFY(!rig.engine->isUploading());
+        QVERIFY(rig.lifecycle.isEmpty());
+        QCOMPARE(rig.tokenRequests, 0);
+    }
+
+    void ledgerSkipCloudSkipAndUpload() {
+        Rig rig;
+        if (!rig.start())
+            QSKIP("the Drive emulator does not serve yet");
+        const ScannedMediaItem known = rig.file("known.mp4", 4000);
+        const ScannedMediaItem inCloud = rig.file("incloud.mp4", 5000);
+        ScannedMediaItem gone = rig.file("gone.mp4", 6000);
+        const ScannedMediaItem fresh = rig.file("fresh.mp4", 7000);
+        rig.ledger->recordUpload(Rig::fingerprint(known), known.filename, known.sizeBytes, "earlier",
+                                 "Trips/known.mp4");
+        const QString folder = rig.emulator.createFolder("Trips");
+        rig.emulator.addFile("incloud.mp4", folder, 5000);
+        rig.emulator.addFile("gone.mp4", folder, 6000);
+        QVERIFY(QFile::remove(gone.id())); // no fingerprint, still found in the cloud
+
+        // The repeated item is dropped.
+        const UploadResult result = awaitTask(rig.run({known, inCloud, gone, fresh, inCloud}));
+        QCOMPARE(result, (UploadResult{1, 3, 7000}));
+        QCOMPARE(rig.completedNames(), (QStringList{"known.mp4", "incloud.mp4", "gone.mp4", "fresh.mp4"}));
+        QCOMPARE(rig.engine->completedItemIds().size(), 4);
+        QCOMPARE(rig.states(), (QStringList{"uploading", "completed"}));
+
+        QCOMPARE(rig.snapshots.size(), 4);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(rig.snapshots[i].currentFileIndex, i + 1);
+            QCOMPARE(rig.snapshots[i].currentFileProgress, 1.0);
+            QCOMPARE(rig.snapshots[i].totalFiles, 4);
+        }
+        QCOMPARE(rig.snapshots[3].currentFileIndex, 4);
+        QCOMPARE(rig.snapshots[3].totalUploadedBytes, qint64(22000));
+        QCOMPARE(rig.snapshots[3].overallProgress, 1.0);
+        QCOMPARE(rig.engine->currentProgress(), std::optional<UploadProgressState>(rig.snapshots.last()));
+        verifyUploaded(rig, fresh);
+        QCOMPARE(rig.cloudFile("fresh.mp4")->parents, QStringList{folder});
+
+        const QJsonObject ledger = rig.ledgerFile();
+        QCOMPARE(ledger.size(), 3);
+        const QJsonObject reconciled = ledger.value(Rig::fingerprint(inCloud)).toObject();
+        QCOMPARE(reconciled.value("cloudFileId").toString(), QStringLiteral("cloud_reconciled"));
+        QCOMPARE(reconciled.value("cloudPath").toString(), QStringLiteral("Trips/incloud.mp4"));
+        const QJsonObject uploaded = ledger.value(Rig::fingerprint(fresh)).toObject();
+        QCOMPARE(uploaded.value("cloudFileId").toString(), rig.cloudFile("fresh.mp4")->id);
+        QCOMPARE(uploaded.value("md5Checksum").toString(), SampleFiles::md5Of(fresh.id()));
+        QVERIFY(!rig.engine->isUploading());
+        QVERIFY(!rig.engine->currentUploadingItemId());
+    }
+
+    void dateFolders_data() {
+        QTest::addColumn<bool>("dateFolders");
+        QTest::newRow("on") << true;
+        QTest::newRow("off") << false;
+    }
+
+    void dateFolders() {
+        QFETCH(bool, dateFolders);
+        Rig rig;
+        if (!rig.start())
+            QSKIP("the Drive emulator does not serve yet");
+        rig.dateFolders = dateFolders;
+        const QList<ScannedMediaItem> items{rig.file("a.mp4", 1000, QDate(2026, 3, 14)),
+                                            rig.file("b.mp4", 2000, QDate(2026, 3, 14)),
+                                            rig.file("c.mp4", 3000, QDate(2026, 3, 15))};
+        QCOMPARE(awaitTask(rig.run(items)).uploadedCount, 3);
+
+        int searches = 0;
+        int listings = 0;
+        for (const auto& request : rig.emulator.requests()) {
+            if (request.method != "GET" || request.path != "/drive/v3/files")
+                continue;
+            const QString q = request.queryItem("q");
+            (q.contains("mimeType") ? searches : listings) += 1;
+        }
+        // The target folder is searched once; each date folder once; each folder listed once.
+        QCOMPARE(searches, dateFolders ? 3 : 1);
+        QCOMPARE(listings, dateFolders ? 2 : 1);
+
+        const QJsonObject ledger = rig.ledgerFile();
+        for (const ScannedMediaItem& item : items) {
+            verifyUploaded(rig, item);
+            const QString day = item.creationDate.toString("yyyy-MM-dd");
+            QCOMPARE(ledger.value(Rig::fingerprint(item)).toObject().value("cloudPath").toString(),
+                     dateFolders ? "Trips/" + day + "/" + item.filename : "Trips/" + item.filename);
+        }
+    }
+
+    void tokenFailure() {
+        Rig rig;
+        if (!rig.start())
+            QSKIP("the Drive emulator does not serve yet");
+        rig.tokenFails = true;
+        QVERIFY_THROWS_EXCEPTION(NetworkError, awaitTask(rig.run({rig.file("a.mp4", 1000)})));
+        QVERIFY(!rig.engine->isUploading());
+        QVERIFY(!SleepAssertionManager::shared().isAssertionActive());
+        QCOMPARE(rig.states(), (QStringList{"uploading", "idle"}));
+        QVERIFY(rig.emulator.requests().isEmpty());
+    }
+
+    void tokenRenewedDuringRun() {
+        Rig rig;
+        if (!rig.start())
+            QSKIP("the Drive emulator does not serve yet");
+        const QList<ScannedMediaItem> items{rig.file("a.mp4", 1000), rig.file("b.mp4", 2000), rig.file("c.mp4", 3000)};
+        // After the first file Drive stops accepting the token: the next item's request is refused once, a new
+        // token is fetched and the request repeated.
+        QObject::connect(UploadNotificationCenter::shared(), &UploadNotificationCenter::singleFileCompleted,
+                         rig.engine.get(), [&rig](const QString&, const QString& name) {
+                             if (name == "a.mp4")
+                                 rig.emulator.expireAllTokens();
+                         });
+        QCOMPARE(awaitTask(rig.run(items)).uploadedCount, 3);
+        QCOMPARE(rig.tokenRequests, 4); // once for the run, once per item
+        QCOMPARE(rig.refreshes, 1);
+        const QString folder = rig.cloudFile("a.mp4")->parents.value(0);
+        for (const ScannedMediaItem& item : items) {
+            verifyUploaded(rig, item);
+            QCOMPARE(rig.cloudFile(item.filename)->parents, QStringList{folder});
+        }
+        QCOMPARE(rig.emulator.folders().size(), 1);
+    }
+
+    void cancelDuringRun() {
+        Rig rig;
+        if (!rig.start())
+            QSKIP("the Drive emulator does not serve yet");
+        const ScannedMediaItem big = rig.file("big.mp4", chunk + 1000);
+        rig.onSnapshot = [&rig](const UploadProgressState&) { rig.engine->cancel(); };
+        try {
+            awaitTask(rig.run({big, rig.file("b.mp4", 1000)}));
+            QFAIL("the run was not cancelled");
+        } catch (const UploadError& error) {
+            QCOMPARE(error.kind(), UploadError::Kind::cancelled);
+        }
+        QCOMPARE(rig.states(), (QStringList{"uploading", "idle", "idle"}));
+        QVERIFY(!SleepAssertionManager::shared().isAssertionActive());
+        QVERIFY(rig.completions.isEmpty());
+        QVERIFY(!rig.engine->isUploading());
+        QVERIFY(rig.engine->queuedItemIds().isEmpty());
+        QCOMPARE(rig.snapshots.size(), 1);
+        QCOMPARE(rig.engine->currentProgress()->totalUploadedBytes, chunk);
+    }
+
+    void cancelDuringLastChunk() {
+        Rig rig;
+        if (!rig.start())
+            QSKIP("the Drive emulator does not serve yet");
+        const ScannedMediaItem only = rig.file("only.mp4", 3000);
+        rig.onSnapshot = [&rig](const UploadProgressState&) { rig.engine->cancel(); };
+        const UploadResult result = awaitTask(rig.run({only}));
+        QCOMPARE(result, (UploadResult{1, 0, 3000}));
+        QCOMPARE(rig.states(), (QStringList{"uploading", "idle", "completed", "idle"}));
+        QCOMPARE(rig.completedNames(), QStringList{"only.mp4"});
+        QVERIFY(rig.ledger->isUploaded(Rig::fingerprint(only)));
+        verifyUploaded(rig, only);
+    }
+
+    void newRunWaitsForCancelledRun() {
+        Rig rig;
+        if (!rig.start())
+            QSKIP("the Drive emulator does not serve yet");
+        const ScannedMediaItem big = rig.file("big.mp4", chunk + 1000);
+        const ScannedMediaItem next = rig.file("next.mp4", 2000);
+        std::optional<QCoro::Task<UploadResult>> second;
+        rig.onSnapshot = [&](const UploadProgressState& state) {
+            if (state.currentFilename == "big.mp4" && !second) {
+                rig.engine->cancel();
+                second = rig.engine->uploadItems({next});
+            }
+        };
+        QVERIFY_THROWS_EXCEPTION(UploadError, awaitTask(rig.run({big})));
+        QVERIFY(second);
+        QCOMPARE(awaitTask(std::move(*second)), (UploadResult{1, 0, 2000}));
+        QCOMPARE(rig.states(), (QStringList{"uploading", "idle", "idle", "uploading", "completed"}));
+        verifyUploaded(rig, next);
+        QVERIFY(!rig.cloudFile("big.mp4"));
+    }
+
+    // B jumps the queue while A uploads; A comes back right after B and resumes where Drive stopped.
+    void jumpQueue_data() {
+        QTest::addColumn<bool>("paused");
+        QTest::newRow("running") << false;
+        QTest::newRow("paused") << true;
+    }
+
+    void jumpQueue() {
+        QFETCH(bool, paused);
+        Rig rig;
+        if (!rig.start())
+            QSKIP("the Drive emulator does not serve yet");
+        const ScannedMediaItem a = rig.file("a.mp4", chunk + 1000);
+        const ScannedMediaItem c = rig.file("c.mp4", 3000);
+        const ScannedMediaItem b = rig.file("b.mp4", 2000);
+        rig.onSnapshot = [&](const UploadProgressState& state) {
+            if (state.currentFilename != "a.mp4" || state.currentFileProgress >= 1.0)
+                return;
+            QCOMPARE(rig.engine->queuedItemIds(), (QStringList{c.id(), b.id()}));
+            if (paused)
+                rig.engine->pause();
+            rig.engine->prioritize(b.id(), true);
+            QCOMPARE(rig.engine->queuedItemIds(), (QStringList{b.id(), c.id()}));
+            QVERIFY(!rig.engine->isPaused());
+        };
+        const UploadResult result = awaitTask(rig.run({a, c, b}));
+        QCOMPARE(result, (UploadResult{3, 0, a.sizeBytes + b.sizeBytes + c.sizeBytes}));
+        QCOMPARE(rig.completedNames(), (QStringList{"b.mp4", "a.mp4", "c.mp4"}));
+        const QStringList expectedStates = paused ? QStringList{"uploading", "paused", "uploading", "completed"}
+                                                  : QStringList{"uploading", "completed"};
+        QCOMPARE(rig.states(), expectedStates);
+
+        // A's bytes: the first chunk, then after B only what Drive lacked.
+        qint64 aBytes = 0;
+        for (const auto& request : rig.emulator.requests())
+            if (request.method == "PUT" &&
+                request.header("Content-Range").endsWith("/" + QByteArray::number(a.sizeBytes)))
+                aBytes += request.bodySize;
+        QCOMPARE(aBytes, a.sizeBytes);
+        QCOMPARE(rig.sessionCreations(), (QStringList{QString::number(a.sizeBytes), "2000", "3000"}));
+        for (const ScannedMediaItem& item : {a, b, c})
+            verifyUploaded(rig, item);
+        // A kept its number when it came back.
+        QCOMPARE(rig.snapshots.last().currentFileIndex, 3);
+    }
+
+    void pauseCurrentThenResumeItem() {
+        Rig rig;
+        if (!rig.start())
+            QSKIP("the Drive emulator does not serve yet");
+        const ScannedMediaItem a = rig.file("a.mp4", chunk + 1000);
+        const ScannedMediaItem b = rig.file("b.mp4", chunk + 2000);
+        const ScannedMediaItem c = rig.file("c.mp4", 3000);
+        rig.onSnapshot = [&](const UploadProgressState& state) {
+            if (state.currentFileProgress >= 1.0)
+                return;
+            if (state.currentFilename == "a.mp4" && !rig.engine->pausedItemIds().contains(a.id())) {
+                rig.engine->pauseCurrentItemAndProceedNext();
+                QCOMPARE(rig.engine->pausedItemIds(), QSet<QString>{a.id()});
+            } else if (state.currentFilename == "b.mp4") {
+                rig.engine->resumeItem(a.id());
+                QVERIFY(rig.engine->pausedItemIds().isEmpty());
+                QCOMPARE(rig.engine->queuedItemIds(), (QStringList{a.id(), c.id()}));
+            }
+        };
+        const UploadResult result = awaitTask(rig.run({a, b, c}));
+        QCOMPARE(result.uploadedCount, 3);
+        QCOMPARE(rig.completedNames(), (QStringList{"a.mp4", "b.mp4", "c.mp4"}));
+        for (const ScannedMediaItem& item : {a, b, c})
+            verifyUploaded(rig, item);
+    }
+
+    void pausedItemNeverResumed() {
+        Rig rig;
+        if (!rig.start())
+            QSKIP("the Drive emulator does not serve yet");
+        const ScannedMediaItem a = rig.file("a.mp4", chunk + 1000);
+        const ScannedMediaItem b = rig.file("b.mp4", 2000);
+        rig.onSnapshot = [&](const UploadProgressState& state) {
+            if (state.currentFilename == "a.mp4")
+                rig.engine->pauseCurrentItemAndProceedNext();
+        };
+        const UploadResult result = awaitTask(rig.run({a, b}));
+        QCOMPARE(result, (UploadResult{1, 0, 2000}));
+        QCOMPARE(rig.completedNames(), QStringList{"b.mp4"});
+        QVERIFY(rig.engine->pausedItemIds().isEmpty());
+        QVERIFY(!rig.cloudFile("a.mp4"));
+        // Its session stays for a later run.
+        QFile sessions(rig.environment.applicationFolder() + "/resumable_sessions.json");
+        QVERIFY(sessions.open(QIODevice::ReadOnly));
+        QVERIFY(sessions.readAll().contains("a.mp4"));
+    }
+
+    void cancelSingleItem() {
+        Rig rig;
+        if (!rig.start())
+            QSKIP("the Drive emulator does not serve yet");
+        const ScannedMediaItem a = rig.file("a.mp4", chunk + 1000);
+        const ScannedMediaItem b = rig.file("b.mp4", 2000);
+        const ScannedMediaItem c = rig.file("c.mp4", 3000);
+        rig.onSnapshot = [&](const UploadProgressState& state) {
+            if (state.currentFilename != "a.mp4")
+                return;
+            rig.engine->cancelSingleItem(c.id()); // queued
+            QCOMPARE(rig.engine->queuedItemIds(), QStringList{b.id()});
+            rig.engine->cancelSingleItem(a.id()); // in progress
+        };
+        const UploadResult result = awaitTask(rig.run({a, b, c}));
+        QCOMPARE(result, (UploadResult{1, 0, 2000}));
+        QCOMPARE(rig.completedNames(), QStringList{"b.mp4"});
+        QVERIFY(!rig.cloudFile("a.mp4"));
+        QVERIFY(!rig.cloudFile("c.mp4"));
+    }
+
+    void pauseAndResumeAtChunkBoundary() {
+        Rig rig;
+        if (!rig.start())
+            QSKIP("the Drive emulator does not serve yet");
+        const ScannedMediaItem a = rig.file("a.mp4", chunk + 1000);
+        int puts = -1;
+        rig.onSnapshot = [&](const UploadProgressState& state) {
+            if (state.currentFileProgress >= 1.0) {
+                QVERIFY(SleepAssertionManager::shared().isAssertionActive()); // taken again on resume
+                return;
+            }
+            QVERIFY(SleepAssertionManager::shared().isAssertionActive());
+            rig.engine->pause();
+            QVERIFY(!SleepAssertionManager::shared().isAssertionActive());
+            // Resumed from the event loop once the upload waits at its boundary.
+            QTimer::singleShot(50, rig.engine.get(), [&rig, &puts] {
+                puts = 0;
+                for (const auto& request : rig.emulator.requests())
+                    puts += request.method == "PUT" ? 1 : 0;
+                QVERIFY(rig.engine->isPaused());
+                rig.engine->resume();
+            });
+        };
+        QCOMPARE(awaitTask(rig.run({a})).uploadedCount, 1);
+        QVERIFY(!SleepAssertionManager::shared().isAssertionActive());
+        QCOMPARE(puts, 1); // nothing was sent while paused
+        QCOMPARE(rig.states(), (QStringList{"uploading", "paused", "uploading", "completed"}));
+        verifyUploaded(rig, a);
+    }
+
+    void cancelWhilePaused() {
+        Rig rig;
+        if (!rig.start())
+            QSKIP("the Drive emulator does not serve yet");
+        const ScannedMediaItem a = rig.file("a.mp4", chunk + 1000);
+        rig.onSnapshot = [&](const UploadProgressState&) {
+            rig.engine->pause();
+            QTimer::singleShot(50, rig.engine.get(), [&rig] { rig.engine->cancel(); });
+        };
+        QVERIFY_THROWS_EXCEPTION(UploadError, awaitTask(rig.run({a})));
+        QCOMPARE(rig.states(), (QStringList{"uploading", "paused", "idle", "idle"}));
+        QVERIFY(!rig.engine->isPaused());
+        QVERIFY(!rig.cloudFile("a.mp4"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUploadRun)
+#include "TestUploadRun.moc"
