@@ -230,7 +230,8 @@ private Q_SLOTS:
             QSKIP("mounting a card needs root");
         const QString mountPoint = m_tmp.path() + QStringLiteral("/ro");
         QVERIFY(QDir().mkpath(mountPoint));
-        QCOMPARE(QProcess::execute(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=4m", "tmpfs", mountPoint}), 0);
+        if (QProcess::execute(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=4m", "tmpfs", mountPoint}) != 0)
+            QSKIP("this root may not mount file systems");
         const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {mountPoint}); });
         const QString folder = mountPoint + QStringLiteral("/DCIM/100MEDIA");
         QVERIFY(QDir().mkpath(folder));
