@@ -1,0 +1,560 @@
+#include "panel/MenuBarViewModel.h"
+
+#include "account/AuthManager.h"
+#include "ledger/Ledger.h"
+#include "media/DeviceDetector.h"
+#include "platform/DesktopNotifier.h"
+#include "shell/AppFormatters.h"
+#include "shell/LocalizationManager.h"
+#include "shell/MediaDeletionHelper.h"
+#include "upload/UploadEngine.h"
+#include "upload/UploadError.h"
+#include "upload/UploadNotificationCenter.h"
+
+#include <QTimer>
+#include <QVariantMap>
+
+#include <algorithm>
+
+namespace {
+
+constexpr qint64 bytesPerMB = 1048576;
+
+qint64 sumOfSizes(const QList<ScannedMediaItem>& items) {
+    qint64 total = 0;
+    for (const ScannedMediaItem& item : items)
+        total += item.sizeBytes;
+    return total;
+}
+
+} // namespace
+
+MenuBarViewModel::MenuBarViewModel(QObject* parent) : MenuBarViewModel(Services{}, parent) {}
+
+MenuBarViewModel::MenuBarViewModel(Services services, QObject* parent)
+    : QObject(parent),
+      m_detector(services.detector ? std::move(services.detector) : std::make_unique<DeviceDetector>()),
+      m_authManager(services.authManager ? services.authManager : &AuthManager::shared()),
+      m_loc(services.loc ? services.loc : &LocalizationManager::shared()),
+      m_notifier(services.notifier ? services.notifier : &DesktopNotifier::shared()),
+      m_ledger(std::make_unique<Ledger>(services.ledgerFilePath.isEmpty() ? Ledger::defaultFilePath()
+                                                                          : services.ledgerFilePath)),
+      m_uploadEngine(std::make_unique<UploadEngine>(m_ledger.get(), std::move(services.uploadAccount))),
+      m_deletionHelper(std::make_unique<MediaDeletionHelper>()), m_checklist(new MediaChecklistModel(*m_loc, this)) {
+    connect(m_detector.get(), &DeviceDetector::connectedDevicesChanged, this, [this] {
+        refresh();
+        rescanLater();
+    });
+
+    UploadEngine* engine = m_uploadEngine.get();
+    for (auto signal : {&UploadEngine::isUploadingChanged, &UploadEngine::isPausedChanged,
+                        &UploadEngine::currentUploadingItemIdChanged, &UploadEngine::queuedItemIdsChanged,
+                        &UploadEngine::pausedItemIdsChanged, &UploadEngine::completedItemIdsChanged,
+                        &UploadEngine::currentProgressChanged})
+        connect(engine, signal, this, &MenuBarViewModel::refresh);
+    connect(UploadNotificationCenter::shared(), &UploadNotificationCenter::singleFileCompleted, this,
+            [this](const QString& itemId, const QString&, qint64) { handleSingleFileCompleted(itemId); });
+
+    connect(m_authManager, &AuthManager::isAuthenticatedChanged, this, &MenuBarViewModel::refresh);
+    connect(m_loc, &LocalizationManager::currentLanguageChanged, this, &MenuBarViewModel::refresh);
+    connect(m_loc, &LocalizationManager::currentLanguageChanged, this, &MenuBarViewModel::deletionRequestChanged);
+
+    MediaDeletionHelper* helper = m_deletionHelper.get();
+    connect(helper, &MediaDeletionHelper::itemToDeleteChanged, this, &MenuBarViewModel::deletionRequestChanged);
+    connect(helper, &MediaDeletionHelper::itemsToBatchDeleteChanged, this, &MenuBarViewModel::deletionRequestChanged);
+    connect(helper, &MediaDeletionHelper::deleteErrorMessageChanged, this, [this] {
+        m_deleteErrorNotice = m_deletionHelper->deleteErrorMessage();
+        Q_EMIT messagesChanged();
+    });
+    refresh();
+}
+
+MenuBarViewModel::~MenuBarViewModel() = default;
+
+// ---- derived state ----
+
+EngineQueueView MenuBarViewModel::engineView() const {
+    EngineQueueView view;
+    view.isUploading = m_uploadEngine->isUploading();
+    view.isPaused = m_uploadEngine->isPaused();
+    view.currentUploadingItemId = m_uploadEngine->currentUploadingItemId();
+    view.queuedItemIds = m_uploadEngine->queuedItemIds();
+    view.pausedItemIds = m_uploadEngine->pausedItemIds();
+    view.completedItemIds = m_uploadEngine->completedItemIds();
+    if (const auto progress = m_uploadEngine->currentProgress())
+        view.currentFileProgress = progress->currentFileProgress;
+    return view;
+}
+
+QList<ScannedMediaItem> MenuBarViewModel::allScannedItems() const {
+    QList<ScannedMediaItem> items;
+    for (const ConnectedDevice& device : m_detector->connectedDevices()) {
+        const auto it = m_volumeScanResults.constFind(device.id());
+        if (it != m_volumeScanResults.constEnd())
+            items.append(it->items);
+    }
+    return ChecklistRules::sortedForPanel(std::move(items), m_uploadedItemIds, engineView());
+}
+
+QList<ScannedMediaItem> MenuBarViewModel::selectedItems() const {
+    QList<ScannedMediaItem> items = allScannedItems();
+    items.removeIf([this](const ScannedMediaItem& item) { return !m_selectedItemIds.contains(item.id()); });
+    return items;
+}
+
+QList<ScannedMediaItem> MenuBarViewModel::allUploadedItems() const {
+    QList<ScannedMediaItem> items = allScannedItems();
+    items.removeIf([this](const ScannedMediaItem& item) { return !isUploaded(item.id()); });
+    return items;
+}
+
+QList<ScannedMediaItem> MenuBarViewModel::selectedDeletableItems() const {
+    QList<ScannedMediaItem> items = selectedItems();
+    items.removeIf(
+        [this](const ScannedMediaItem& item) { return !(isUploaded(item.id()) || item.isJunk || item.isCorrupt); });
+    return items;
+}
+
+int MenuBarViewModel::itemSortRank(const ScannedMediaItem& item) const {
+    return ChecklistRules::itemSortRank(item, m_uploadedItemIds, engineView());
+}
+
+bool MenuBarViewModel::isUploaded(const QString& itemId) const {
+    return m_uploadedItemIds.contains(itemId) || m_uploadEngine->completedItemIds().contains(itemId);
+}
+
+ChecklistRow MenuBarViewModel::rowFor(const ScannedMediaItem& item) const {
+    return ChecklistRules::row(item, m_selectedItemIds, m_uploadedItemIds, engineView(),
+                               m_detector->connectedDevices());
+}
+
+QString MenuBarViewModel::syncButtonTitle() const {
+    if (!m_authManager->isAuthenticated())
+        return m_loc->connectAccountFirst();
+    if (m_detector->connectedDevices().isEmpty())
+        return m_loc->insertDeviceFirst();
+    if (allScannedItems().isEmpty())
+        return m_loc->noMediaFound();
+    const QList<ScannedMediaItem> selected = selectedItems();
+    if (selected.isEmpty())
+        return m_loc->selectFilesFirst();
+    return m_loc->startSyncTitle(int(selected.size()), formattedBytes(sumOfSizes(selected)));
+}
+
+bool MenuBarViewModel::syncButtonEnabled() const {
+    return m_authManager->isAuthenticated() && !allScannedItems().isEmpty() && !selectedItems().isEmpty();
+}
+
+bool MenuBarViewModel::canRescan() const {
+    return !m_isScanning && !m_uploadEngine->isUploading();
+}
+
+QVariantList MenuBarViewModel::storageCards() const {
+    QVariantList cards;
+    for (const ConnectedDevice& device : m_detector->connectedDevices()) {
+        const QString upperName = device.volumeName.toUpper();
+        QVariantMap card{{QStringLiteral("id"), device.id()},
+                         {QStringLiteral("displayName"), device.displayName()},
+                         {QStringLiteral("volumeName"), device.volumeName},
+                         {QStringLiteral("path"), device.id()},
+                         {QStringLiteral("isExternal"),
+                          upperName.contains(QLatin1String("SD")) || upperName.contains(QLatin1String("CARD"))}};
+        const auto it = m_volumeScanResults.constFind(device.id());
+        card.insert(QStringLiteral("hasResult"), it != m_volumeScanResults.constEnd());
+        card.insert(QStringLiteral("itemCount"), it != m_volumeScanResults.constEnd() ? it->items.size() : 0);
+        card.insert(QStringLiteral("totalSizeBytes"), it != m_volumeScanResults.constEnd() ? it->totalSizeBytes : 0);
+        cards.append(card);
+    }
+    return cards;
+}
+
+int MenuBarViewModel::connectedDeviceCount() const {
+    return int(m_detector->connectedDevices().size());
+}
+qint64 MenuBarViewModel::selectedBytes() const {
+    return sumOfSizes(selectedItems());
+}
+qint64 MenuBarViewModel::selectedDeletableBytes() const {
+    return sumOfSizes(selectedDeletableItems());
+}
+qint64 MenuBarViewModel::uploadedBytes() const {
+    return sumOfSizes(allUploadedItems());
+}
+
+QString MenuBarViewModel::singleDeleteMessage() const {
+    const auto& item = m_deletionHelper->itemToDelete();
+    return item ? m_loc->singleDeleteConfirmMsg(item->filename, formattedBytes(item->sizeBytes)) : QString();
+}
+
+QString MenuBarViewModel::batchDeleteMessage() const {
+    const auto& items = m_deletionHelper->itemsToBatchDelete();
+    return m_loc->batchDeleteConfirmMsg(int(items.size()), formattedBytes(sumOfSizes(items)));
+}
+
+QString MenuBarViewModel::batchDeleteActionTitle() const {
+    return m_loc->batchDeleteAction(int(m_deletionHelper->itemsToBatchDelete().size()));
+}
+
+QObject* MenuBarViewModel::detectorObject() const {
+    return m_detector.get();
+}
+QObject* MenuBarViewModel::uploadEngineObject() const {
+    return m_uploadEngine.get();
+}
+QObject* MenuBarViewModel::deletionHelperObject() const {
+    return m_deletionHelper.get();
+}
+QObject* MenuBarViewModel::authManagerObject() const {
+    return m_authManager;
+}
+QObject* MenuBarViewModel::locObject() const {
+    return m_loc;
+}
+
+void MenuBarViewModel::refresh() {
+    const EngineQueueView engine = engineView();
+    const QList<ConnectedDevice> devices = m_detector->connectedDevices();
+    QList<ChecklistRow> rows;
+    for (const ScannedMediaItem& item : allScannedItems())
+        rows.append(ChecklistRules::row(item, m_selectedItemIds, m_uploadedItemIds, engine, devices));
+    m_checklist->setRows(std::move(rows));
+    Q_EMIT checklistChanged();
+}
+
+// ---- scanning ----
+
+void MenuBarViewModel::panelAppeared() {
+    if (m_appeared)
+        return;
+    m_appeared = true;
+    rescanLater();
+}
+
+void MenuBarViewModel::rescanLater() {
+    // On the next turn of the event loop, so that callers publish their own
+    // changes first.
+    QTimer::singleShot(0, this, [this] { scanAllConnectedVolumes(); });
+}
+
+QCoro::Task<> MenuBarViewModel::scanAllConnectedVolumes() {
+    QPointer<MenuBarViewModel> self(this);
+    setIsScanning(true);
+    const QList<ConnectedDevice> devices = m_detector->connectedDevices();
+    if (devices.isEmpty()) {
+        m_volumeScanResults.clear();
+        Q_EMIT volumeScanResultsChanged();
+        setSelectedItemIds({});
+        setUploadedItemIds({});
+        setIsScanning(false);
+        refresh();
+        Q_EMIT scanFinished();
+        co_return;
+    }
+    // Beyond 2^43 MB the byte count would not fit; nothing that large is a real
+    // threshold.
+    const qint64 minVideoSizeMB = std::clamp<qint64>(m_authManager->getMinVideoSizeMB(), 0, (qint64(1) << 43) - 1);
+    const qint64 minVideoSizeBytes = minVideoSizeMB * bytesPerMB;
+
+    QHash<QString, ScanResult> results;
+    QSet<QString> newSelection = m_selectedItemIds;
+    QSet<QString> newUploaded;
+    co_await m_ledger->waitUntilLoaded();
+    if (!self)
+        co_return;
+    for (const ConnectedDevice& device : devices) {
+        // Named first: g++ 12 destroys temporaries inside a co_await expression
+        // twice.
+        QCoro::Task<ScanResult> scan = m_scanner.scan(device.dcimURL, minVideoSizeBytes);
+        ScanResult result = co_await scan;
+        if (!self)
+            co_return;
+        for (const ScannedMediaItem& item : result.items) {
+            const QString id = item.id();
+            if (m_ledger->isUploaded(item.filename, item.sizeBytes))
+                newUploaded.insert(id);
+            // The user's current choice stands; new, usable items are added.
+            if (m_selectedItemIds.contains(id) || newUploaded.contains(id))
+                continue;
+            if (!item.isJunk && !item.isCorrupt)
+                newSelection.insert(id);
+        }
+        results.insert(device.id(), std::move(result));
+    }
+    m_volumeScanResults = std::move(results);
+    Q_EMIT volumeScanResultsChanged();
+    setSelectedItemIds(std::move(newSelection));
+    setUploadedItemIds(std::move(newUploaded));
+    setIsScanning(false);
+    refresh();
+    Q_EMIT scanFinished();
+}
+
+void MenuBarViewModel::scanDeviceManually() {
+    m_detector->scanExistingVolumes();
+    rescanLater();
+}
+
+void MenuBarViewModel::handleSingleFileCompleted(const QString& itemId) {
+    if (itemId.isEmpty())
+        return;
+    m_uploadedItemIds.insert(itemId);
+    Q_EMIT uploadedItemIdsChanged();
+    if (m_selectedItemIds.remove(itemId))
+        Q_EMIT selectionChanged();
+    refresh();
+}
+
+// ---- selection ----
+
+void MenuBarViewModel::selectAllItems() {
+    QSet<QString> ids = m_selectedItemIds;
+    for (const ScannedMediaItem& item : allScannedItems())
+        ids.insert(item.id());
+    setSelectedItemIds(std::move(ids));
+}
+
+void MenuBarViewModel::deselectAllItems() {
+    setSelectedItemIds({});
+}
+
+void MenuBarViewModel::selectOnlyValidNewItems() {
+    QSet<QString> ids;
+    for (const ScannedMediaItem& item : allScannedItems()) {
+        if (!isUploaded(item.id()) && !item.isJunk && !item.isCorrupt)
+            ids.insert(item.id());
+    }
+    setSelectedItemIds(std::move(ids));
+}
+
+void MenuBarViewModel::selectOnlyUploadedItems() {
+    QSet<QString> ids;
+    for (const ScannedMediaItem& item : allUploadedItems())
+        ids.insert(item.id());
+    setSelectedItemIds(std::move(ids));
+}
+
+void MenuBarViewModel::setItemSelected(const QString& itemId, bool selected) {
+    QSet<QString> ids = m_selectedItemIds;
+    if (selected)
+        ids.insert(itemId);
+    else
+        ids.remove(itemId);
+    setSelectedItemIds(std::move(ids));
+}
+
+// ---- syncing ----
+
+void MenuBarViewModel::startSyncSelectedItems() {
+    if (!m_authManager->isAuthenticated()) {
+        openPreferences();
+        return;
+    }
+    QList<ScannedMediaItem> items = selectedItems();
+    if (items.isEmpty() || m_uploadEngine->isUploading())
+        return;
+    m_deleteErrorNotice.clear();
+    setMessages(std::nullopt, std::nullopt);
+    runSync(std::move(items));
+}
+
+QCoro::Task<> MenuBarViewModel::runSync(QList<ScannedMediaItem> items) {
+    QPointer<MenuBarViewModel> self(this);
+    std::optional<UploadResult> result;
+    bool cancelled = false;
+    QString failure;
+    try {
+        QCoro::Task<UploadResult> run = m_uploadEngine->uploadItems(std::move(items));
+        result = co_await run;
+    } catch (const UploadError& error) {
+        cancelled = error.kind() == UploadError::Kind::cancelled;
+        failure = error.localizedDescription();
+    } catch (const TidemarkError& error) {
+        failure = error.localizedDescription();
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    if (!self)
+        co_return;
+
+    const bool english = m_loc->isEnglish();
+    if (result) {
+        setMessages(std::nullopt, m_loc->syncCompletedToast(result->uploadedCount, result->skippedCount,
+                                                            formattedBytes(result->totalBytesUploaded)));
+        m_notifier->sendNotification(QStringLiteral("Tidemark ") + (english ? QStringLiteral("Media Sync Completed")
+                                                                            : QStringLiteral("素材同步完成")),
+                                     QString::number(result->uploadedCount) + QLatin1Char(' ') +
+                                         (english ? QStringLiteral("items imported to Google Drive")
+                                                  : QStringLiteral("个素材已导入 Google Drive！")));
+        co_await scanAllConnectedVolumes();
+        if (!self)
+            co_return;
+    } else if (cancelled) {
+        setMessages(english ? QStringLiteral("Upload cancelled by user.") : QStringLiteral("上传已由用户取消。"),
+                    std::nullopt);
+    } else {
+        setMessages((english ? QStringLiteral("Upload failed: ") : QStringLiteral("上传失败: ")) + failure,
+                    std::nullopt);
+        m_notifier->sendNotification(QStringLiteral("Tidemark ") +
+                                         (english ? QStringLiteral("Sync Incomplete") : QStringLiteral("同步未完成")),
+                                     failure);
+    }
+    Q_EMIT syncFinished();
+}
+
+void MenuBarViewModel::performRowAction(const QString& itemId) {
+    const QList<ScannedMediaItem> items = allScannedItems();
+    const auto it = std::find_if(items.begin(), items.end(), [&](const auto& item) { return item.id() == itemId; });
+    if (it == items.end())
+        return;
+    switch (rowFor(*it).action) {
+    case RowAction::pauseCurrent:
+        m_uploadEngine->pauseCurrentItemAndProceedNext();
+        break;
+    case RowAction::resumeItem:
+        m_uploadEngine->resumeItem(itemId);
+        break;
+    case RowAction::prioritize:
+        m_uploadEngine->prioritize(itemId, true);
+        break;
+    case RowAction::requestDelete:
+        m_deleteErrorNotice.clear();
+        m_deletionHelper->requestDelete(*it);
+        Q_EMIT messagesChanged();
+        break;
+    case RowAction::none:
+        break;
+    }
+}
+
+void MenuBarViewModel::cancelUpload() {
+    m_uploadEngine->cancel();
+}
+void MenuBarViewModel::pauseUpload() {
+    m_uploadEngine->pause();
+}
+void MenuBarViewModel::resumeUpload() {
+    m_uploadEngine->resume();
+}
+
+// ---- deleting ----
+
+void MenuBarViewModel::requestCleanSelected() {
+    const QList<ScannedMediaItem> items = selectedDeletableItems();
+    if (items.isEmpty())
+        return;
+    m_deleteErrorNotice.clear();
+    m_deletionHelper->requestBatchDelete(items);
+    Q_EMIT messagesChanged();
+}
+
+void MenuBarViewModel::requestCleanAllSynced() {
+    if (!selectedDeletableItems().isEmpty() || m_uploadEngine->isUploading())
+        return;
+    const QList<ScannedMediaItem> items = allUploadedItems();
+    if (items.isEmpty())
+        return;
+    m_deleteErrorNotice.clear();
+    m_deletionHelper->requestBatchDelete(items);
+    Q_EMIT messagesChanged();
+}
+
+void MenuBarViewModel::confirmSingleDelete() {
+    const auto item = m_deletionHelper->itemToDelete();
+    m_deletionHelper->setShowSingleDeleteConfirm(false);
+    if (item)
+        executeSingleDelete(*item);
+}
+
+void MenuBarViewModel::confirmBatchDelete() {
+    const QList<ScannedMediaItem> items = m_deletionHelper->itemsToBatchDelete();
+    m_deletionHelper->setShowBatchDeleteConfirm(false);
+    if (!items.isEmpty())
+        executeBatchDelete(items);
+}
+
+QCoro::Task<> MenuBarViewModel::executeSingleDelete(ScannedMediaItem item) {
+    const QString id = item.id();
+    QPointer<MenuBarViewModel> self(this);
+    std::function<void(qint64)> onSuccess = [self, id](qint64 freed) {
+        if (self)
+            self->handleItemsDeleted({id}, freed);
+    };
+    QCoro::Task<> deletion = m_deletionHelper->executeSingleDelete(std::move(item), std::move(onSuccess));
+    co_await deletion;
+}
+
+QCoro::Task<> MenuBarViewModel::executeBatchDelete(QList<ScannedMediaItem> items) {
+    QSet<QString> ids;
+    for (const ScannedMediaItem& item : items)
+        ids.insert(item.id());
+    QPointer<MenuBarViewModel> self(this);
+    // Every requested item leaves the list; the rescan brings back what is still
+    // on the card.
+    std::function<void(int, qint64)> onSuccess = [self, ids](int, qint64 freed) {
+        if (self)
+            self->handleItemsDeleted(ids, freed);
+    };
+    QCoro::Task<> deletion = m_deletionHelper->executeBatchDelete(std::move(items), std::move(onSuccess));
+    co_await deletion;
+}
+
+void MenuBarViewModel::handleItemsDeleted(const QSet<QString>& itemIds, qint64 freedBytes) {
+    setSelectedItemIds(m_selectedItemIds - itemIds);
+    setUploadedItemIds(m_uploadedItemIds - itemIds);
+    for (auto it = m_volumeScanResults.begin(); it != m_volumeScanResults.end(); ++it)
+        *it = ChecklistRules::withoutItems(*it, itemIds);
+    Q_EMIT volumeScanResultsChanged();
+    setMessages(m_uploadErrorMessage, m_loc->freedSpaceToast(formattedBytes(freedBytes)));
+    refresh();
+    rescanLater();
+}
+
+void MenuBarViewModel::openPreferences() {
+    Q_EMIT preferencesRequested();
+}
+
+// ---- formatting ----
+
+QString MenuBarViewModel::formattedBytes(qint64 bytes) const {
+    return AppFormatters::formattedBytes(bytes);
+}
+QString MenuBarViewModel::formattedSpeed(double bytesPerSecond) const {
+    return AppFormatters::formattedSpeed(bytesPerSecond);
+}
+QString MenuBarViewModel::formattedETA(const QVariant& seconds) const {
+    bool ok = false;
+    const double value = seconds.toDouble(&ok);
+    return AppFormatters::formattedETA(seconds.isNull() || !ok ? std::nullopt : std::optional<double>(value));
+}
+
+// ---- setters ----
+
+void MenuBarViewModel::setIsScanning(bool scanning) {
+    if (scanning == m_isScanning)
+        return;
+    m_isScanning = scanning;
+    Q_EMIT isScanningChanged();
+    Q_EMIT checklistChanged();
+}
+
+void MenuBarViewModel::setSelectedItemIds(QSet<QString> ids) {
+    if (ids == m_selectedItemIds)
+        return;
+    m_selectedItemIds = std::move(ids);
+    Q_EMIT selectionChanged();
+    refresh();
+}
+
+void MenuBarViewModel::setUploadedItemIds(QSet<QString> ids) {
+    if (ids == m_uploadedItemIds)
+        return;
+    m_uploadedItemIds = std::move(ids);
+    Q_EMIT uploadedItemIdsChanged();
+    refresh();
+}
+
+void MenuBarViewModel::setMessages(std::optional<QString> error, std::optional<QString> success) {
+    m_uploadErrorMessage = std::move(error);
+    m_uploadSuccessMessage = std::move(success);
+    Q_EMIT messagesChanged();
+}

@@ -1,0 +1,210 @@
+#pragma once
+
+#include "media/MediaScanner.h"
+#include "media/ScanResult.h"
+#include "panel/ChecklistRules.h"
+#include "panel/MediaChecklistModel.h"
+#include "upload/UploadAccount.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+
+class AuthManager;
+class DesktopNotifier;
+class DeviceDetector;
+class Ledger;
+class LocalizationManager;
+class MediaDeletionHelper;
+class UploadEngine;
+
+// The state and actions of the drop-down panel: it scans every connected DJI volume, keeps one merged checklist
+// in panel order with badges and row actions, preselects what is new and usable, starts and steers syncs and
+// deletes synced or junk files. Each panel owns its detector, scanner, ledger, engine and deletion helper.
+class MenuBarViewModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isScanning READ isScanning NOTIFY isScanningChanged)
+    Q_PROPERTY(QStringList selectedItemIds READ selectedItemIdList NOTIFY selectionChanged)
+    Q_PROPERTY(QStringList uploadedItemIds READ uploadedItemIdList NOTIFY uploadedItemIdsChanged)
+    // Empty when there is none.
+    Q_PROPERTY(QString uploadErrorMessage READ uploadErrorMessage NOTIFY messagesChanged)
+    Q_PROPERTY(QString uploadSuccessMessage READ uploadSuccessMessage NOTIFY messagesChanged)
+    // The last deletion failure, until the next deletion request or sync.
+    Q_PROPERTY(QString deleteErrorNotice READ deleteErrorNotice NOTIFY messagesChanged)
+
+    Q_PROPERTY(MediaChecklistModel* checklist READ checklist CONSTANT)
+    // One map per connected device: id, displayName, volumeName, path, isExternal, hasResult, itemCount,
+    // totalSizeBytes.
+    Q_PROPERTY(QVariantList storageCards READ storageCards NOTIFY checklistChanged)
+    Q_PROPERTY(int connectedDeviceCount READ connectedDeviceCount NOTIFY checklistChanged)
+    Q_PROPERTY(int totalItemCount READ totalItemCount NOTIFY checklistChanged)
+    Q_PROPERTY(int selectedCount READ selectedCount NOTIFY checklistChanged)
+    Q_PROPERTY(qint64 selectedBytes READ selectedBytes NOTIFY checklistChanged)
+    Q_PROPERTY(int selectedDeletableCount READ selectedDeletableCount NOTIFY checklistChanged)
+    Q_PROPERTY(qint64 selectedDeletableBytes READ selectedDeletableBytes NOTIFY checklistChanged)
+    Q_PROPERTY(int uploadedCount READ uploadedCount NOTIFY checklistChanged)
+    Q_PROPERTY(qint64 uploadedBytes READ uploadedBytes NOTIFY checklistChanged)
+    Q_PROPERTY(QString syncButtonTitle READ syncButtonTitle NOTIFY checklistChanged)
+    Q_PROPERTY(bool syncButtonEnabled READ syncButtonEnabled NOTIFY checklistChanged)
+    Q_PROPERTY(bool canRescan READ canRescan NOTIFY checklistChanged)
+    // Texts of the two confirmation dialogs, built when read.
+    Q_PROPERTY(QString singleDeleteMessage READ singleDeleteMessage NOTIFY deletionRequestChanged)
+    Q_PROPERTY(QString batchDeleteMessage READ batchDeleteMessage NOTIFY deletionRequestChanged)
+    Q_PROPERTY(QString batchDeleteActionTitle READ batchDeleteActionTitle NOTIFY deletionRequestChanged)
+
+    Q_PROPERTY(QObject* detector READ detectorObject CONSTANT)
+    Q_PROPERTY(QObject* uploadEngine READ uploadEngineObject CONSTANT)
+    Q_PROPERTY(QObject* deletionHelper READ deletionHelperObject CONSTANT)
+    Q_PROPERTY(QObject* authManager READ authManagerObject CONSTANT)
+    Q_PROPERTY(QObject* loc READ locObject CONSTANT)
+
+public:
+    // What the panel is built on; anything left empty is the application's own.
+    struct Services {
+        std::unique_ptr<DeviceDetector> detector;
+        QString ledgerFilePath;
+        AuthManager* authManager = nullptr;
+        LocalizationManager* loc = nullptr;
+        std::optional<UploadAccount> uploadAccount;
+        DesktopNotifier* notifier = nullptr;
+    };
+
+    explicit MenuBarViewModel(QObject* parent = nullptr);
+    explicit MenuBarViewModel(Services services, QObject* parent = nullptr);
+    ~MenuBarViewModel() override;
+
+    DeviceDetector& detector() const { return *m_detector; }
+    Ledger& ledger() const { return *m_ledger; }
+    UploadEngine& uploadEngine() const { return *m_uploadEngine; }
+    MediaDeletionHelper& deletionHelper() const { return *m_deletionHelper; }
+    MediaChecklistModel* checklist() const { return m_checklist; }
+
+    // Published state.
+    bool isScanning() const { return m_isScanning; }
+    const QHash<QString, ScanResult>& volumeScanResults() const { return m_volumeScanResults; }
+    const QSet<QString>& selectedItemIds() const { return m_selectedItemIds; }
+    const QSet<QString>& uploadedItemIds() const { return m_uploadedItemIds; }
+    QString uploadErrorMessage() const { return m_uploadErrorMessage.value_or(QString()); }
+    QString uploadSuccessMessage() const { return m_uploadSuccessMessage.value_or(QString()); }
+    const std::optional<QString>& uploadErrorMessageValue() const { return m_uploadErrorMessage; }
+    const std::optional<QString>& uploadSuccessMessageValue() const { return m_uploadSuccessMessage; }
+    QString deleteErrorNotice() const { return m_deleteErrorNotice; }
+
+    // Derived lists, computed when read.
+    QList<ScannedMediaItem> allScannedItems() const;
+    QList<ScannedMediaItem> selectedItems() const;
+    QList<ScannedMediaItem> allUploadedItems() const;
+    QList<ScannedMediaItem> selectedDeletableItems() const;
+    int itemSortRank(const ScannedMediaItem& item) const;
+    bool isUploaded(const QString& itemId) const;
+    ChecklistRow rowFor(const ScannedMediaItem& item) const;
+    EngineQueueView engineView() const;
+
+    QString syncButtonTitle() const;
+    bool syncButtonEnabled() const;
+
+    // Rescans every connected volume and rebuilds the results, the uploaded set and the selection.
+    QCoro::Task<> scanAllConnectedVolumes();
+    // After a deletion: drops the items from the lists, reports the freed space and rescans.
+    void handleItemsDeleted(const QSet<QString>& itemIds, qint64 freedBytes);
+
+    // Actions of the view.
+    Q_INVOKABLE void panelAppeared();
+    Q_INVOKABLE void selectAllItems();
+    Q_INVOKABLE void deselectAllItems();
+    Q_INVOKABLE void selectOnlyValidNewItems();
+    Q_INVOKABLE void selectOnlyUploadedItems();
+    Q_INVOKABLE void setItemSelected(const QString& itemId, bool selected);
+    Q_INVOKABLE void startSyncSelectedItems();
+    Q_INVOKABLE void performRowAction(const QString& itemId);
+    Q_INVOKABLE void cancelUpload();
+    Q_INVOKABLE void pauseUpload();
+    Q_INVOKABLE void resumeUpload();
+    Q_INVOKABLE void requestCleanSelected();
+    Q_INVOKABLE void requestCleanAllSynced();
+    Q_INVOKABLE void confirmSingleDelete();
+    Q_INVOKABLE void confirmBatchDelete();
+    Q_INVOKABLE void scanDeviceManually();
+    Q_INVOKABLE void openPreferences();
+
+    // Formatting for the view.
+    Q_INVOKABLE QString formattedBytes(qint64 bytes) const;
+    Q_INVOKABLE QString formattedSpeed(double bytesPerSecond) const;
+    // seconds: a number, or null for none.
+    Q_INVOKABLE QString formattedETA(const QVariant& seconds) const;
+
+Q_SIGNALS:
+    void isScanningChanged();
+    void selectionChanged();
+    void uploadedItemIdsChanged();
+    void volumeScanResultsChanged();
+    void messagesChanged();
+    void checklistChanged();
+    void deletionRequestChanged();
+    // The app shows the preferences window (or brings it to the front).
+    void preferencesRequested();
+    // A scan published its results.
+    void scanFinished();
+    // A sync started by startSyncSelectedItems() has ended and its messages are set.
+    void syncFinished();
+
+private:
+    QCoro::Task<> runSync(QList<ScannedMediaItem> items);
+    QCoro::Task<> executeSingleDelete(ScannedMediaItem item);
+    QCoro::Task<> executeBatchDelete(QList<ScannedMediaItem> items);
+    void rescanLater();
+    void setIsScanning(bool scanning);
+    void setSelectedItemIds(QSet<QString> ids);
+    void setUploadedItemIds(QSet<QString> ids);
+    void setMessages(std::optional<QString> error, std::optional<QString> success);
+    void handleSingleFileCompleted(const QString& itemId);
+    void refresh();
+
+    QStringList selectedItemIdList() const { return QStringList(m_selectedItemIds.cbegin(), m_selectedItemIds.cend()); }
+    QStringList uploadedItemIdList() const { return QStringList(m_uploadedItemIds.cbegin(), m_uploadedItemIds.cend()); }
+    QVariantList storageCards() const;
+    int connectedDeviceCount() const;
+    int totalItemCount() const { return int(m_checklist->rows().size()); }
+    int selectedCount() const { return int(selectedItems().size()); }
+    qint64 selectedBytes() const;
+    int selectedDeletableCount() const { return int(selectedDeletableItems().size()); }
+    qint64 selectedDeletableBytes() const;
+    int uploadedCount() const { return int(allUploadedItems().size()); }
+    qint64 uploadedBytes() const;
+    bool canRescan() const;
+    QString singleDeleteMessage() const;
+    QString batchDeleteMessage() const;
+    QString batchDeleteActionTitle() const;
+    QObject* detectorObject() const;
+    QObject* uploadEngineObject() const;
+    QObject* deletionHelperObject() const;
+    QObject* authManagerObject() const;
+    QObject* locObject() const;
+
+    std::unique_ptr<DeviceDetector> m_detector;
+    AuthManager* m_authManager;
+    LocalizationManager* m_loc;
+    DesktopNotifier* m_notifier;
+    // The engine records into the panel's ledger, so the ledger must outlive it.
+    std::unique_ptr<Ledger> m_ledger;
+    std::unique_ptr<UploadEngine> m_uploadEngine;
+    MediaScanner m_scanner;
+    std::unique_ptr<MediaDeletionHelper> m_deletionHelper;
+    MediaChecklistModel* m_checklist;
+
+    QHash<QString, ScanResult> m_volumeScanResults;
+    bool m_isScanning = false;
+    QSet<QString> m_selectedItemIds;
+    QSet<QString> m_uploadedItemIds;
+    std::optional<QString> m_uploadErrorMessage;
+    std::optional<QString> m_uploadSuccessMessage;
+    QString m_deleteErrorNotice;
+    bool m_appeared = false;
+};

@@ -1,0 +1,467 @@
+#include "account/AuthError.h"
+#include "account/AuthManager.h"
+#include "common/Endpoints.h"
+#include "ledger/Ledger.h"
+#include "media/DeviceDetector.h"
+#include "panel/MenuBarViewModel.h"
+#include "platform/DesktopNotifier.h"
+#include "shell/AppFormatters.h"
+#include "shell/LocalizationManager.h"
+#include "shell/MediaDeletionHelper.h"
+#include "support/FakeVolumeSource.h"
+#include "support/MemorySecretStore.h"
+#include "support/TestEnvironment.h"
+#include "upload/UploadEngine.h"
+#include "upload/UploadNotificationCenter.h"
+
+#include "DriveEmulator.h"
+
+#include <QCoro/QCoroTask>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr qint64 MiB = 1024 * 1024;
+
+class RecordingNotifier : public DesktopNotifier {
+public:
+    void sendNotification(const QString& title, const QString& body) override { posted.append({title, body}); }
+    QList<QPair<QString, QString>> posted;
+};
+
+void makeFile(const QString& path, qint64 size, char fill = 0) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    if (fill == 0) {
+        QVERIFY(file.resize(size)); // sparse: a card's worth costs nothing
+        return;
+    }
+    const QByteArray block(qint64(64 * 1024), fill);
+    for (qint64 written = 0; written < size; written += block.size())
+        file.write(block.constData(), std::min<qint64>(block.size(), size - written));
+}
+
+QStringList names(const QList<ScannedMediaItem>& items) {
+    QStringList list;
+    for (const ScannedMediaItem& item : items)
+        list.append(item.filename);
+    return list;
+}
+
+} // namespace
+
+// One panel over plain folders (or, for the end-to-end case, the platform's
+// volumes), with its own settings, ledger, account and notifier.
+struct PanelFixture {
+    TestEnvironment env;
+    std::shared_ptr<MemorySecretStore> secrets = std::make_shared<MemorySecretStore>();
+    std::unique_ptr<AuthManager> auth;
+    std::unique_ptr<LocalizationManager> loc;
+    RecordingNotifier notifier;
+    FakeVolumeSource* source = nullptr;
+    std::unique_ptr<MenuBarViewModel> panel;
+
+    PanelFixture(bool signedIn, bool english, std::unique_ptr<DeviceDetector> detector = {},
+                 std::optional<UploadAccount> account = std::nullopt) {
+        if (signedIn)
+            secrets->items.insert(QStringLiteral("refresh_token"), QStringLiteral("refresh"));
+        secrets->immediate = true;
+        auth = std::make_unique<AuthManager>(secrets);
+        QCoro::waitFor(auth->ready());
+        loc = std::make_unique<LocalizationManager>(env.root() + QStringLiteral("/language.ini"), [english] {
+            return QStringList{english ? QStringLiteral("en-US") : QStringLiteral("zh-Hans-CN")};
+        });
+        if (!detector) {
+            auto fake = std::make_unique<FakeVolumeSource>();
+            source = fake.get();
+            detector = std::make_unique<DeviceDetector>(std::move(fake));
+        }
+        if (!account) {
+            // Never reached by tests that do not sync; a sync without an emulator
+            // fails at its first token.
+            const auto refused = []() -> QCoro::Task<QString> {
+                throw AuthError(AuthError::Kind::notAuthenticated);
+                co_return QString();
+            };
+            account = UploadAccount{refused, refused, [] { return QStringLiteral("DJI_Media"); }, [] { return false; }};
+        }
+        MenuBarViewModel::Services services;
+        services.detector = std::move(detector);
+        services.authManager = auth.get();
+        services.loc = loc.get();
+        services.notifier = &notifier;
+        services.uploadAccount = std::move(account);
+        panel = std::make_unique<MenuBarViewModel>(std::move(services));
+    }
+
+    // A plain folder that the detector takes for a card:
+    // <root>/volumes/NAME/DCIM/100MEDIA.
+    QString addCard(const QString& name) {
+        const QString volume = env.root() + QStringLiteral("/volumes/") + name;
+        QDir().mkpath(volume + QStringLiteral("/DCIM/100MEDIA"));
+        return volume;
+    }
+    QString mediaPath(const QString& volume, const QString& filename) const {
+        return volume + QStringLiteral("/DCIM/100MEDIA/") + filename;
+    }
+
+    // The detector applies the event on the next turn of the event loop, and the
+    // panel rescans on its own.
+    void mount(const QString& volume) {
+        QSignalSpy scans(panel.get(), &MenuBarViewModel::scanFinished);
+        source->mount(volume);
+        QVERIFY(scans.wait(10000));
+    }
+    void unmount(const QString& volume) {
+        QSignalSpy scans(panel.get(), &MenuBarViewModel::scanFinished);
+        source->unmount(volume);
+        QVERIFY(scans.wait(10000));
+    }
+
+    bool scan() {
+        QCoro::waitFor(panel->scanAllConnectedVolumes());
+        return !panel->isScanning();
+    }
+
+    std::optional<ScannedMediaItem> find(const QString& filename) const {
+        for (const ScannedMediaItem& item : panel->allScannedItems()) {
+            if (item.filename == filename)
+                return item;
+        }
+        return std::nullopt;
+    }
+
+    QString badgeOf(const QString& filename) const {
+        const auto item = find(filename);
+        return item ? ChecklistRules::badgeText(panel->rowFor(*item), *loc) : QStringLiteral("<absent>");
+    }
+};
+
+class TestMenuBarViewModel : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QCoreApplication::setOrganizationName(QStringLiteral("TidemarkTests")); }
+
+    void firstScanPreselectsNewUsableItems() {
+        PanelFixture f(true, true);
+        const QString card = f.addCard(QStringLiteral("SD_CARD"));
+        makeFile(f.mediaPath(card, "DJI_0001.MP4"), 20 * MiB); // new
+        makeFile(f.mediaPath(card, "DJI_0002.MP4"),
+                 1 * MiB); // junk below the 10 MB threshold
+        makeFile(f.mediaPath(card, "DJI_0003.MP4"),
+                 30 * MiB);                             // already in the ledger by name and size
+        makeFile(f.mediaPath(card, "DJI_0004.JPG"), 0); // corrupt
+        f.panel->ledger().recordUpload(QStringLiteral("f3"), QStringLiteral("DJI_0003.MP4"), 30 * MiB,
+                                       QStringLiteral("id3"), QStringLiteral("DJI_Media/DJI_0003.MP4"));
+        f.mount(card);
+
+        QVERIFY(f.scan());
+        QCOMPARE(names(f.panel->selectedItems()), QStringList{"DJI_0001.MP4"});
+        QCOMPARE(f.panel->uploadedItemIds(), QSet<QString>{f.mediaPath(card, "DJI_0003.MP4")});
+        QCOMPARE(names(f.panel->allScannedItems()).mid(0, 2), (QStringList{"DJI_0001.MP4", "DJI_0003.MP4"}));
+        QCOMPARE(f.badgeOf("DJI_0003.MP4"), QStringLiteral("✅ Synced"));
+        QCOMPARE(f.badgeOf("DJI_0002.MP4"), QStringLiteral("Likely Junk"));
+        QCOMPARE(f.badgeOf("DJI_0004.JPG"), QStringLiteral("Corrupt 0B"));
+        QCOMPARE(f.panel->checklist()->rowCount(), 4);
+        QCOMPARE(names(f.panel->allUploadedItems()), QStringList{"DJI_0003.MP4"});
+
+        // The user's changes: the new item out, the junk item in. A rescan brings
+        // the new one back and keeps the junk one; an id whose file vanished stays
+        // in the set but selects nothing.
+        f.panel->setItemSelected(f.mediaPath(card, "DJI_0001.MP4"), false);
+        f.panel->setItemSelected(f.mediaPath(card, "DJI_0002.MP4"), true);
+        f.panel->setItemSelected(f.mediaPath(card, "GONE.MP4"), true);
+        QVERIFY(f.scan());
+        QCOMPARE(names(f.panel->selectedItems()), (QStringList{"DJI_0001.MP4", "DJI_0002.MP4"}));
+        QCOMPARE(names(f.panel->selectedDeletableItems()), QStringList{"DJI_0002.MP4"});
+
+        f.panel->selectOnlyUploadedItems();
+        QCOMPARE(names(f.panel->selectedItems()), QStringList{"DJI_0003.MP4"});
+        f.panel->selectOnlyValidNewItems();
+        QCOMPARE(names(f.panel->selectedItems()), QStringList{"DJI_0001.MP4"});
+        f.panel->selectAllItems();
+        QCOMPARE(f.panel->selectedItems().size(), 4);
+        f.panel->deselectAllItems();
+        QVERIFY(f.panel->selectedItemIds().isEmpty());
+
+        // The card is pulled: the scan that finds no device empties everything.
+        f.panel->selectAllItems();
+        f.unmount(card);
+        QVERIFY(f.scan());
+        QVERIFY(f.panel->volumeScanResults().isEmpty());
+        QVERIFY(f.panel->selectedItemIds().isEmpty());
+        QVERIFY(f.panel->uploadedItemIds().isEmpty());
+        QCOMPARE(f.panel->checklist()->rowCount(), 0);
+    }
+
+    void twoCardsLabelEveryRow() {
+        PanelFixture f(true, true);
+        const QString a = f.addCard(QStringLiteral("SD_CARD"));
+        const QString b = f.addCard(QStringLiteral("OSMO_POCKET"));
+        makeFile(f.mediaPath(a, "DJI_0001.MP4"), 20 * MiB);
+        makeFile(f.mediaPath(b, "DJI_0002.MP4"), 20 * MiB);
+        f.mount(a);
+        QVERIFY(f.scan());
+        QVERIFY(f.find("DJI_0001.MP4"));
+        QVERIFY(f.panel->rowFor(*f.find("DJI_0001.MP4")).volumeLabel.isEmpty());
+        f.mount(b);
+        QVERIFY(f.scan());
+        QCOMPARE(f.panel->property("storageCards").toList().size(), 2);
+        for (const QString& name : {QStringLiteral("DJI_0001.MP4"), QStringLiteral("DJI_0002.MP4")}) {
+            QVERIFY(f.find(name));
+            const ScannedMediaItem item = *f.find(name);
+            const auto devices = f.panel->detector().connectedDevices();
+            const auto device = std::find_if(devices.begin(), devices.end(),
+                                             [&](const auto& d) { return item.id().startsWith(d.id() + '/'); });
+            QCOMPARE(f.panel->rowFor(item).volumeLabel, device->displayName());
+        }
+    }
+
+    void perFileCompletion_data() {
+        QTest::addColumn<bool>("withId");
+        QTest::newRow("with an item id") << true;
+        QTest::newRow("without an item id") << false;
+    }
+    void perFileCompletion() {
+        QFETCH(bool, withId);
+        PanelFixture f(true, true);
+        const QString card = f.addCard(QStringLiteral("SD_CARD"));
+        makeFile(f.mediaPath(card, "DJI_0001.MP4"), 20 * MiB);
+        f.mount(card);
+        QVERIFY(f.scan());
+        const QString id = f.mediaPath(card, "DJI_0001.MP4");
+        QVERIFY(f.panel->selectedItemIds().contains(id));
+
+        UploadNotificationCenter::shared()->postSingleFileCompleted(withId ? id : QString(), "DJI_0001.MP4", 20 * MiB);
+        QCOMPARE(f.panel->selectedItemIds().contains(id), !withId);
+        QCOMPARE(f.panel->uploadedItemIds().contains(id), withId);
+        QCOMPARE(f.badgeOf("DJI_0001.MP4"), withId ? QStringLiteral("✅ Synced") : QStringLiteral("Pending"));
+    }
+
+    void syncButtonAndGuards_data() {
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<bool>("english");
+        QTest::addColumn<int>("setup"); // 0 no card, 1 empty card, 2 nothing
+                                        // selected, 3 one item selected
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("signed out en") << false << true << 3 << "Please connect Google account to start sync" << false;
+        QTest::newRow("signed out zh") << false << false << 0 << "请先连接 Google 账号以开启同步" << false;
+        QTest::newRow("no device en") << true << true << 0 << "Please connect a DJI device" << false;
+        QTest::newRow("no device zh") << true << false << 0 << "请插入 DJI 设备" << false;
+        QTest::newRow("no media en") << true << true << 1 << "No pending media files found" << false;
+        QTest::newRow("nothing selected zh") << true << false << 2 << "请在上方列表中勾选要同步的文件" << false;
+        QTest::newRow("ready en") << true << true << 3 << "🚀 Start Syncing 1 Items (21 MB)" << true;
+        QTest::newRow("ready zh") << true << false << 3 << "🚀 开始同步选中的 1 个素材 (共 21 MB)" << true;
+    }
+    void syncButtonAndGuards() {
+        QFETCH(bool, signedIn);
+        QFETCH(bool, english);
+        QFETCH(int, setup);
+        QFETCH(QString, title);
+        QFETCH(bool, enabled);
+        PanelFixture f(signedIn, english);
+        if (setup > 0) {
+            const QString card = f.addCard(QStringLiteral("SD_CARD"));
+            if (setup > 1)
+                makeFile(f.mediaPath(card, "DJI_0001.MP4"), 20 * MiB);
+            f.mount(card);
+            QVERIFY(f.scan());
+            if (setup == 2)
+                f.panel->deselectAllItems();
+        }
+        QCOMPARE(f.panel->syncButtonTitle(), title);
+        QCOMPARE(f.panel->syncButtonEnabled(), enabled);
+
+        // Signed out opens the preferences; nothing selected is ignored; neither
+        // starts a run.
+        QSignalSpy preferences(f.panel.get(), &MenuBarViewModel::preferencesRequested);
+        QSignalSpy uploading(&f.panel->uploadEngine(), &UploadEngine::isUploadingChanged);
+        if (!enabled) {
+            f.panel->startSyncSelectedItems();
+            QCOMPARE(preferences.size(), signedIn ? 0 : 1);
+            QCOMPARE(uploading.size(), 0);
+        }
+    }
+
+    void failedSyncReportsAndNotifies_data() {
+        QTest::addColumn<bool>("english");
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("en") << true << "Upload failed: "
+                            << "Tidemark Sync Incomplete";
+        QTest::newRow("zh") << false << "上传失败: "
+                            << "Tidemark 同步未完成";
+    }
+    void failedSyncReportsAndNotifies() {
+        QFETCH(bool, english);
+        QFETCH(QString, prefix);
+        QFETCH(QString, title);
+        PanelFixture f(true, english);
+        const QString card = f.addCard(QStringLiteral("SD_CARD"));
+        makeFile(f.mediaPath(card, "DJI_0001.MP4"), 20 * MiB);
+        f.mount(card);
+        QVERIFY(f.scan());
+
+        QSignalSpy finished(f.panel.get(), &MenuBarViewModel::syncFinished);
+        QSignalSpy scans(f.panel.get(), &MenuBarViewModel::scanFinished);
+        f.panel->startSyncSelectedItems();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+        const QString description = AuthError(AuthError::Kind::notAuthenticated).localizedDescription();
+        QCOMPARE(f.panel->uploadErrorMessage(), prefix + description);
+        QVERIFY(!f.panel->uploadSuccessMessageValue());
+        QCOMPARE(f.notifier.posted, (QList<QPair<QString, QString>>{{title, description}}));
+        QCOMPARE(scans.size(), 0); // no rescan after a failed run
+    }
+
+    void itemsDeleted_data() {
+        QTest::addColumn<bool>("english");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("en") << true << "🗑\uFE0F Successfully freed 21 MB on camera storage!";
+        QTest::newRow("zh") << false << "🗑\uFE0F 成功释放 21 MB 相机存储空间！";
+    }
+    void itemsDeleted() {
+        QFETCH(bool, english);
+        QFETCH(QString, toast);
+        PanelFixture f(true, english);
+        const QString card = f.addCard(QStringLiteral("SD_CARD"));
+        makeFile(f.mediaPath(card, "DJI_0001.MP4"), 20 * MiB);
+        makeFile(f.mediaPath(card, "DJI_0002.MP4"), 1 * MiB);
+        makeFile(f.mediaPath(card, "DJI_0003.MP4"), 20 * MiB);
+        f.mount(card);
+        QVERIFY(f.scan());
+        f.panel->selectAllItems();
+
+        // Two reported deleted, one of which is still on the card: both leave the
+        // lists at once.
+        const QSet<QString> gone{f.mediaPath(card, "DJI_0001.MP4"), f.mediaPath(card, "DJI_0002.MP4")};
+        QVERIFY(QFile::remove(f.mediaPath(card, "DJI_0002.MP4")));
+        QSignalSpy scans(f.panel.get(), &MenuBarViewModel::scanFinished);
+        f.panel->handleItemsDeleted(gone, 20 * MiB + 1000);
+        QCOMPARE(names(f.panel->allScannedItems()), QStringList{"DJI_0003.MP4"});
+        QCOMPARE(f.panel->selectedItemIds(), QSet<QString>{f.mediaPath(card, "DJI_0003.MP4")});
+        const ScanResult& result = f.panel->volumeScanResults().value(card);
+        QCOMPARE(result.totalSizeBytes, 20 * MiB);
+        QCOMPARE(result.junkCount, 0);
+        QCOMPARE(f.panel->uploadSuccessMessage(), toast);
+
+        // The rescan brings back the file that was not deleted.
+        QVERIFY(scans.wait(10000));
+        QCOMPARE(names(f.panel->allScannedItems()), (QStringList{"DJI_0003.MP4", "DJI_0001.MP4"}));
+    }
+
+    void singleDeleteThroughTheRowAction() {
+        PanelFixture f(true, true);
+        const QString card = f.addCard(QStringLiteral("SD_CARD"));
+        makeFile(f.mediaPath(card, "DJI_0002.MP4"), 1 * MiB);
+        makeFile(f.mediaPath(card, "DJI_0002.LRF"), 1000);
+        f.mount(card);
+        QVERIFY(f.scan());
+        const QString id = f.mediaPath(card, "DJI_0002.MP4");
+        f.panel->performRowAction(id);
+        QVERIFY(f.panel->deletionHelper().showSingleDeleteConfirm());
+        QCOMPARE(f.panel->property("singleDeleteMessage").toString(),
+                 f.loc->singleDeleteConfirmMsg("DJI_0002.MP4", "1 MB"));
+        QSignalSpy scans(f.panel.get(), &MenuBarViewModel::scanFinished);
+        f.panel->confirmSingleDelete();
+        QVERIFY(scans.wait(10000));
+        QVERIFY(!QFile::exists(id));
+        QVERIFY(!QFile::exists(f.mediaPath(card, "DJI_0002.LRF")));
+        QVERIFY(f.panel->allScannedItems().isEmpty());
+        QCOMPARE(f.panel->uploadSuccessMessage(), f.loc->freedSpaceToast(AppFormatters::formattedBytes(MiB + 1000)));
+    }
+
+    void endToEndWithACardAndTheEmulator() {
+        if (geteuid() != 0)
+            QSKIP("mounting a card needs root");
+        DriveEmulator emulator;
+        QVERIFY(emulator.start());
+        Endpoints::overrideBaseUrlForTesting(emulator.baseUrl());
+        const auto restoreEndpoints = qScopeGuard([] { Endpoints::overrideBaseUrlForTesting(QUrl()); });
+        const DriveEmulator::Tokens tokens = emulator.mintTokens();
+        const auto token = [tokens]() -> QCoro::Task<QString> { co_return tokens.accessToken; };
+        UploadAccount account{token, token, [] { return QStringLiteral("DJI_Media"); }, [] { return false; }};
+
+        QTemporaryDir roots;
+        const QString mountPoint = roots.path() + QStringLiteral("/SD_CARD");
+        QVERIFY(QDir().mkpath(mountPoint));
+        if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=256m", "tmpfs", mountPoint}) != 0)
+            QSKIP("this root may not mount file systems");
+        const auto unmount = qScopeGuard([&] { QProcess::execute("umount", {"-l", mountPoint}); });
+        const QString folder = mountPoint + QStringLiteral("/DCIM/100MEDIA");
+        QVERIFY(QDir().mkpath(folder));
+        makeFile(folder + "/DJI_0001.MP4", 11 * MiB, 'a');
+        makeFile(folder + "/DJI_0001.LRF", 5000, 'l');
+        makeFile(folder + "/DJI_0002.MP4", 12 * MiB, 'b');
+        makeFile(folder + "/DJI_0003.MP4", 1 * MiB, 'j'); // junk
+        qputenv("TIDEMARK_VOLUME_ROOTS", QFile::encodeName(roots.path()));
+
+        PanelFixture f(true, true, std::make_unique<DeviceDetector>(), account);
+        QSignalSpy scans(f.panel.get(), &MenuBarViewModel::scanFinished);
+        f.panel->panelAppeared();
+        QTRY_VERIFY_WITH_TIMEOUT(!f.panel->allScannedItems().isEmpty() && !f.panel->isScanning(), 10000);
+        QCOMPARE(names(f.panel->selectedItems()), (QStringList{"DJI_0002.MP4", "DJI_0001.MP4"}));
+
+        // Sync: both reach Drive, show as synced, a notice is posted and the rescan
+        // does not select them again.
+        QSignalSpy finished(f.panel.get(), &MenuBarViewModel::syncFinished);
+        f.panel->startSyncSelectedItems();
+        QVERIFY(f.panel->uploadEngine().isUploading());
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
+        QCOMPARE(f.panel->uploadSuccessMessage(),
+                 f.loc->syncCompletedToast(2, 0, AppFormatters::formattedBytes(23 * MiB)));
+        QCOMPARE(f.notifier.posted, (QList<QPair<QString, QString>>{
+                                        {"Tidemark Media Sync Completed", "2 items imported to Google Drive"}}));
+        QCOMPARE(f.badgeOf("DJI_0001.MP4"), QStringLiteral("✅ Synced"));
+        QCOMPARE(f.badgeOf("DJI_0002.MP4"), QStringLiteral("✅ Synced"));
+        QVERIFY(f.panel->selectedItems().isEmpty());
+        QCOMPARE(f.panel->uploadedItemIds().size(), 2);
+        QStringList cloudNames;
+        for (const auto& file : emulator.files())
+            cloudNames.append(file.name);
+        QVERIFY(cloudNames.contains("DJI_0001.MP4") && cloudNames.contains("DJI_0002.MP4"));
+
+        // A slow upload, cancelled: the cancel message, no notice, no rescan.
+        makeFile(folder + "/DJI_0004.MP4", 40 * MiB, 'c');
+        QVERIFY(f.scan());
+        QCOMPARE(names(f.panel->selectedItems()), QStringList{"DJI_0004.MP4"});
+        emulator.setBandwidthMbps(40);
+        f.panel->startSyncSelectedItems();
+        QTRY_VERIFY_WITH_TIMEOUT(f.panel->uploadEngine().currentProgress().has_value() &&
+                                     f.badgeOf("DJI_0004.MP4").startsWith("🚀 Uploading"),
+                                 20000);
+        const int scansBefore = int(scans.size());
+        f.panel->cancelUpload();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 60000);
+        emulator.setBandwidthMbps(0);
+        QCOMPARE(f.panel->uploadErrorMessage(), QStringLiteral("Upload cancelled by user."));
+        QCOMPARE(f.notifier.posted.size(), 1);
+        QCOMPARE(int(scans.size()), scansBefore);
+
+        // Clean all synced: both files and the proxy go, the freed bytes are
+        // reported and the rescan agrees.
+        QVERIFY(f.panel->selectedDeletableItems().isEmpty());
+        f.panel->requestCleanAllSynced();
+        QVERIFY(f.panel->deletionHelper().showBatchDeleteConfirm());
+        const qint64 freed = 23 * MiB + 5000;
+        QCOMPARE(f.panel->property("batchDeleteMessage").toString(),
+                 f.loc->batchDeleteConfirmMsg(2, AppFormatters::formattedBytes(23 * MiB)));
+        const int scansBeforeClean = int(scans.size());
+        f.panel->confirmBatchDelete();
+        QTRY_VERIFY_WITH_TIMEOUT(scans.size() > scansBeforeClean, 10000);
+        QCOMPARE(f.panel->uploadSuccessMessage(), f.loc->freedSpaceToast(AppFormatters::formattedBytes(freed)));
+        QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name), (QStringList{"DJI_0003.MP4", "DJI_0004.MP4"}));
+        QCOMPARE(names(f.panel->allScannedItems()), (QStringList{"DJI_0004.MP4", "DJI_0003.MP4"}));
+        QVERIFY(f.panel->deleteErrorNotice().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMenuBarViewModel)
+#include "TestMenuBarViewModel.moc"
