@@ -1,8 +1,8 @@
 #include "DriveEmulator.h"
-#include "common/Endpoints.h"
 #include "drive/DriveService.h"
 #include "drive/ResumableSessionStore.h"
 #include "support/AwaitTask.h"
+#include "support/EmulatedGoogle.h"
 #include "support/SampleFiles.h"
 #include "support/TestEnvironment.h"
 #include "upload/ChunkTransfer.h"
@@ -27,7 +27,8 @@ const QString sessionPath = QStringLiteral("/upload/drive/v3/files");
 struct Rig {
     TestEnvironment environment;
     QTemporaryDir media;
-    DriveEmulator emulator;
+    EmulatedGoogle google;
+    DriveEmulator& emulator = google.drive();
     QString token;
     DriveService drive;
     std::unique_ptr<ResumableSessionStore> sessions;
@@ -37,12 +38,9 @@ struct Rig {
     QList<UploadProgressState> snapshots;
 
     bool start() {
-        if (!emulator.start())
+        if (!google.start())
             return false;
-        Endpoints::overrideBaseUrlForTesting(emulator.baseUrl());
-        token = emulator.mintTokens().accessToken;
-        if (token.isEmpty())
-            return false;
+        token = google.token();
         sessions = std::make_unique<ResumableSessionStore>(drive);
         TransferClock clock;
         clock.now = [this] { return now; };
@@ -55,8 +53,6 @@ struct Rig {
         transfer->resetSpeedSampling();
         return true;
     }
-
-    ~Rig() { Endpoints::overrideBaseUrlForTesting(QUrl()); }
 
     QString path(const QString& name) const { return media.filePath(name); }
 
@@ -102,8 +98,8 @@ void verifyCloudCopy(const Rig& rig, const QString& name, qint64 size, const QSt
         QCOMPARE(file.md5, md5);
     }
     QCOMPARE(copies, 1);
-    for (const auto& request : rig.emulator.requests())
-        QVERIFY2(request.status != 400, qPrintable(request.method + " " + request.path));
+    const QString broken = rig.google.firstProtocolBreak();
+    QVERIFY2(broken.isEmpty(), qPrintable(broken));
 }
 
 enum class Fault {
@@ -139,8 +135,7 @@ private slots:
         QFETCH(qint64, size);
         QFETCH(QStringList, ranges);
         Rig rig;
-        if (!rig.start())
-            QSKIP("the Drive emulator does not serve yet");
+        QVERIFY(rig.start());
         const QString md5 = SampleFiles::write(rig.path("clip.mp4"), size);
         const SingleFileUploadOutcome outcome = rig.upload(SampleFiles::item(rig.path("clip.mp4")));
 
@@ -184,8 +179,7 @@ private slots:
         QFETCH(QList<double>, waits);
         QFETCH(int, failure);
         Rig rig;
-        if (!rig.start())
-            QSKIP("the Drive emulator does not serve yet");
+        QVERIFY(rig.start());
         const QString md5 = SampleFiles::write(rig.path("clip.mp4"), size, 7);
         const QByteArray completion = [&](const QString& md5Text, qint64 sizeValue) {
             return QJsonDocument(QJsonObject{{"id", "not-really"},
@@ -267,8 +261,7 @@ private slots:
 
     void resumeCountsHeldBytes() {
         Rig rig;
-        if (!rig.start())
-            QSKIP("the Drive emulator does not serve yet");
+        QVERIFY(rig.start());
         const qint64 held = 524288;
         const qint64 size = held + chunk + 1000;
         const QString md5 = SampleFiles::write(rig.path("long.mp4"), size, 3);
@@ -295,8 +288,7 @@ private slots:
 
     void preemptionAfterThirdChunk() {
         Rig rig;
-        if (!rig.start())
-            QSKIP("the Drive emulator does not serve yet");
+        QVERIFY(rig.start());
         const qint64 size = 3 * chunk + 1000;
         const QString md5 = SampleFiles::write(rig.path("big.mp4"), size, 5);
         const ScannedMediaItem item = SampleFiles::item(rig.path("big.mp4"));
@@ -321,8 +313,7 @@ private slots:
 
     void speedAndEstimate() {
         Rig rig;
-        if (!rig.start())
-            QSKIP("the Drive emulator does not serve yet");
+        QVERIFY(rig.start());
         const qint64 size = chunk + 1000;
         SampleFiles::write(rig.path("clip.mp4"), size);
         // One second passes per chunk.
@@ -348,8 +339,7 @@ private slots:
     void sourceFileChanges() {
         QFETCH(qint64, newSize);
         Rig rig;
-        if (!rig.start())
-            QSKIP("the Drive emulator does not serve yet");
+        QVERIFY(rig.start());
         SampleFiles::write(rig.path("clip.mp4"), 200000);
         const ScannedMediaItem item = SampleFiles::item(rig.path("clip.mp4"));
         if (newSize < 0)

@@ -1,10 +1,9 @@
 #include "DriveEmulator.h"
-#include "common/Endpoints.h"
-#include "common/NetworkAccess.h"
 #include "common/NetworkError.h"
 #include "drive/DriveService.h"
 #include "drive/DriveUnauthorizedError.h"
 #include "support/AwaitTask.h"
+#include "support/EmulatedGoogle.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonArray>
@@ -16,7 +15,8 @@
 class TestDriveService : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<DriveEmulator> m_emulator;
+    std::unique_ptr<EmulatedGoogle> m_google;
+    DriveEmulator* m_emulator = nullptr;
     QString m_token;
 
     QUrl newSession(qint64 size) {
@@ -28,19 +28,17 @@ class TestDriveService : public QObject {
 
 private Q_SLOTS:
     void init() {
-        m_emulator = std::make_unique<DriveEmulator>();
-        QVERIFY(m_emulator->start());
-        Endpoints::overrideBaseUrlForTesting(m_emulator->baseUrl());
-        m_token = m_emulator->mintTokens().accessToken;
+        m_google = std::make_unique<EmulatedGoogle>();
+        QVERIFY(m_google->start());
+        m_emulator = &m_google->drive();
+        m_token = m_google->token();
     }
     void cleanup() {
-        // Drive answers 400 to a request that breaks the protocol; no test here provokes one on purpose.
-        for (const auto& request : m_emulator->requests())
-            QVERIFY2(request.status != 400, qPrintable(request.method + " " + request.path + "?" + request.query));
-        Endpoints::overrideBaseUrlForTesting(QUrl());
-        // Idle keep-alive connections would hold the emulator's threads while it stops.
-        NetworkAccess::manager()->clearConnectionCache();
-        m_emulator.reset();
+        // No test here provokes a request that breaks the protocol on purpose.
+        const QString broken = m_google->firstProtocolBreak();
+        m_emulator = nullptr;
+        m_google.reset();
+        QVERIFY2(broken.isEmpty(), qPrintable(broken));
     }
 
     // The token goes to the files collection and the upload endpoint, never to a session URI.

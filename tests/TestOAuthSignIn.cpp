@@ -132,13 +132,7 @@ private Q_SLOTS:
         QVERIFY(m_emulator.start());
         Endpoints::overrideBaseUrlForTesting(m_emulator.baseUrl());
     }
-    void init() {
-        const QByteArray name = QTest::currentTestFunction();
-        const bool needsOAuth = name == "exchange" || name == "signInFailures" || name == "newSignInEndsTheWaitingOne";
-        if (needsOAuth && DriveEmulator::defaultClientSecret().isEmpty())
-            QSKIP("this build's emulator serves no OAuth endpoints");
-        m_env = std::make_unique<TestEnvironment>();
-    }
+    void init() { m_env = std::make_unique<TestEnvironment>(); }
     void cleanup() { m_env.reset(); }
 
     void pkcePair() {

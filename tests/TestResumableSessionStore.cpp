@@ -1,11 +1,11 @@
 #include "DriveEmulator.h"
 #include "common/Endpoints.h"
-#include "common/NetworkAccess.h"
 #include "common/ReferenceDate.h"
 #include "drive/DriveService.h"
 #include "drive/DriveUnauthorizedError.h"
 #include "drive/ResumableSessionStore.h"
 #include "support/AwaitTask.h"
+#include "support/EmulatedGoogle.h"
 #include "support/TestEnvironment.h"
 #include "upload/UploadError.h"
 
@@ -43,7 +43,8 @@ class TestResumableSessionStore : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TestEnvironment> m_env;
-    std::unique_ptr<DriveEmulator> m_emulator;
+    std::unique_ptr<EmulatedGoogle> m_google;
+    DriveEmulator* m_emulator = nullptr;
     QString m_token;
     QString m_folder;
     QDateTime m_now;
@@ -87,22 +88,20 @@ class TestResumableSessionStore : public QObject {
 private Q_SLOTS:
     void init() {
         m_env = std::make_unique<TestEnvironment>();
-        m_emulator = std::make_unique<DriveEmulator>();
-        QVERIFY(m_emulator->start());
-        Endpoints::overrideBaseUrlForTesting(m_emulator->baseUrl());
-        m_token = m_emulator->mintTokens().accessToken;
+        m_google = std::make_unique<EmulatedGoogle>();
+        QVERIFY(m_google->start());
+        m_emulator = &m_google->drive();
+        m_token = m_google->token();
         m_folder = m_emulator->createFolder(QStringLiteral("DJI_Media"));
         m_now = QDateTime(QDate(2026, 5, 1), QTime(12, 0, 0, 250), Qt::UTC);
     }
     void cleanup() {
-        // Drive answers 400 to a request that breaks the protocol; no test here provokes one on purpose.
-        for (const auto& request : m_emulator->requests())
-            QVERIFY2(request.status != 400, qPrintable(request.method + " " + request.path + "?" + request.query));
-        Endpoints::overrideBaseUrlForTesting(QUrl());
-        // Idle keep-alive connections would hold the emulator's threads while it stops.
-        NetworkAccess::manager()->clearConnectionCache();
-        m_emulator.reset();
+        // No test here provokes a request that breaks the protocol on purpose.
+        const QString broken = m_google->firstProtocolBreak();
+        m_emulator = nullptr;
+        m_google.reset();
         m_env.reset();
+        QVERIFY2(broken.isEmpty(), qPrintable(broken));
     }
 
     void newSessionIsRequestedAndRemembered() {

@@ -50,7 +50,6 @@ class TestTokenService : public QObject {
     std::unique_ptr<TestEnvironment> m_env;
     std::shared_ptr<MemorySecretStore> m_store;
     double m_now = startTime;
-    bool m_oauthServed = false;
 
     // A manager signed in to the emulator with the given stored expiry text (absent: none).
     std::unique_ptr<AuthManager> signedInManager(const std::optional<QString>& expiry,
@@ -83,17 +82,12 @@ private Q_SLOTS:
     void initTestCase() {
         m_emulator = std::make_unique<DriveEmulator>();
         QVERIFY(m_emulator->start());
-        m_oauthServed = !DriveEmulator::defaultClientSecret().isEmpty();
         Endpoints::overrideBaseUrlForTesting(m_emulator->baseUrl());
-        if (m_oauthServed) {
-            QVERIFY(DriveEmulator::defaultClientSecret().contains(QLatin1Char('+')));
-            QVERIFY(DriveEmulator::defaultClientSecret().contains(QLatin1Char('/')));
-        }
+        // The built-in secret needs form encoding: '+' and '/' would be misread unescaped.
+        QVERIFY(DriveEmulator::defaultClientSecret().contains(QLatin1Char('+')));
+        QVERIFY(DriveEmulator::defaultClientSecret().contains(QLatin1Char('/')));
     }
     void init() {
-        const QByteArray name = QTest::currentTestFunction();
-        if (!m_oauthServed && name != "expiryText" && name != "expiryParsing" && name != "formEncoding")
-            QSKIP("this build's emulator serves no OAuth endpoints");
         m_env = std::make_unique<TestEnvironment>();
         m_now = startTime;
     }

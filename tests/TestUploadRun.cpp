@@ -1,8 +1,8 @@
 #include "DriveEmulator.h"
-#include "common/Endpoints.h"
 #include "common/NetworkError.h"
 #include "ledger/Ledger.h"
 #include "support/AwaitTask.h"
+#include "support/EmulatedGoogle.h"
 #include "support/SampleFiles.h"
 #include "support/TestEnvironment.h"
 #include "upload/SleepAssertionManager.h"
@@ -30,7 +30,8 @@ const QString sessionPath = QStringLiteral("/upload/drive/v3/files");
 struct Rig {
     TestEnvironment environment;
     QTemporaryDir media;
-    DriveEmulator emulator;
+    EmulatedGoogle google;
+    DriveEmulator& emulator = google.drive();
     std::unique_ptr<Ledger> ledger;
     std::unique_ptr<UploadEngine> engine;
     QString token;
@@ -46,12 +47,9 @@ struct Rig {
     std::function<void(const UploadProgressState&)> onSnapshot;
 
     bool start() {
-        if (!emulator.start())
+        if (!google.start())
             return false;
-        Endpoints::overrideBaseUrlForTesting(emulator.baseUrl());
-        token = emulator.mintTokens().accessToken;
-        if (token.isEmpty())
-            return false;
+        token = google.token();
         ledger = std::make_unique<Ledger>(environment.applicationFolder() + "/ledger.json");
         UploadAccount account;
         account.getValidAccessToken = [this]() -> QCoro::Task<QString> {
@@ -73,10 +71,8 @@ struct Rig {
         return true;
     }
 
-    ~Rig() {
-        engine.reset();
-        Endpoints::overrideBaseUrlForTesting(QUrl());
-    }
+    // The engine goes before the emulator it talks to.
+    ~Rig() { engine.reset(); }
 
     ScannedMediaItem file(const QString& name, qint64 size, const QDate& day = QDate(2026, 3, 14)) {
         SampleFiles::write(media.filePath(name), size, quint32(qHash(name)));
@@ -148,8 +144,7 @@ class TestUploadRun : public QObject {
 private slots:
     void emptyList() {
         Rig rig;
-        if (!rig.start())
-            QSKIP("the Drive emulator does not serve yet");
+        QVERIFY(rig.start());
         const UploadResult result = awaitTask(rig.run({}));
         QCOMPARE(result, UploadResult{});
         QVERIFY(!rig.engine->isUploading());
@@ -159,8 +154,7 @@ private slots:
 
     void ledgerSkipCloudSkipAndUpload() {
         Rig rig;
-        if (!rig.start())
-            QSKIP("the Drive emulator does not serve yet");
+        QVERIFY(rig.start());
         const ScannedMediaItem known = rig.file("known.mp4", 4000);
         const ScannedMediaItem inCloud = rig.file("incloud.mp4", 5000);
         ScannedMediaItem gone = rig.file("gone.mp4", 6000);
@@ -213,8 +207,7 @@ private slots:
     void dateFolders() {
         QFETCH(bool, dateFolders);
         Rig rig;
-        if (!rig.start())
-            QSKIP("the Drive emulator does not serve yet");
+        QVERIFY(rig.start());
         rig.dateFolders = dateFolders;
         const QList<ScannedMediaItem> items{rig.file("a.mp4", 1000, QDate(2026, 3, 14)),
                                             rig.file("b.mp4", 2000, QDate(2026, 3, 14)),
@@ -244,8 +237,7 @@ private slots:
 
     void tokenFailure() {
         Rig rig;
-        if (!rig.start())
-            QSKIP("the Drive emulator does not serve yet");
+        QVERIFY(rig.start());
         rig.tokenFails = true;
         QVERIFY_THROWS_EXCEPTION(NetworkError, awaitTask(rig.run({rig.file("a.mp4", 1000)})));
         QVERIFY(!rig.engine->isUploading());
@@ -256,8 +248,7 @@ private slots:
 
     void tokenRenewedDuringRun() {
         Rig rig;
-        if (!rig.start())
-            QSKIP("the Drive emulator does not serve yet");
+        QVERIFY(rig.start());
         const QList<ScannedMediaItem> items{rig.file("a.mp4", 1000), rig.file("b.mp4", 2000), rig.file("c.mp4", 3000)};
         // After the first file Drive stops accepting the token: the next item's request is refused once, a new
         // token is fetched and the request repeated.
@@ -279,8 +270,7 @@ private slots:
 
     void cancelDuringRun() {
         Rig rig;
-        if (!rig.start())
-            QSKIP("the Drive emulator does not serve yet");
+        QVERIFY(rig.start());
         const ScannedMediaItem big = rig.file("big.mp4", chunk + 1000);
         rig.onSnapshot = [&rig](const UploadProgressState&) { rig.engine->cancel(); };
         try {
@@ -300,8 +290,7 @@ private slots:
 
     void cancelDuringLastChunk() {
         Rig rig;
-        if (!rig.start())
-            QSKIP("the Drive emulator does not serve yet");
+        QVERIFY(rig.start());
         const ScannedMediaItem only = rig.file("only.mp4", 3000);
         rig.onSnapshot = [&rig](const UploadProgressState&) { rig.engine->cancel(); };
         const UploadResult result = awaitTask(rig.run({only}));
@@ -314,8 +303,7 @@ private slots:
 
     void newRunWaitsForCancelledRun() {
         Rig rig;
-        if (!rig.start())
-            QSKIP("the Drive emulator does not serve yet");
+        QVERIFY(rig.start());
         const ScannedMediaItem big = rig.file("big.mp4", chunk + 1000);
         const ScannedMediaItem next = rig.file("next.mp4", 2000);
         std::optional<QCoro::Task<UploadResult>> second;
@@ -343,8 +331,7 @@ private slots:
     void jumpQueue() {
         QFETCH(bool, paused);
         Rig rig;
-        if (!rig.start())
-            QSKIP("the Drive emulator does not serve yet");
+        QVERIFY(rig.start());
         const ScannedMediaItem a = rig.file("a.mp4", chunk + 1000);
         const ScannedMediaItem c = rig.file("c.mp4", 3000);
         const ScannedMediaItem b = rig.file("b.mp4", 2000);
@@ -381,8 +368,7 @@ private slots:
 
     void pauseCurrentThenResumeItem() {
         Rig rig;
-        if (!rig.start())
-            QSKIP("the Drive emulator does not serve yet");
+        QVERIFY(rig.start());
         const ScannedMediaItem a = rig.file("a.mp4", chunk + 1000);
         const ScannedMediaItem b = rig.file("b.mp4", chunk + 2000);
         const ScannedMediaItem c = rig.file("c.mp4", 3000);
@@ -407,8 +393,7 @@ private slots:
 
     void pausedItemNeverResumed() {
         Rig rig;
-        if (!rig.start())
-            QSKIP("the Drive emulator does not serve yet");
+        QVERIFY(rig.start());
         const ScannedMediaItem a = rig.file("a.mp4", chunk + 1000);
         const ScannedMediaItem b = rig.file("b.mp4", 2000);
         rig.onSnapshot = [&](const UploadProgressState& state) {
@@ -428,8 +413,7 @@ private slots:
 
     void cancelSingleItem() {
         Rig rig;
-        if (!rig.start())
-            QSKIP("the Drive emulator does not serve yet");
+        QVERIFY(rig.start());
         const ScannedMediaItem a = rig.file("a.mp4", chunk + 1000);
         const ScannedMediaItem b = rig.file("b.mp4", 2000);
         const ScannedMediaItem c = rig.file("c.mp4", 3000);
@@ -449,8 +433,7 @@ private slots:
 
     void pauseAndResumeAtChunkBoundary() {
         Rig rig;
-        if (!rig.start())
-            QSKIP("the Drive emulator does not serve yet");
+        QVERIFY(rig.start());
         const ScannedMediaItem a = rig.file("a.mp4", chunk + 1000);
         int puts = -1;
         rig.onSnapshot = [&](const UploadProgressState& state) {
@@ -479,8 +462,7 @@ private slots:
 
     void cancelWhilePaused() {
         Rig rig;
-        if (!rig.start())
-            QSKIP("the Drive emulator does not serve yet");
+        QVERIFY(rig.start());
         const ScannedMediaItem a = rig.file("a.mp4", chunk + 1000);
         rig.onSnapshot = [&](const UploadProgressState&) {
             rig.engine->pause();
