@@ -411,6 +411,29 @@ private slots:
         QVERIFY(sessions.readAll().contains("a.mp4"));
     }
 
+    // A request to set the current item aside, made once its last chunk has gone, ends with that item: the next
+    // file is not paused by it.
+    void preemptionDiesWithItsItem() {
+        Rig rig;
+        QVERIFY(rig.start());
+        const ScannedMediaItem a = rig.file("a.mp4", 3000);
+        const ScannedMediaItem b = rig.file("b.mp4", chunk + 1000);
+        bool requested = false;
+        rig.onSnapshot = [&](const UploadProgressState& state) {
+            if (state.currentFilename == "a.mp4" && state.currentFileProgress >= 1.0 && !requested) {
+                requested = true;
+                rig.engine->pauseCurrentItemAndProceedNext();
+            }
+        };
+        const UploadResult result = awaitTask(rig.run({a, b}));
+        QVERIFY(requested);
+        QCOMPARE(result, (UploadResult{2, 0, a.sizeBytes + b.sizeBytes}));
+        QCOMPARE(rig.completedNames(), (QStringList{"a.mp4", "b.mp4"}));
+        QVERIFY(rig.engine->pausedItemIds().isEmpty());
+        for (const ScannedMediaItem& item : {a, b})
+            verifyUploaded(rig, item);
+    }
+
     void cancelSingleItem() {
         Rig rig;
         QVERIFY(rig.start());
