@@ -147,25 +147,28 @@ private Q_SLOTS:
     void storedTokenOrRefresh_data() {
         QTest::addColumn<QString>("expiry"); // "<none>": no expiry stored
         QTest::addColumn<double>("clockOffset");
+        QTest::addColumn<bool>("forced"); // Drive refused the stored token
         QTest::addColumn<bool>("refreshes");
         const QString stored = TokenExpiry::format(startTime);
-        QTest::newRow("61 s before expiry") << stored << -61.0 << false;
-        QTest::newRow("60 s before expiry") << stored << -60.0 << true;
-        QTest::newRow("expired") << stored << 10.0 << true;
-        QTest::newRow("empty expiry") << QString() << -3600.0 << true;
-        QTest::newRow("expiry with a blank") << stored + QLatin1Char(' ') << -3600.0 << true;
-        QTest::newRow("no expiry") << QStringLiteral("<none>") << -3600.0 << true;
+        QTest::newRow("61 s before expiry") << stored << -61.0 << false << false;
+        QTest::newRow("60 s before expiry") << stored << -60.0 << false << true;
+        QTest::newRow("expired") << stored << 10.0 << false << true;
+        QTest::newRow("empty expiry") << QString() << -3600.0 << false << true;
+        QTest::newRow("expiry with a blank") << stored + QLatin1Char(' ') << -3600.0 << false << true;
+        QTest::newRow("no expiry") << QStringLiteral("<none>") << -3600.0 << false << true;
+        QTest::newRow("refused long before expiry") << stored << -3000.0 << true << true;
     }
     void storedTokenOrRefresh() {
         QFETCH(QString, expiry);
         QFETCH(double, clockOffset);
+        QFETCH(bool, forced);
         QFETCH(bool, refreshes);
         auto manager =
             signedInManager(expiry == QLatin1String("<none>") ? std::nullopt : std::optional<QString>(expiry));
         m_now = startTime + clockOffset;
         QSignalSpy published(manager.get(), &AuthManager::isAuthenticatedChanged);
 
-        const QString token = awaitTask(manager->getValidAccessToken());
+        const QString token = awaitTask(forced ? manager->refreshAccessToken() : manager->getValidAccessToken());
         QCOMPARE(tokenRequests(*m_emulator), refreshes ? 1 : 0);
         if (!refreshes) {
             QCOMPARE(token, QStringLiteral("stored-token"));

@@ -391,13 +391,22 @@ QCoro::Task<> AuthManager::exchangeCodeForTokens(QString code, QString verifier,
 }
 
 QCoro::Task<QString> AuthManager::getValidAccessToken() {
+    return accessToken(false);
+}
+
+QCoro::Task<QString> AuthManager::refreshAccessToken() {
+    return accessToken(true);
+}
+
+QCoro::Task<QString> AuthManager::accessToken(bool forceRefresh) {
     QPointer<AuthManager> self(this);
     co_await ready();
     if (!self)
         throw AuthError(AuthError::Kind::notAuthenticated);
 
     const std::optional<QString> accessToken = getSecureItem(accessTokenKey);
-    if (const std::optional<QString> expiryText = getSecureItem(tokenExpiryKey); expiryText && accessToken) {
+    if (const std::optional<QString> expiryText = getSecureItem(tokenExpiryKey);
+        expiryText && accessToken && !forceRefresh) {
         const std::optional<double> expiry = TokenExpiry::parse(*expiryText);
         if (expiry && now() < *expiry - 60)
             co_return *accessToken;

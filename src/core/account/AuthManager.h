@@ -90,6 +90,8 @@ public:
     // An access token valid for at least another 60 seconds, refreshed when needed.
     // Throws AuthError::notAuthenticated or NetworkError.
     QCoro::Task<QString> getValidAccessToken();
+    // A new access token whatever the stored expiry says: Drive refused the current one (revoked, clock skew).
+    QCoro::Task<QString> refreshAccessToken();
 
     void setBrowserOpener(BrowserOpener opener) { m_browserOpener = std::move(opener); }
     void setClock(Clock clock);
@@ -122,6 +124,7 @@ private:
 
     QCoro::Task<> exchangeCodeForTokens(QString code, QString verifier, QString clientId, QString clientSecret);
     double now() const;
+    QCoro::Task<QString> accessToken(bool forceRefresh);
 
     std::shared_ptr<SecretStore> m_secretStore;
     QString m_storagePath;
