@@ -77,7 +77,12 @@ void writeSessions(const QString& path, const LoadedSessions& loaded) {
         return;
     // Anyone holding a session URI can write into the session.
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    // Buffered bytes that find no space fail in flush(); commit() would still put the short file in place.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        file.cancelWriting();
+        return;
+    }
     file.commit();
 }
 

@@ -83,7 +83,8 @@ bool LedgerFile::write(const QString& path, const QMap<QString, LedgerEntry>& en
     if (!file.open(QIODevice::WriteOnly))
         return false;
     const QByteArray bytes = serialize(entries);
-    if (file.write(bytes) != bytes.size()) {
+    // Buffered bytes that find no space fail in flush(); commit() would still put the short file in place.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
         file.cancelWriting();
         return false;
     }
