@@ -1,10 +1,12 @@
 #include "upload/SourceFileReader.h"
 
 #include "upload/SourceFileError.h"
+#include "upload/UploadError.h"
 
 #include <QCoro/QCoroFuture>
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QtConcurrent>
 
 namespace {
@@ -18,9 +20,15 @@ struct SourceFileReader::State {
     qint64 expectedSize;
     QCryptographicHash md5;
     qint64 hashedUpTo = 0;
+    bool gone = false;
 
     // Runs on the thread pool. Returns an error text, empty on success.
     QString readAt(qint64 offset, qint64 length, QByteArray* out) {
+        // The open handle outlives an unmounted card: without this the upload would go on from a detached volume.
+        if (!QFileInfo::exists(file.fileName())) {
+            gone = true;
+            return file.fileName();
+        }
         if (file.size() != expectedSize)
             return changed();
         if (!file.seek(offset))
@@ -73,8 +81,7 @@ QCoro::Task<void> SourceFileReader::hashUpTo(qint64 offset) {
         return QString();
     });
     const QString error = co_await hashed;
-    if (!error.isEmpty())
-        throw SourceFileError(error);
+    throwIfFailed(error);
 }
 
 QCoro::Task<QByteArray> SourceFileReader::read(qint64 offset, qint64 length) {
@@ -87,9 +94,15 @@ QCoro::Task<QByteArray> SourceFileReader::read(qint64 offset, qint64 length) {
         return std::make_pair(error, data);
     });
     auto result = co_await read;
-    if (!result.first.isEmpty())
-        throw SourceFileError(result.first);
+    throwIfFailed(result.first);
     co_return std::move(result.second);
+}
+
+void SourceFileReader::throwIfFailed(const QString& error) const {
+    if (m_state->gone)
+        throw UploadError::fileNotFound();
+    if (!error.isEmpty())
+        throw SourceFileError(error);
 }
 
 qint64 SourceFileReader::hashedUpTo() const {

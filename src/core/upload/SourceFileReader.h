@@ -8,7 +8,8 @@
 
 // Reads one source file by seeking, on the thread pool, and keeps the MD5 of its content as it goes: every byte is
 // hashed once, in order, even when a stretch is read again after the server kept less than it was sent.
-// Throws SourceFileError when a read fails or the file's size is no longer the expected one.
+// Throws SourceFileError when a read fails or the file's size is no longer the expected one, and
+// UploadError::fileNotFound once the file is no longer at its path (the card was pulled).
 class SourceFileReader {
 public:
     SourceFileReader(QString path, qint64 expectedSize);
@@ -28,6 +29,8 @@ public:
     QString md5Hex() const;
 
 private:
+    void throwIfFailed(const QString& error) const;
+
     struct State;
     std::shared_ptr<State> m_state;
 };
