@@ -3,6 +3,7 @@
 #include <QCoro/QCoroTask>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -211,6 +212,13 @@ private Q_SLOTS:
         QCOMPARE(entries(m_folder), remaining);
         QVERIFY(helper.deleteErrorMessage().startsWith(error));
         QCOMPARE(helper.deleteErrorMessage().isEmpty(), error.isEmpty());
+        // Each file that stayed is named with its own reason.
+        QStringList failedNames;
+        for (const MediaDeletionHelper::Failure& failure : helper.lastBatchFailures()) {
+            QVERIFY(!failure.error.isEmpty());
+            failedNames.append(QFileInfo(failure.path).fileName());
+        }
+        QCOMPARE(failedNames, error.isEmpty() ? QStringList{} : QStringList{QStringLiteral("DJI_0002.MP4")});
         QCOMPARE(deleting.size(), 2);
         QVERIFY(!helper.isDeleting());
         QVERIFY(helper.itemsToBatchDelete().isEmpty());

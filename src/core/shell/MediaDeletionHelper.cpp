@@ -82,6 +82,7 @@ struct BatchOutcome {
     int removed = 0;
     qint64 freed = 0;
     std::optional<QString> lastError;
+    QList<MediaDeletionHelper::Failure> failures;
 };
 
 } // namespace
@@ -174,6 +175,7 @@ MediaDeletionHelper::executeBatchDelete(QList<ScannedMediaItem> items,
                 if (!removal.removed) {
                     // The companions of a file that stays belong with it.
                     result.lastError = removal.error;
+                    result.failures.append({path, removal.error});
                     continue;
                 }
                 ++result.removed;
@@ -189,6 +191,7 @@ MediaDeletionHelper::executeBatchDelete(QList<ScannedMediaItem> items,
         co_return;
     if (outcome.lastError && outcome.removed < items.size())
         setDeleteErrorMessage(QStringLiteral("部分文件删除失败: ") + *outcome.lastError);
+    m_lastBatchFailures = outcome.failures;
     if (onSuccess)
         onSuccess(outcome.removed, outcome.freed);
     setIsDeleting(false);

@@ -30,6 +30,12 @@ public:
     // Companion extensions, in the order they are looked for.
     static const QStringList companionExtensions;
 
+    // A media file of a batch that stayed where it was, and why.
+    struct Failure {
+        QString path;
+        QString error;
+    };
+
     // The mount point an item's file lives on; nothing outside it is touched. Called on a worker thread.
     using VolumeRootResolver = std::function<QString(const QString& filePath)>;
 
@@ -44,6 +50,8 @@ public:
     QString deleteErrorMessage() const { return m_deleteErrorMessage.value_or(QString()); }
     const std::optional<QString>& deleteErrorMessageValue() const { return m_deleteErrorMessage; }
     bool isDeleting() const { return m_isDeleting; }
+    // Every failure of the last batch, set before its onSuccess is called.
+    const QList<Failure>& lastBatchFailures() const { return m_lastBatchFailures; }
 
     void requestDelete(const ScannedMediaItem& item);
     // An empty list changes nothing.
@@ -82,5 +90,6 @@ private:
     bool m_showBatchDeleteConfirm = false;
     std::optional<QString> m_deleteErrorMessage;
     bool m_isDeleting = false;
+    QList<Failure> m_lastBatchFailures;
     VolumeRootResolver m_volumeRootOf;
 };
