@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The flags and operands of one command. Flags may stand anywhere; "--" ends them, so that an operand may start
+// with a dash. Anything else that starts with a dash is an unknown option.
+class CliArguments {
+public:
+    CliArguments(QString command, const QStringList& args, const QStringList& knownFlags);
+
+    bool isValid() const { return m_error.isEmpty(); }
+    bool has(const QString& flag) const { return m_flags.contains(flag); }
+    const QStringList& operands() const { return m_operands; }
+
+    // Prints the problem and the synopsis on stderr; returns the usage exit code.
+    int reportUsageError(const QString& synopsis) const;
+    // The same for a problem found later (too many operands, a flag missing).
+    int reportUsageError(const QString& problem, const QString& synopsis) const;
+
+private:
+    QString m_command;
+    QStringList m_flags;
+    QStringList m_operands;
+    QString m_error;
+};

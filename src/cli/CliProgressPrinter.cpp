@@ -1,0 +1,118 @@
+#include "CliProgressPrinter.h"
+
+#include "CliCommand.h"
+#include "shell/AppFormatters.h"
+
+#include <QLocale>
+
+#include <algorithm>
+
+#include <cmath>
+#include <unistd.h>
+
+namespace {
+
+constexpr int barWidth = 20;
+constexpr int nameWidth = 32;
+constexpr qint64 redrawIntervalMs = 100;
+
+QString shortened(const QString& name) {
+    if (name.size() <= nameWidth)
+        return name.leftJustified(nameWidth);
+    return name.left(nameWidth - 3) + QStringLiteral("...");
+}
+
+} // namespace
+
+CliProgressPrinter::CliProgressPrinter(bool terminal) : m_terminal(terminal) {}
+
+bool CliProgressPrinter::stderrIsTerminal() {
+    return ::isatty(STDERR_FILENO) == 1;
+}
+
+QString CliProgressPrinter::bytesText(qint64 bytes) {
+    return QLocale::c().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
+}
+
+void CliProgressPrinter::progress(const UploadProgressState& state) {
+    m_totalFiles = state.totalFiles;
+    if (m_pending) {
+        const Pending file = *m_pending;
+        m_pending.reset();
+        report(file, state.currentFileIndex == file.index);
+    }
+    m_lastSnapshotIndex = state.currentFileIndex;
+    m_lastState = state;
+    if (!m_terminal)
+        return;
+    if (m_barShown && m_sinceDraw.isValid() && m_sinceDraw.elapsed() < redrawIntervalMs &&
+        state.currentFileProgress < 1.0)
+        return;
+    drawBar();
+}
+
+void CliProgressPrinter::fileCompleted(const QString& filename, qint64 sizeBytes) {
+    if (m_pending) {
+        const Pending earlier = *m_pending;
+        m_pending.reset();
+        report(earlier, false);
+    }
+    const Pending file{filename, sizeBytes, ++m_completedCount};
+    if (m_lastSnapshotIndex == file.index)
+        report(file, false);
+    else
+        m_pending = file;
+}
+
+void CliProgressPrinter::message(const QString& text) {
+    clearBar();
+    cliErr(text + QLatin1Char('\n'));
+    if (m_terminal && m_lastState)
+        drawBar();
+}
+
+void CliProgressPrinter::finish() {
+    if (m_pending) {
+        const Pending file = *m_pending;
+        m_pending.reset();
+        report(file, false);
+    }
+    clearBar();
+    m_lastState.reset();
+}
+
+void CliProgressPrinter::report(const Pending& file, bool skipped) {
+    const QString total = m_totalFiles > 0 ? QString::number(m_totalFiles) : QStringLiteral("?");
+    const QString line = skipped
+                             ? QStringLiteral("[%1/%2] skipped %3 (already uploaded)")
+                                   .arg(QString::number(file.index), total, file.filename)
+                             : QStringLiteral("[%1/%2] uploaded %3 (%4)")
+                                   .arg(QString::number(file.index), total, file.filename, bytesText(file.sizeBytes));
+    clearBar();
+    cliErr(line + QLatin1Char('\n'));
+}
+
+void CliProgressPrinter::drawBar() {
+    if (!m_lastState)
+        return;
+    const UploadProgressState& state = *m_lastState;
+    const double fraction = std::clamp(state.currentFileProgress, 0.0, 1.0);
+    const int filled = int(std::lround(fraction * barWidth));
+    const QString bar = QString(filled, QLatin1Char('#')) + QString(barWidth - filled, QLatin1Char('-'));
+    const QString line = QStringLiteral("\r[%1/%2] %3 [%4] %5%  %6  %7 left\x1b[K")
+                             .arg(QString::number(state.currentFileIndex), QString::number(state.totalFiles),
+                                  shortened(state.currentFilename), bar,
+                                  QString::number(int(std::floor(fraction * 100))).rightJustified(3),
+                                  AppFormatters::formattedSpeed(state.speedBytesPerSec),
+                                  AppFormatters::formattedETA(state.estimatedSecondsRemaining));
+    cliErr(line);
+    m_barShown = true;
+    m_sinceDraw.start();
+}
+
+void CliProgressPrinter::clearBar() {
+    if (!m_barShown)
+        return;
+    cliErr(QStringLiteral("\r\x1b[K"));
+    m_barShown = false;
+}

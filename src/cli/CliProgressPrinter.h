@@ -1,0 +1,48 @@
+#pragma once
+
+#include "upload/UploadProgressState.h"
+
+#include <QElapsedTimer>
+#include <QString>
+
+#include <optional>
+
+// Shows a run's progress on stderr. On a terminal one bar is redrawn in place (file index, file name, percentage,
+// speed, time left); elsewhere only one plain line per finished or skipped file, so logs stay readable.
+class CliProgressPrinter {
+public:
+    explicit CliProgressPrinter(bool terminal);
+    static bool stderrIsTerminal();
+
+    void progress(const UploadProgressState& state);
+    // The engine reports a file as done: sent, or skipped because Drive or the ledger already holds it.
+    void fileCompleted(const QString& filename, qint64 sizeBytes);
+    // A line of its own that the bar does not overwrite.
+    void message(const QString& text);
+    // Reports the last file and takes the bar away.
+    void finish();
+
+    static QString bytesText(qint64 bytes);
+
+private:
+    struct Pending {
+        QString filename;
+        qint64 sizeBytes = 0;
+        int index = 0;
+    };
+
+    void report(const Pending& file, bool skipped);
+    void drawBar();
+    void clearBar();
+
+    bool m_terminal;
+    int m_completedCount = 0;
+    int m_totalFiles = 0;
+    int m_lastSnapshotIndex = 0;
+    // A file reported done before any snapshot of its own: the snapshot that follows tells a skip from a file that
+    // an earlier run had already finished sending.
+    std::optional<Pending> m_pending;
+    std::optional<UploadProgressState> m_lastState;
+    bool m_barShown = false;
+    QElapsedTimer m_sinceDraw;
+};

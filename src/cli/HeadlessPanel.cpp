@@ -1,0 +1,90 @@
+#include "HeadlessPanel.h"
+
+#include "CliCommand.h"
+#include "CliProgressPrinter.h"
+
+#include "account/AuthError.h"
+#include "account/AuthManager.h"
+#include "media/DeviceDetector.h"
+#include "panel/MenuBarViewModel.h"
+#include "platform/DesktopNotifier.h"
+#include "upload/UploadEngine.h"
+#include "upload/UploadError.h"
+#include "upload/UploadNotificationCenter.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+// A headless run reports on its own streams; a desktop notice would reach nobody or the wrong person.
+class SilentNotifier : public DesktopNotifier {
+public:
+    void sendNotification(const QString&, const QString&) override {}
+};
+
+HeadlessPanel::HeadlessPanel() : m_notifier(std::make_unique<SilentNotifier>()) {
+    MenuBarViewModel::Services services;
+    services.notifier = m_notifier.get();
+    m_panel = std::make_unique<MenuBarViewModel>(std::move(services));
+}
+
+HeadlessPanel::~HeadlessPanel() = default;
+
+QCoro::Task<std::optional<int>> HeadlessPanel::requireSignIn() {
+    AuthManager& manager = AuthManager::shared();
+    co_await manager.ready();
+    if (!manager.hasClientCredentials()) {
+        cliErr(AuthError(AuthError::Kind::missingClientCredentials).localizedDescription() + QLatin1Char('\n'));
+        co_return CliExit::notSignedIn;
+    }
+    if (!manager.isAuthenticated()) {
+        cliErr(AuthError(AuthError::Kind::notAuthenticated).localizedDescription() +
+               QStringLiteral("\nSign in first with 'tidemark-cli login'.\n"));
+        co_return CliExit::notSignedIn;
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<HeadlessPanel::SyncOutcome> HeadlessPanel::sync(QList<ScannedMediaItem> items,
+                                                            CliProgressPrinter& printer) {
+    const QMetaObject::Connection completions =
+        QObject::connect(UploadNotificationCenter::shared(), &UploadNotificationCenter::singleFileCompleted,
+                         m_panel.get(), [&printer](const QString&, const QString& filename, qint64 fileSize) {
+                             printer.fileCompleted(filename, fileSize);
+                         });
+    const UploadEngine::ProgressCallback onProgress = [&printer](const UploadProgressState& state) {
+        printer.progress(state);
+    };
+    SyncOutcome outcome;
+    try {
+        QCoro::Task<UploadResult> run = m_panel->uploadEngine().uploadItems(std::move(items), onProgress);
+        outcome.result = co_await run;
+    } catch (const UploadError& error) {
+        outcome.cancelled = error.kind() == UploadError::Kind::cancelled;
+        outcome.error = error.localizedDescription();
+    } catch (const TidemarkError& error) {
+        outcome.error = error.localizedDescription();
+    } catch (const std::exception& error) {
+        outcome.error = QString::fromUtf8(error.what());
+    }
+    QObject::disconnect(completions);
+    printer.finish();
+    co_return outcome;
+}
+
+void HeadlessPanel::cancel() {
+    m_panel->cancelUpload();
+}
+
+QString HeadlessPanel::summaryText(const UploadResult& result) {
+    return QStringLiteral("uploaded %1, skipped %2, bytes %3")
+        .arg(result.uploadedCount)
+        .arg(result.skippedCount)
+        .arg(result.totalBytesUploaded);
+}
+
+QString HeadlessPanel::summaryJson(const UploadResult& result) {
+    const QJsonObject object{{QStringLiteral("uploaded"), result.uploadedCount},
+                             {QStringLiteral("skipped"), result.skippedCount},
+                             {QStringLiteral("bytes"), result.totalBytesUploaded}};
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "upload/UploadResult.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class CliProgressPrinter;
+class SilentNotifier;
+class MenuBarViewModel;
+struct ScannedMediaItem;
+
+// The panel's objects without a window: the same scan, preselection, order, upload engine and deletion helper the
+// desktop panel uses, so the command line follows every rule of the panel. Nothing is posted to the desktop.
+class HeadlessPanel {
+public:
+    HeadlessPanel();
+    ~HeadlessPanel();
+
+    MenuBarViewModel& panel() const { return *m_panel; }
+
+    // Nothing when signed in; otherwise prints why not and gives the exit code.
+    static QCoro::Task<std::optional<int>> requireSignIn();
+
+    struct SyncOutcome {
+        std::optional<UploadResult> result; // set when the run ended normally
+        bool cancelled = false;
+        QString error; // the error's own description, as the panel shows it
+    };
+
+    // Uploads the items in the order given, reporting to the printer. Never throws.
+    QCoro::Task<SyncOutcome> sync(QList<ScannedMediaItem> items, CliProgressPrinter& printer);
+    // Stops the run at the next chunk boundary; its session stays for the next run to resume.
+    void cancel();
+
+    static QString summaryText(const UploadResult& result);
+    static QString summaryJson(const UploadResult& result);
+
+private:
+    std::unique_ptr<SilentNotifier> m_notifier;
+    std::unique_ptr<MenuBarViewModel> m_panel;
+};

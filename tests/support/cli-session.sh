@@ -1,0 +1,66 @@
+# Sourced by the tidemark-cli script tests: a standalone emulator on a free port, a signed-in account in the
+# private keyring (the browser's redirect goes to 127.0.0.1:8085, so callers hold that port's lock) and a tmpfs
+# card under a volume root of their own. Callers set -euo pipefail and define $work before sourcing.
+
+bin=${TIDEMARK_BIN_DIR:?}
+cli="$bin/tidemark-cli"
+emulator_pid=""
+cli_session_cleanup() {
+    [ -n "$emulator_pid" ] && kill "$emulator_pid" 2>/dev/null || true
+    for mount_point in "$work"/roots/* "$work"/cards/*; do
+        umount "$mount_point" 2>/dev/null || true
+    done
+    rm -rf "$work"
+}
+fail() { echo "FAIL: $*" >&2; exit 1; }
+# wait_until SECONDS COMMAND...: polls every 0.1 s.
+wait_until() {
+    local seconds=$1
+    shift
+    for _ in $(seq 1 $((seconds * 10))); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+admin() { curl -sf --max-time 10 -H 'Content-Type: application/json' -d "${2:-{\}}" "$base/_emulator/$1" >/dev/null; }
+state() { curl -sf --max-time 10 "$base/_emulator/state"; }
+
+start_emulator() {
+    client_id="cli-client.apps.googleusercontent.com"
+    client_secret="GOCSPX-cli-secret"
+    "$bin/tidemark-drive-emulator" --port 0 --client-id "$client_id" --client-secret "$client_secret" \
+        >"$work/emulator.out" 2>&1 &
+    emulator_pid=$!
+    wait_until 10 grep -q listening "$work/emulator.out" || fail "the emulator did not start"
+    base=$(sed -n 's/.*listening on \(http[^ ]*\).*/\1/p' "$work/emulator.out")
+    export TIDEMARK_GOOGLE_BASE_URL=$base
+}
+
+configure_client() {
+    "$cli" config set client-id "$client_id" >/dev/null
+    printf '%s' "$client_secret" | "$cli" config set client-secret - >/dev/null
+}
+
+sign_in() {
+    "$cli" login --no-browser >"$work/login.out" 2>"$work/login.err" &
+    local login=$!
+    wait_until 20 test -s "$work/login.out" || fail "login printed no URL: $(cat "$work/login.err")"
+    curl -sS -L --max-time 30 "$(head -n 1 "$work/login.out")" >/dev/null || fail "the browser's request failed"
+    wait "$login" || fail "login failed: $(cat "$work/login.err")"
+}
+
+# prepare_card NAME SIZE_MB: a tmpfs card with DCIM/100MEDIA outside the volume roots, to be filled first (the
+# detector looks at a volume when it is mounted); sets $staged.
+prepare_card() {
+    staged="$work/cards/$1"
+    mkdir -p "$staged"
+    mount -t tmpfs -o "size=${2}m" tmpfs "$staged" || { echo "skipped: this root may not mount file systems"; exit 77; }
+    mkdir -p "$staged/DCIM/100MEDIA"
+}
+# insert_card NAME: mounts the prepared card under the volume roots, as a card reader would; sets $card.
+insert_card() {
+    card="$work/roots/$1"
+    mkdir -p "$card"
+    mount --bind "$work/cards/$1" "$card" || fail "cannot mount the card $1"
+}

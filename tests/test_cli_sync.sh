@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# tidemark-cli sync on a real tmpfs card against the standalone emulator, signed in through the private
+# keyring (login's redirect goes to 127.0.0.1:8085: this test holds that port's lock): exit codes, a mixed card,
+# a second sync, an interrupted multi-chunk file resumed.
+set -euo pipefail
+[ "$(id -u)" = 0 ] || { echo "skipped: mounting a tmpfs needs root"; exit 77; }
+for program in tidemark-cli tidemark-drive-emulator; do
+    [ -x "${TIDEMARK_BIN_DIR:?}/$program" ] || { echo "skipped: $program is not built"; exit 77; }
+done
+command -v curl >/dev/null && command -v python3 >/dev/null || { echo "skipped: curl or python3 missing"; exit 77; }
+if [ -z "${TIDEMARK_KEYRING_SESSION:-}" ]; then
+    exec bash "${TIDEMARK_SOURCE_DIR:?}/tests/support/run-with-keyring.sh" bash "$0" "$@"
+fi
+
+work=$(mktemp -d)
+source "$TIDEMARK_SOURCE_DIR/tests/support/cli-session.sh"
+sync_pid=""
+trap '[ -n "$sync_pid" ] && kill -9 "$sync_pid" 2>/dev/null; cli_session_cleanup' EXIT
+export TZ=UTC TIDEMARK_VOLUME_ROOTS="$work/roots"
+mkdir -p "$work/roots"
+
+start_emulator
+prepare_card SD_CARD 160
+insert_card SD_CARD
+media="$card/DCIM/100MEDIA"
+head -c 12000000 /dev/urandom >"$media/DJI_20240115123045_0001_D.MP4"
+head -c 300000 /dev/urandom >"$media/DJI_20240115123045_0001_D.LRF" # proxy: a companion, never uploaded
+head -c 11000000 /dev/urandom >"$media/DJI_20240116080000_0002_D.MP4"
+head -c 4000 /dev/urandom >"$media/DJI_20240116080000_0002_D.THM"
+head -c 5000000 /dev/urandom >"$media/DJI_20240117080000_0003_D.MP4" # under 10 MB: junk
+head -c 4000 /dev/urandom >"$media/DJI_20240117080000_0003_D.LRF"
+head -c 300000 /dev/urandom >"$media/DJI_20240118080000_0004.JPG"
+big="$media/DJI_20240119080000_0005_D.MP4"
+big_size=41943040 # three chunks of 16 MiB at most
+head -c $big_size /dev/urandom >"$big"
+
+run() { # run EXPECTED_STATUS ARGS...: the cli's stdout in $work/out, stderr in $work/err
+    local expected=$1 status=0
+    shift
+    timeout 120 "$cli" "$@" >"$work/out" 2>"$work/err" </dev/null || status=$?
+    [ "$status" -eq "$expected" ] || fail "'$*' exited $status, not $expected: $(cat "$work/err")"
+}
+
+# No credentials, then credentials without a sign-in: exit 3, and Drive hears nothing.
+run 3 sync
+configure_client
+run 3 sync --json
+grep -q "尚未登录" "$work/err" || fail "no not-signed-in text: $(cat "$work/err")"
+[ "$(state | python3 -c 'import json,sys; print(len(json.load(sys.stdin)["requests"]))')" = 0 ] ||
+    fail "a sync without a sign-in reached Drive"
+
+sign_in
+run 2 sync --bogus
+run 2 sync "$media/DJI_20240115123045_0001_D.MP4" "$work/nowhere.MP4"
+grep -qF "$work/nowhere.MP4" "$work/err" || fail "the unknown path is not named: $(cat "$work/err")"
+run 0 --help
+run 0 sync --help
+
+# Interrupted in the middle of the big file: exit 130, the session keeps what the server holds.
+admin bandwidth '{"mbps": 60}'
+timeout 120 "$cli" sync "$big" >"$work/out" 2>"$work/err" </dev/null &
+sync_pid=$!
+stored_bytes() {
+    state | python3 -c 'import json,sys; print(max([s["storedBytes"] for s in json.load(sys.stdin)["sessions"]] or [0]))'
+}
+first_chunk_stored() { [ "$(stored_bytes)" -ge 16777216 ]; }
+wait_until 60 first_chunk_stored || fail "the first chunk never arrived: $(cat "$work/err")"
+kill -INT "$sync_pid"
+status=0
+wait "$sync_pid" || status=$?
+sync_pid=""
+[ "$status" -eq 130 ] || fail "an interrupted sync exited $status: $(cat "$work/err")"
+[ ! -s "$work/out" ] || fail "an interrupted sync printed a summary: $(cat "$work/out")"
+held=$(stored_bytes)
+[ "$held" -lt "$big_size" ] || fail "the interrupt came too late to test a resume"
+admin bandwidth '{"mbps": 0}'
+admin clear-requests
+
+# The whole card: the preselection in panel order, the big file resumed, junk left alone.
+run 0 sync --json
+python3 - "$work/out" <<'PY' || fail "summary $(cat "$work/out")"
+import json, sys
+assert json.load(open(sys.argv[1])) == {"uploaded": 4, "skipped": 0, "bytes": 12000000 + 11000000 + 300000 + 41943040}
+PY
+grep -q "uploaded DJI_20240119080000_0005_D.MP4" "$work/err" || fail "no line for a finished file: $(cat "$work/err")"
+"$cli" scan --json >"$work/scan.json"
+(cd "$media" && md5sum *) >"$work/md5"
+state >"$work/state.json"
+python3 - "$work" "$held" "$big_size" <<'PY'
+import json, sys
+work, held, big_size = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+state = json.load(open(f"{work}/state.json"))
+md5 = {name: digest for digest, name in (line.split() for line in open(f"{work}/md5"))}
+scan = {i["filename"]: i for i in json.load(open(f"{work}/scan.json"))["volumes"][0]["items"]}
+files = {f["id"]: f for f in state["files"]}
+uploaded = {f["name"]: f for f in state["files"] if f["mimeType"] != "application/vnd.google-apps.folder"}
+expected = ["DJI_20240115123045_0001_D.MP4", "DJI_20240116080000_0002_D.MP4", "DJI_20240118080000_0004.JPG",
+            "DJI_20240119080000_0005_D.MP4"]
+assert sorted(uploaded) == expected, sorted(uploaded)
+for name in expected:
+    f = uploaded[name]
+    assert f["md5Checksum"] == md5[name], name
+    date_folder = files[f["parents"][0]]
+    assert date_folder["name"] == scan[name]["creationDate"][:10], (name, date_folder["name"])
+    assert files[date_folder["parents"][0]]["name"] == "DJI_Media"
+    assert scan[name]["uploaded"] and not scan[name]["selected"], name
+# The resumed file sent only what the server lacked.
+sent = sum(r["bodySize"] for r in state["requests"] if r["method"] == "PUT")
+others = 12000000 + 11000000 + 300000
+assert sent - others == big_size - held, (sent, others, held)
+PY
+
+# A second sync finds nothing new; a named file already in Drive is skipped.
+admin clear-requests
+run 0 sync
+[ "$(cat "$work/out")" = "uploaded 0, skipped 0, bytes 0" ] || fail "second sync: $(cat "$work/out")"
+run 0 sync "$media/DJI_20240118080000_0004.JPG"
+[ "$(cat "$work/out")" = "uploaded 0, skipped 1, bytes 0" ] || fail "named synced file: $(cat "$work/out")"
+grep -q "skipped DJI_20240118080000_0004.JPG" "$work/err" || fail "no skip line: $(cat "$work/err")"
+state | python3 -c 'import json,sys; assert not [r for r in json.load(sys.stdin)["requests"] if r["method"] == "PUT"]' ||
+    fail "a synced file was sent again"
+
+echo "ok"
