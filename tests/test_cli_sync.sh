@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# tidemark-cli sync on a real tmpfs card against the standalone emulator, signed in through the private
+# tidemark-cli sync and clean on a real tmpfs card against the standalone emulator, signed in through the private
 # keyring (login's redirect goes to 127.0.0.1:8085: this test holds that port's lock): exit codes, a mixed card,
-# a second sync, an interrupted multi-chunk file resumed.
+# a second sync, an interrupted multi-chunk file resumed, clean of the synced media and their companions.
 set -euo pipefail
 [ "$(id -u)" = 0 ] || { echo "skipped: mounting a tmpfs needs root"; exit 77; }
 for program in tidemark-cli tidemark-drive-emulator; do
@@ -120,4 +120,18 @@ grep -q "skipped DJI_20240118080000_0004.JPG" "$work/err" || fail "no skip line:
 state | python3 -c 'import json,sys; assert not [r for r in json.load(sys.stdin)["requests"] if r["method"] == "PUT"]' ||
     fail "a synced file was sent again"
 
+# Clean: refused without --yes when stdin is no terminal; with it, the synced media and their companions go.
+run 2 clean --synced
+[ -f "$media/DJI_20240115123045_0001_D.MP4" ] || fail "clean without --yes deleted something"
+run 2 clean --yes
+run 0 clean --synced --yes --json
+python3 - "$work/out" <<'PY' || fail "clean summary $(cat "$work/out")"
+import json, sys
+assert json.load(open(sys.argv[1])) == {"deleted": 4, "freedBytes": 12000000 + 300000 + 11000000 + 4000 + 300000 + 41943040,
+                                        "failed": []}
+PY
+remaining=$(ls "$media" | tr '\n' ' ')
+[ "$remaining" = "DJI_20240117080000_0003_D.LRF DJI_20240117080000_0003_D.MP4 " ] || fail "left on the card: $remaining"
+run 0 clean --synced --yes
+[ "$(head -n 1 "$work/out")" = "Nothing to delete." ] || fail "second clean: $(cat "$work/out")"
 echo "ok"

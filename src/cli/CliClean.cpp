@@ -1,0 +1,118 @@
+#include "CliArguments.h"
+#include "CliCommand.h"
+#include "CliProgressPrinter.h"
+#include "HeadlessPanel.h"
+
+#include "panel/MenuBarViewModel.h"
+#include "shell/MediaDeletionHelper.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTextStream>
+
+#include <unistd.h>
+
+namespace {
+
+const QString synopsis = QStringLiteral("clean --synced [--yes] [--json]");
+
+// Asks on the terminal; anything but y or yes declines.
+bool confirmed(const QString& question) {
+    cliErr(question + QStringLiteral(" [y/N] "));
+    QTextStream input(stdin);
+    const QString answer = input.readLine().trimmed().toLower();
+    return answer == QLatin1String("y") || answer == QLatin1String("yes");
+}
+
+QCoro::Task<int> runClean(QStringList args) {
+    const CliArguments arguments(QStringLiteral("clean"), args,
+                                 {QStringLiteral("--synced"), QStringLiteral("--yes"), QStringLiteral("--json")});
+    if (!arguments.isValid())
+        co_return arguments.reportUsageError(synopsis);
+    if (!arguments.operands().isEmpty())
+        co_return arguments.reportUsageError(QStringLiteral("unexpected argument '%1'").arg(arguments.operands()[0]),
+                                             synopsis);
+    if (!arguments.has(QStringLiteral("--synced")))
+        co_return arguments.reportUsageError(QStringLiteral("say what to delete: --synced"), synopsis);
+    const bool json = arguments.has(QStringLiteral("--json"));
+    const bool assumeYes = arguments.has(QStringLiteral("--yes"));
+    if (!assumeYes && ::isatty(STDIN_FILENO) != 1)
+        co_return arguments.reportUsageError(
+            QStringLiteral("stdin is not a terminal, so nobody can confirm: add --yes to delete"), synopsis);
+
+    HeadlessPanel headless;
+    MenuBarViewModel& panel = headless.panel();
+    QCoro::Task<> scan = panel.scanAllConnectedVolumes();
+    co_await scan;
+    // The panel's "clean all synced": every synced item, which it only offers while nothing is selected.
+    panel.deselectAllItems();
+    panel.requestCleanAllSynced();
+    MediaDeletionHelper& helper = panel.deletionHelper();
+    const QList<ScannedMediaItem> items = helper.itemsToBatchDelete();
+    helper.setShowBatchDeleteConfirm(false);
+
+    int deleted = 0;
+    qint64 freedBytes = 0;
+    if (!items.isEmpty()) {
+        if (!assumeYes) {
+            qint64 total = 0;
+            for (const ScannedMediaItem& item : items)
+                total += item.sizeBytes;
+            if (!confirmed(QStringLiteral("Delete %1 synced file(s), %2, and their proxy and thumbnail files from the "
+                                          "connected volumes?")
+                               .arg(items.size())
+                               .arg(CliProgressPrinter::bytesText(total)))) {
+                cliErr(QStringLiteral("Nothing deleted.\n"));
+                co_return CliExit::failed;
+            }
+        }
+        const std::function<void(int, qint64)> onDone = [&](int removedCount, qint64 freed) {
+            deleted = removedCount;
+            freedBytes = freed;
+        };
+        QCoro::Task<> deletion = helper.executeBatchDelete(items, onDone);
+        co_await deletion;
+    }
+    const QList<MediaDeletionHelper::Failure> failures =
+        items.isEmpty() ? QList<MediaDeletionHelper::Failure>{} : helper.lastBatchFailures();
+
+    if (json) {
+        QJsonArray failed;
+        for (const MediaDeletionHelper::Failure& failure : failures)
+            failed.append(
+                QJsonObject{{QStringLiteral("path"), failure.path}, {QStringLiteral("error"), failure.error}});
+        const QJsonObject object{{QStringLiteral("deleted"), deleted},
+                                 {QStringLiteral("freedBytes"), freedBytes},
+                                 {QStringLiteral("failed"), failed}};
+        cliOut(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) + QLatin1Char('\n'));
+    } else if (items.isEmpty()) {
+        cliOut(QStringLiteral("Nothing to delete.\n"));
+    } else {
+        QString text = QStringLiteral("deleted %1, freed %2 bytes (%3)\n")
+                           .arg(deleted)
+                           .arg(freedBytes)
+                           .arg(CliProgressPrinter::bytesText(freedBytes));
+        for (const MediaDeletionHelper::Failure& failure : failures)
+            text += QStringLiteral("failed: %1: %2\n").arg(failure.path, failure.error);
+        cliOut(text);
+    }
+    co_return failures.isEmpty() ? CliExit::ok : CliExit::failed;
+}
+
+const CliRegistration registration({
+    QStringLiteral("clean"),
+    synopsis,
+    QStringLiteral("Delete the media already in Google Drive from the connected DJI volumes."),
+    QStringLiteral("Deletes every synced file (found in the ledger by name and size) of every connected DJI volume\n"
+                   "together with its proxy (.LRF) and thumbnail (.THM), as the panel's clean-up does. Junk and new\n"
+                   "files stay.\n\n"
+                   "  --synced  delete the synced files (required)\n"
+                   "  --yes     do not ask; without it the command asks on the terminal and refuses (exit 2)\n"
+                   "            when stdin is not one\n"
+                   "  --json    print {\"deleted\":N,\"freedBytes\":B,\"failed\":[{\"path\":...,\"error\":...}]}\n\n"
+                   "Exit 0 ok, 1 some files could not be deleted or the question was declined, 2 bad usage."),
+    runClean,
+});
+
+} // namespace
