@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # tidemark-cli sync and clean on a real tmpfs card against the standalone emulator, signed in through the private
-# keyring (login's redirect goes to 127.0.0.1:8085: this test holds that port's lock): exit codes, a mixed card,
-# a second sync, an interrupted multi-chunk file resumed, clean of the synced media and their companions.
+# keyring (login's redirect goes to 127.0.0.1:8085: this test holds that port's lock): exit codes, a mixed card, a
+# second sync, an interrupted multi-chunk file resumed, a failure, the bar on a terminal, clean of the synced media
+# and their companions.
 set -euo pipefail
 [ "$(id -u)" = 0 ] || { echo "skipped: mounting a tmpfs needs root"; exit 77; }
 for program in tidemark-cli tidemark-drive-emulator; do
@@ -57,7 +58,7 @@ run 0 --help
 run 0 sync --help
 
 # Interrupted in the middle of the big file: exit 130, the session keeps what the server holds.
-admin bandwidth '{"mbps": 60}'
+admin bandwidth '{"mbps": 24}' # a chunk takes over 5 s: time to interrupt the second one
 timeout 120 "$cli" sync "$big" >"$work/out" 2>"$work/err" </dev/null &
 sync_pid=$!
 stored_bytes() {
@@ -70,10 +71,15 @@ status=0
 wait "$sync_pid" || status=$?
 sync_pid=""
 [ "$status" -eq 130 ] || fail "an interrupted sync exited $status: $(cat "$work/err")"
-[ ! -s "$work/out" ] || fail "an interrupted sync printed a summary: $(cat "$work/out")"
+[ ! -s "$work/out" ] || fail "an interrupted sync printed a summary: $(cat "$work/out") $(cat "$work/err")"
 held=$(stored_bytes)
 [ "$held" -lt "$big_size" ] || fail "the interrupt came too late to test a resume"
 admin bandwidth '{"mbps": 0}'
+
+# A failure: exit 1 and the error's own description on a line of its own.
+admin fail '{"count": 1, "method": "POST", "path": "/upload/drive/v3/files", "status": 403, "body": "quota gone"}'
+run 1 sync "$media/DJI_20240118080000_0004.JPG"
+[ "$(tail -n 1 "$work/err")" = "初始化 Google Drive 上传会话失败: quota gone" ] || fail "failure text: $(cat "$work/err")"
 admin clear-requests
 
 # The whole card: the preselection in panel order, the big file resumed, junk left alone.
@@ -117,6 +123,10 @@ run 0 sync
 run 0 sync "$media/DJI_20240118080000_0004.JPG"
 [ "$(cat "$work/out")" = "uploaded 0, skipped 1, bytes 0" ] || fail "named synced file: $(cat "$work/out")"
 grep -q "skipped DJI_20240118080000_0004.JPG" "$work/err" || fail "no skip line: $(cat "$work/err")"
+# On a terminal the progress is a bar redrawn in place.
+script -qec "timeout 60 '$cli' sync '$media/DJI_20240118080000_0004.JPG'" /dev/null </dev/null >"$work/tty"
+grep -q $'\r\[1/1\] DJI_20240118080000_0004.JPG .*100%' "$work/tty" || fail "no bar on a terminal: $(cat -v "$work/tty")"
+grep -q "uploaded 0, skipped 1, bytes 0" "$work/tty" || fail "terminal summary: $(cat -v "$work/tty")"
 state | python3 -c 'import json,sys; assert not [r for r in json.load(sys.stdin)["requests"] if r["method"] == "PUT"]' ||
     fail "a synced file was sent again"
 

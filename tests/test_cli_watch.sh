@@ -51,9 +51,11 @@ insert_card SECOND
 second=$card
 expect_event "summary: $second: uploaded 2, skipped 0, bytes 12200000"
 grep -qxF "sync started: $second, 2 file(s), 12200000 bytes" "$work/events" || fail "no start line: $(cat "$work/events")"
+[ "$(grep -c '^\[[12]/2\] uploaded DJI_20240202100000_' "$work/progress")" = 2 ] ||
+    fail "each run numbers its own files: $(cat "$work/progress")"
 
 # A card pulled during its sync: an error line for it, and the watcher carries on with the next card.
-admin bandwidth '{"mbps": 40}'
+admin bandwidth '{"mbps": 24}'
 prepare_card THIRD 64
 head -c 40000000 /dev/urandom >"$staged/DCIM/100MEDIA/DJI_20240203100000_0001_D.MP4"
 insert_card THIRD

@@ -78,7 +78,11 @@ void CliProgressPrinter::finish() {
         report(file, false);
     }
     clearBar();
+    // The next run numbers its files from one again.
     m_lastState.reset();
+    m_completedCount = 0;
+    m_lastSnapshotIndex = 0;
+    m_totalFiles = 0;
 }
 
 void CliProgressPrinter::report(const Pending& file, bool skipped) {

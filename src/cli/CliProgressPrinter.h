@@ -19,7 +19,7 @@ public:
     void fileCompleted(const QString& filename, qint64 sizeBytes);
     // A line of its own that the bar does not overwrite.
     void message(const QString& text);
-    // Reports the last file and takes the bar away.
+    // Reports the last file and takes the bar away; the printer is then ready for another run.
     void finish();
 
     static QString bytesText(qint64 bytes);

@@ -88,8 +88,14 @@ QCoro::Task<int> runWatch(QStringList args) {
             continue;
         }
         const ConnectedDevice device = pending.takeFirst();
-        QCoro::Task<> scan = panel.scanAllConnectedVolumes();
-        co_await scan;
+        // The panel also rescans by itself when volumes come and go, and a scan started before this volume
+        // appeared may publish after ours: scan again until the results hold the volume.
+        for (int attempt = 0; attempt < 5 && !stopped && known.contains(device.id()); ++attempt) {
+            QCoro::Task<> scan = panel.scanAllConnectedVolumes();
+            co_await scan;
+            if (panel.volumeScanResults().contains(device.id()))
+                break;
+        }
         if (stopped)
             break;
         if (!known.contains(device.id()))
