@@ -5,7 +5,6 @@
 UploadAccount UploadAccount::fromAuthManager(AuthManager& manager) {
     UploadAccount account;
     account.getValidAccessToken = [&manager]() { return manager.getValidAccessToken(); };
-    // The account offers no forced refresh yet: a refused token is asked for again, which renews it near expiry.
     account.refreshAccessToken = [&manager]() { return manager.refreshAccessToken(); };
     account.getTargetFolder = [&manager] { return manager.getTargetFolder(); };
     account.getCreateDateSubfolder = [&manager] { return manager.getCreateDateSubfolder(); };
