@@ -1,0 +1,303 @@
+// tidemark-cli sync killed with SIGKILL at five points of a multi-chunk upload, then run again: Drive ends with
+// exactly one byte-identical copy of every file, each with its ledger record, and both JSON files stay readable.
+// Runs as TIDEMARK_KEYRING_SESSION inside a private D-Bus session with an unlocked gnome-keyring, because the CLI
+// keeps its tokens in the keyring; the card is a real tmpfs, so it needs root.
+#include "DriveEmulator.h"
+#include "account/AuthConfig.h"
+#include "account/AuthManager.h"
+#include "account/TokenExpiry.h"
+#include "common/Endpoints.h"
+#include "ledger/Ledger.h"
+#include "platform/QtKeychainSecretStore.h"
+#include "support/AwaitTask.h"
+#include "support/SampleFiles.h"
+#include "support/TestEnvironment.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+constexpr qint64 chunk = 16777216;
+constexpr qint64 bigSize = 2 * chunk + 8 * 1024 * 1024; // three chunks, the last one long enough to be caught in
+const QString sessionPath = QStringLiteral("/upload/drive/v3/files");
+const QString bigName = QStringLiteral("DJI_20260314120300_0003_D.MP4");
+
+struct Source {
+    QString name;
+    qint64 size;
+    QString md5;
+    QString fingerprint;
+};
+
+enum class KillPoint { afterSessionCreated, midChunk, rightAfterChunk, duringFinalChunk, afterCompletion };
+
+QString cliPath() {
+    return QStringLiteral(TIDEMARK_BIN_DIR "/tidemark-cli");
+}
+
+} // namespace
+
+class TestSyncKilled : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestEnvironment> m_environment;
+    std::unique_ptr<DriveEmulator> m_emulator;
+    QTemporaryDir m_volumes;
+    QString m_card;
+    bool m_mounted = false;
+    QList<Source> m_sources;
+
+    QString appFile(const QString& name) const { return m_environment->applicationFolder() + QLatin1Char('/') + name; }
+
+    std::optional<QJsonObject> jsonFile(const QString& name) const {
+        QFile file(appFile(name));
+        if (!file.open(QIODevice::ReadOnly))
+            return QJsonObject();
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+        if (error.error != QJsonParseError::NoError || !document.isObject())
+            return std::nullopt;
+        return document.object();
+    }
+
+    std::optional<DriveEmulator::Session> bigSession() const {
+        for (const DriveEmulator::Session& session : m_emulator->sessions())
+            if (session.name == bigName)
+                return session;
+        return std::nullopt;
+    }
+
+    QProcess* startSync() {
+        auto* process = new QProcess(this);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TIDEMARK_GOOGLE_BASE_URL"), m_emulator->baseUrl().toString());
+        environment.insert(QStringLiteral("TIDEMARK_VOLUME_ROOTS"), m_volumes.path());
+        process->setProcessEnvironment(environment);
+        process->start(cliPath(), {QStringLiteral("sync")});
+        return process;
+    }
+
+    // Drive holds at most one copy of each file, each byte-identical with a ledger record; the JSON files parse.
+    void verifySurvived(bool pendingAllowed) {
+        const std::optional<QJsonObject> ledger = jsonFile("ledger.json");
+        const std::optional<QJsonObject> sessions = jsonFile("resumable_sessions.json");
+        QVERIFY2(ledger, "ledger.json is not a JSON object");
+        QVERIFY2(sessions, "resumable_sessions.json is not a JSON object");
+        for (const Source& source : m_sources) {
+            QList<DriveEmulator::File> copies;
+            for (const DriveEmulator::File& file : m_emulator->files())
+                if (file.name == source.name && !file.isFolder())
+                    copies.append(file);
+            QVERIFY2(copies.size() <= 1, qPrintable(source.name + " is in Drive more than once"));
+            if (copies.isEmpty()) {
+                QVERIFY2(pendingAllowed, qPrintable(source.name + " never reached Drive"));
+                continue;
+            }
+            QCOMPARE(copies.first().size, source.size);
+            QCOMPARE(copies.first().md5, source.md5);
+            if (!pendingAllowed) {
+                // A record written before the kill may be missing until the next run reconciles it.
+                const QString recorded = ledger->value(source.fingerprint).toObject().value("cloudFileId").toString();
+                QVERIFY2(recorded == copies.first().id || recorded == QStringLiteral("cloud_reconciled"),
+                         qPrintable(source.name + " has no ledger record: " + recorded));
+            }
+        }
+        // A session may outlive a kill that came after Drive finished the file; it then names a finished copy.
+        for (const QString& path : sessions->keys()) {
+            const QString name = QFileInfo(path).fileName();
+            QVERIFY2(pendingAllowed || std::any_of(m_emulator->files().cbegin(), m_emulator->files().cend(),
+                                                   [&](const DriveEmulator::File& file) { return file.name == name; }),
+                     qPrintable(name + " still has a session and no copy in Drive"));
+        }
+    }
+
+    QStringList bigChunkRanges() const {
+        QStringList ranges;
+        for (const auto& request : m_emulator->requests()) {
+            const QString range = QString::fromLatin1(request.header("Content-Range"));
+            if (request.method == "PUT" && request.path == sessionPath &&
+                range.endsWith(QStringLiteral("/%1").arg(bigSize)) && !range.startsWith(QStringLiteral("bytes */")))
+                ranges.append(range);
+        }
+        return ranges;
+    }
+
+private slots:
+    void initTestCase() {
+        if (qEnvironmentVariableIsEmpty("TIDEMARK_KEYRING_SESSION"))
+            QSKIP("needs the private keyring session of support/run-with-keyring.sh");
+        if (!QFile::exists(cliPath()))
+            QSKIP("tidemark-cli is not built");
+        QProcess help;
+        help.start(cliPath(), {QStringLiteral("sync"), QStringLiteral("--help")});
+        if (!help.waitForFinished(30000) || help.exitCode() != 0)
+            QSKIP("this tidemark-cli has no sync command");
+        if (geteuid() != 0)
+            QSKIP("mounting a card needs root");
+    }
+
+    void init() {
+        m_environment = std::make_unique<TestEnvironment>();
+        m_emulator = std::make_unique<DriveEmulator>();
+        QVERIFY2(m_emulator->start(), "the Drive emulator did not start");
+        Endpoints::overrideBaseUrlForTesting(m_emulator->baseUrl());
+
+        m_card = m_volumes.path() + QStringLiteral("/POCKET3");
+        QVERIFY(QDir().mkpath(m_card));
+        if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=96m", "tmpfs", m_card}) != 0)
+            QSKIP("this root may not mount file systems");
+        m_mounted = true;
+        const QString media = m_card + QStringLiteral("/DCIM/100MEDIA/");
+        QVERIFY(QDir().mkpath(media));
+        m_sources = {{bigName, bigSize, {}, {}},
+                     {"DJI_20260314120200_0002_D.MP4", 12000000, {}, {}},
+                     {"DJI_20260314120100_0001_D.JPG", 5000, {}, {}}};
+        quint32 seed = 1;
+        for (Source& source : m_sources) {
+            source.md5 = SampleFiles::write(media + source.name, source.size, seed++);
+            source.fingerprint = Ledger::calculateFingerprintSync(media + source.name, source.size).value_or("");
+        }
+
+        // Signed in: the secrets go into the keyring now, so the first sync needs no take-over of its own.
+        const DriveEmulator::Tokens tokens = m_emulator->mintTokens();
+        AuthConfig config;
+        config.clientId = DriveEmulator::defaultClientId();
+        config.clientSecret = DriveEmulator::defaultClientSecret();
+        config.accessToken = tokens.accessToken;
+        config.refreshToken = tokens.refreshToken;
+        config.tokenExpiry = TokenExpiry::format(double(QDateTime::currentSecsSinceEpoch() + tokens.expiresIn));
+        config.targetFolder = QStringLiteral("Trips");
+        QVERIFY(QDir().mkpath(m_environment->applicationFolder()));
+        QFile auth(appFile("auth.json"));
+        QVERIFY(auth.open(QIODevice::WriteOnly));
+        auth.write(config.toJson(QSet<QString>(AuthConfig::secretKeys().cbegin(), AuthConfig::secretKeys().cend())));
+        auth.close();
+        AuthManager manager(std::make_shared<QtKeychainSecretStore>());
+        awaitTask(manager.ready());
+        QVERIFY(awaitTask(manager.flushSecrets()));
+        QVERIFY(manager.isAuthenticated());
+    }
+
+    void cleanup() {
+        if (m_mounted)
+            QProcess::execute("umount", {"-l", m_card});
+        m_mounted = false;
+        Endpoints::overrideBaseUrlForTesting(QUrl());
+        m_emulator.reset();
+        m_environment.reset();
+    }
+
+    void killedThenRunAgain_data() {
+        QTest::addColumn<KillPoint>("point");
+        QTest::addColumn<QString>("resumedAt"); // the big clip's first chunk in the second sync; empty: none sent
+        QTest::newRow("after session creation: the stored session is taken up again")
+            << KillPoint::afterSessionCreated << QStringLiteral("bytes 0-16777215/41943040");
+        QTest::newRow("mid-chunk: resumes at the last chunk Drive confirmed")
+            << KillPoint::midChunk << QStringLiteral("bytes 16777216-33554431/41943040");
+        QTest::newRow("right after a chunk: nothing Drive holds is sent again")
+            << KillPoint::rightAfterChunk << QStringLiteral("bytes 16777216-33554431/41943040");
+        QTest::newRow("during the final chunk: only the final chunk is sent again")
+            << KillPoint::duringFinalChunk << QStringLiteral("bytes 33554432-41943039/41943040");
+        QTest::newRow("after completion, before the ledger write: no second copy, the record is made")
+            << KillPoint::afterCompletion << QString();
+    }
+
+    void killedThenRunAgain() {
+        QFETCH(KillPoint, point);
+        QFETCH(QString, resumedAt);
+
+        // About 1.7 s per chunk: wide enough windows to kill inside, even on a busy machine.
+        m_emulator->setBandwidthMbps(80);
+        QProcess* first = startSync();
+        const auto reap = qScopeGuard([first] {
+            if (first->state() != QProcess::NotRunning) {
+                first->kill();
+                first->waitForFinished(10000);
+            }
+        });
+        QVERIFY2(first->waitForStarted(10000), qPrintable(first->errorString()));
+
+        const auto stored = [this] { return bigSession() ? bigSession()->storedBytes : qint64(-1); };
+        bool reached = false;
+        switch (point) {
+        case KillPoint::afterSessionCreated:
+            // Created and remembered by the CLI, first chunk still on its way.
+            reached = QTest::qWaitFor(
+                [&] {
+                    QFile sessions(appFile("resumable_sessions.json"));
+                    return bigSession() && sessions.open(QIODevice::ReadOnly) &&
+                           sessions.readAll().contains(bigName.toUtf8());
+                },
+                60000);
+            break;
+        case KillPoint::midChunk:
+            reached = QTest::qWaitFor([&] { return stored() >= chunk; }, 60000);
+            QTest::qWait(300);
+            break;
+        case KillPoint::rightAfterChunk:
+            reached = QTest::qWaitFor([&] { return stored() >= chunk; }, 60000);
+            break;
+        case KillPoint::duringFinalChunk:
+            reached = QTest::qWaitFor([&] { return stored() >= 2 * chunk; }, 60000);
+            QTest::qWait(150);
+            break;
+        case KillPoint::afterCompletion:
+            reached = QTest::qWaitFor([&] { return bigSession() && !bigSession()->fileId.isEmpty(); }, 60000);
+            break;
+        }
+        QVERIFY2(reached, qPrintable(QString::fromUtf8(first->readAllStandardError())));
+        QVERIFY2(first->state() == QProcess::Running, "the sync ended before it could be killed");
+        ::kill(pid_t(first->processId()), SIGKILL);
+        QVERIFY(first->waitForFinished(10000));
+        QCOMPARE(first->exitStatus(), QProcess::CrashExit);
+        const qint64 heldAtKill = stored();
+        if (point == KillPoint::afterCompletion) {
+            // The point was hit: Drive has the file, the ledger does not know it yet.
+            QVERIFY(!jsonFile("ledger.json")->contains(m_sources.first().fingerprint));
+        }
+        verifySurvived(true);
+        if (QTest::currentTestFailed())
+            return;
+
+        m_emulator->setBandwidthMbps(0);
+        m_emulator->clearRequests();
+        QProcess* second = startSync();
+        QVERIFY(second->waitForFinished(120000));
+        QVERIFY2(second->exitStatus() == QProcess::NormalExit && second->exitCode() == 0,
+                 qPrintable(QString::fromUtf8(second->readAllStandardError())));
+        verifySurvived(false);
+        const QStringList ranges = bigChunkRanges();
+        if (resumedAt.isEmpty()) {
+            QVERIFY2(ranges.isEmpty(), qPrintable(ranges.join(", ")));
+        } else {
+            QVERIFY2(!ranges.isEmpty(), "the big clip was not sent again");
+            // Nothing Drive held at the kill is sent again.
+            QCOMPARE(ranges.first(), resumedAt);
+            QVERIFY(heldAtKill <= ranges.first().section(' ', 1).section('-', 0, 0).toLongLong());
+        }
+        // One session for the clip across both runs: the stored one was taken up, never replaced.
+        int bigSessions = 0;
+        for (const DriveEmulator::Session& session : m_emulator->sessions())
+            bigSessions += session.name == bigName ? 1 : 0;
+        QCOMPARE(bigSessions, 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSyncKilled)
+#include "TestSyncKilled.moc"
