@@ -201,6 +201,24 @@ private Q_SLOTS:
         QCOMPARE(f.panel->checklist()->rowCount(), 0);
     }
 
+    // A scan that started before the card was pulled finishes after the rescan that followed: its results are
+    // out of date and must not replace the newer, empty ones.
+    void olderScanNeverPublishesOverANewerOne() {
+        PanelFixture f(true, true);
+        const QString card = f.addCard(QStringLiteral("SD_CARD"));
+        for (int i = 0; i < 3000; ++i)
+            makeFile(f.mediaPath(card, QStringLiteral("DJI_%1.JPG").arg(i, 4, 10, QLatin1Char('0'))), 1);
+        f.mount(card);
+        QCOMPARE(f.panel->allScannedItems().size(), 3000);
+
+        QCoro::Task<> older = f.panel->scanAllConnectedVolumes();
+        f.unmount(card); // the detector's event starts the newer scan, which has nothing to read
+        QCoro::waitFor(std::move(older));
+        QVERIFY(f.panel->volumeScanResults().isEmpty());
+        QVERIFY(f.panel->allScannedItems().isEmpty());
+        QVERIFY(!f.panel->isScanning());
+    }
+
     void twoCardsLabelEveryRow() {
         PanelFixture f(true, true);
         const QString a = f.addCard(QStringLiteral("SD_CARD"));

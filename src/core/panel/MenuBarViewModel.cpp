@@ -238,6 +238,7 @@ void MenuBarViewModel::rescanLater() {
 
 QCoro::Task<> MenuBarViewModel::scanAllConnectedVolumes() {
     QPointer<MenuBarViewModel> self(this);
+    const quint64 generation = ++m_scanGeneration;
     setIsScanning(true);
     const QList<ConnectedDevice> devices = m_detector->connectedDevices();
     if (devices.isEmpty()) {
@@ -259,14 +260,14 @@ QCoro::Task<> MenuBarViewModel::scanAllConnectedVolumes() {
     QSet<QString> newSelection = m_selectedItemIds;
     QSet<QString> newUploaded;
     co_await m_ledger->waitUntilLoaded();
-    if (!self)
+    if (!self || generation != m_scanGeneration)
         co_return;
     for (const ConnectedDevice& device : devices) {
         // Named first: g++ 12 destroys temporaries inside a co_await expression
         // twice.
         QCoro::Task<ScanResult> scan = m_scanner.scan(device.dcimURL, minVideoSizeBytes);
         ScanResult result = co_await scan;
-        if (!self)
+        if (!self || generation != m_scanGeneration)
             co_return;
         for (const ScannedMediaItem& item : result.items) {
             const QString id = item.id();

@@ -202,6 +202,8 @@ private:
     QHash<QString, ScanResult> m_volumeScanResults;
     bool m_isScanning = false;
     QSet<QString> m_selectedItemIds;
+    // Scans overlap (mounts, manual rescans, the end of a sync); only the newest one publishes.
+    quint64 m_scanGeneration = 0;
     QSet<QString> m_uploadedItemIds;
     std::optional<QString> m_uploadErrorMessage;
     std::optional<QString> m_uploadSuccessMessage;
