@@ -11,6 +11,7 @@
 #include "upload/UploadError.h"
 #include "upload/UploadNotificationCenter.h"
 
+#include <QCoro/QCoroSignal>
 #include <QTimer>
 #include <QVariantMap>
 
@@ -236,6 +237,14 @@ void MenuBarViewModel::rescanLater() {
     QTimer::singleShot(0, this, [this] { scanAllConnectedVolumes(); });
 }
 
+// An overtaken scan returns with the newest one, so whoever awaits a scan sees current results.
+QCoro::Task<> MenuBarViewModel::newestScanFinished() {
+    if (!m_isScanning)
+        co_return;
+    auto finished = qCoro(this, &MenuBarViewModel::scanFinished);
+    co_await finished;
+}
+
 QCoro::Task<> MenuBarViewModel::scanAllConnectedVolumes() {
     QPointer<MenuBarViewModel> self(this);
     const quint64 generation = ++m_scanGeneration;
@@ -260,15 +269,23 @@ QCoro::Task<> MenuBarViewModel::scanAllConnectedVolumes() {
     QSet<QString> newSelection = m_selectedItemIds;
     QSet<QString> newUploaded;
     co_await m_ledger->waitUntilLoaded();
-    if (!self || generation != m_scanGeneration)
+    if (!self)
         co_return;
+    if (generation != m_scanGeneration) {
+        co_await newestScanFinished();
+        co_return;
+    }
     for (const ConnectedDevice& device : devices) {
         // Named first: g++ 12 destroys temporaries inside a co_await expression
         // twice.
         QCoro::Task<ScanResult> scan = m_scanner.scan(device.dcimURL, minVideoSizeBytes);
         ScanResult result = co_await scan;
-        if (!self || generation != m_scanGeneration)
+        if (!self)
             co_return;
+        if (generation != m_scanGeneration) {
+            co_await newestScanFinished();
+            co_return;
+        }
         for (const ScannedMediaItem& item : result.items) {
             const QString id = item.id();
             if (m_ledger->isUploaded(item.filename, item.sizeBytes))

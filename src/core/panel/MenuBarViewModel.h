@@ -156,6 +156,7 @@ Q_SIGNALS:
     void syncFinished();
 
 private:
+    QCoro::Task<> newestScanFinished();
     QCoro::Task<> runSync(QList<ScannedMediaItem> items);
     QCoro::Task<> executeSingleDelete(ScannedMediaItem item);
     QCoro::Task<> executeBatchDelete(QList<ScannedMediaItem> items);
