@@ -1,14 +1,11 @@
 // How fast the Drive emulator takes in one 1 GiB resumable PUT sent by curl, against curl sending the same request to a
 // bare loopback sink that only counts bytes. A ratio near 1 means the emulator is not what limits an upload.
-// Prints: emulator ingest 1 GiB PUT with curl: X MB/s, bare loopback sink Y MB/s, ratio X/Y
+// Prints: emulator ingest 1 GiB PUT with curl: X MB/s, bare loopback sink Y MB/s, load L, ratio X/Y
 
+#include "BenchSupport.h"
 #include "DriveEmulator.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryFile>
 
 #include <arpa/inet.h>
@@ -17,7 +14,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,22 +21,6 @@
 namespace {
 
 constexpr qint64 kSize = qint64(1) << 30;
-
-QString scratchFolder() {
-    const QFileInfo shm(QStringLiteral("/dev/shm"));
-    return shm.isDir() && shm.isWritable() ? shm.absoluteFilePath() : QDir::tempPath();
-}
-
-// Runs curl; returns its standard output, or nothing when it failed.
-std::optional<QByteArray> curl(const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral("curl"), arguments);
-    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        std::fprintf(stderr, "curl failed: %s\n", process.readAllStandardError().constData());
-        return std::nullopt;
-    }
-    return process.readAllStandardOutput();
-}
 
 // One connection, one request: reads the headers and Content-Length bytes, answers 200.
 class Sink {
@@ -101,28 +81,12 @@ private:
     std::thread m_thread;
 };
 
-// Seconds for one PUT of the whole file, or a negative value when it did not answer the expected status.
-double timedPut(const QString& url, const QString& path, const QString& expectedStatus) {
-    QElapsedTimer timer;
-    timer.start();
-    const auto status = curl({QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
-                              QStringLiteral("-w"), QStringLiteral("%{http_code}"), QStringLiteral("-H"),
-                              QStringLiteral("Content-Range: bytes 0-%1/%2").arg(kSize - 1).arg(kSize),
-                              QStringLiteral("-T"), path, url});
-    const double seconds = double(timer.nsecsElapsed()) / 1e9;
-    if (!status || *status != expectedStatus.toLatin1()) {
-        std::fprintf(stderr, "PUT to %s answered %s\n", qPrintable(url), status ? status->constData() : "nothing");
-        return -1;
-    }
-    return seconds;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     // A sparse file: reading it costs no disk, so only curl, loopback and the receiver are measured.
-    QTemporaryFile file(scratchFolder() + QStringLiteral("/tidemark-ingest-XXXXXX"));
+    QTemporaryFile file(Bench::scratchParent() + QStringLiteral("/tidemark-ingest-XXXXXX"));
     if (!file.open() || !file.resize(kSize)) {
         std::fprintf(stderr, "cannot create the 1 GiB file\n");
         return 1;
@@ -133,37 +97,29 @@ int main(int argc, char** argv) {
     if (!emulator.start())
         return 1;
     const QString token = emulator.mintTokens().accessToken;
-    const auto headers =
-        curl({QStringLiteral("-s"), QStringLiteral("-D"), QStringLiteral("-"), QStringLiteral("-o"),
-              QStringLiteral("/dev/null"), QStringLiteral("-H"), QStringLiteral("Authorization: Bearer ") + token,
-              QStringLiteral("-H"), QStringLiteral("Content-Type: application/json; charset=UTF-8"),
-              QStringLiteral("-H"), QStringLiteral("X-Upload-Content-Length: %1").arg(kSize), QStringLiteral("-d"),
-              QStringLiteral("{\"name\":\"ingest.bin\"}"),
-              emulator.baseUrl().toString() + QStringLiteral("/upload/drive/v3/files?uploadType=resumable")});
-    QString session;
-    for (const QByteArray& line : headers.value_or(QByteArray()).split('\n')) {
-        if (line.toLower().startsWith("location:"))
-            session = QString::fromLatin1(line.mid(9).trimmed());
-    }
+    const QString session = Bench::startSessionWithCurl(emulator.baseUrl(), emulator.mintTokens().accessToken,
+                                                        QStringLiteral("ingest.bin"), kSize);
     if (session.isEmpty()) {
         std::fprintf(stderr, "no session\n");
         return 1;
     }
-    const double emulatorSeconds = timedPut(session, file.fileName(), QStringLiteral("200"));
+    const double emulatorSeconds = Bench::timedCurlPut(session, file.fileName(), kSize, "200");
     if (emulatorSeconds < 0 || emulator.files().isEmpty() || emulator.files().first().size != kSize)
         return 1;
 
     double sinkSeconds = 0;
     {
         Sink sink;
-        sinkSeconds = timedPut(QStringLiteral("http://127.0.0.1:%1/upload").arg(sink.port()), file.fileName(),
-                               QStringLiteral("200"));
+        sinkSeconds = Bench::timedCurlPut(QStringLiteral("http://127.0.0.1:%1/upload").arg(sink.port()),
+                                          file.fileName(), kSize, "200");
     }
     if (sinkSeconds < 0)
         return 1;
     const double emulatorRate = double(kSize) / emulatorSeconds / 1e6;
     const double sinkRate = double(kSize) / sinkSeconds / 1e6;
-    std::printf("emulator ingest 1 GiB PUT with curl: %.0f MB/s, bare loopback sink %.0f MB/s, ratio %.2f\n",
-                emulatorRate, sinkRate, emulatorRate / sinkRate);
+    Bench::printLine(QStringLiteral("emulator ingest 1 GiB PUT with curl: %1 MB/s, bare loopback sink %2 MB/s")
+                         .arg(emulatorRate, 0, 'f', 0)
+                         .arg(sinkRate, 0, 'f', 0),
+                     emulatorRate / sinkRate);
     return 0;
 }

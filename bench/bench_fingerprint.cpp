@@ -1,6 +1,7 @@
 // Fingerprinting 200 camera files of 20 MiB, ours against a bare OpenSSL SHA-256 over the same 8 MiB windows.
-// Prints: fingerprint 200 x 20 MiB: ours X ms, raw OpenSSL Y ms, ratio Y/X
+// Prints: fingerprint 200 x 20 MiB: ours X ms, raw OpenSSL Y ms, goal 0.8, load L, ratio Y/X
 
+#include "BenchSupport.h"
 #include "ledger/Ledger.h"
 
 #include <QCoreApplication>
@@ -24,12 +25,6 @@ constexpr int kFiles = 200;
 constexpr qint64 kFileSize = 20 * 1024 * 1024;
 constexpr qint64 kWindow = 4 * 1024 * 1024;
 constexpr int kRuns = 5;
-
-// tmpfs keeps the disk out of the measurement.
-QString scratchParent() {
-    const QFileInfo shm(QStringLiteral("/dev/shm"));
-    return shm.isDir() && shm.isWritable() ? shm.absoluteFilePath() : QDir::tempPath();
-}
 
 bool createFiles(const QString& folder, QStringList& paths) {
     // Only the head and tail windows are ever read; the middle stays a hole so the set costs 1.6 GB, not 4 GB.
@@ -88,19 +83,14 @@ QStringList raw(const QStringList& paths) {
     return fingerprints;
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QTemporaryDir dir(scratchParent() + QStringLiteral("/tidemark-bench-fingerprint-XXXXXX"));
+    QTemporaryDir dir(Bench::scratchParent() + QStringLiteral("/tidemark-bench-fingerprint-XXXXXX"));
     QStringList paths;
     if (!dir.isValid() || !createFiles(dir.path(), paths)) {
-        std::fprintf(stderr, "bench_fingerprint: cannot create the files in %s\n", qPrintable(scratchParent()));
+        std::fprintf(stderr, "bench_fingerprint: cannot create the files in %s\n", qPrintable(Bench::scratchParent()));
         return 1;
     }
 
@@ -122,9 +112,13 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    const double x = median(oursMs);
-    const double y = median(rawMs);
-    std::printf("fingerprint %d x %lld MiB: ours %.0f ms, raw OpenSSL %.0f ms, ratio %.2f\n", kFiles,
-                kFileSize / (1024 * 1024), x, y, y / x);
+    const double x = Bench::median(oursMs);
+    const double y = Bench::median(rawMs);
+    Bench::printLine(QStringLiteral("fingerprint %1 x %2 MiB: ours %3 ms, raw OpenSSL %4 ms, goal 0.8")
+                         .arg(kFiles)
+                         .arg(kFileSize / (1024 * 1024))
+                         .arg(x, 0, 'f', 0)
+                         .arg(y, 0, 'f', 0),
+                     y / x);
     return 0;
 }

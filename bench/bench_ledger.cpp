@@ -2,6 +2,8 @@
 // record on disk at the end), and marking 2,000 scanned items by name and size. Prints three lines, each ending in a
 // ratio.
 
+#include "BenchSupport.h"
+#include "StallMonitor.h"
 #include "ledger/Ledger.h"
 #include "ledger/LedgerFile.h"
 
@@ -11,10 +13,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <vector>
 
 namespace {
@@ -50,42 +50,6 @@ QMap<QString, LedgerEntry> storedEntries() {
 
 double msSince(const QElapsedTimer& timer) {
     return double(timer.nsecsElapsed()) / 1e6;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-double threadCpuMs() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-struct Stall {
-    double busyMs = 0; // longest stretch of UI-thread work between two ticks
-    double gapMs = 0;  // longest wall-clock gap between ticks, which also counts time the machine gave to others
-};
-
-// Runs `work` while a 10 ms main-thread timer ticks: how long the UI would freeze.
-template <typename Work> Stall longestStall(Work work) {
-    QTimer ticker;
-    QElapsedTimer sinceTick;
-    double cpuAtTick = threadCpuMs();
-    Stall stall;
-    const auto tick = [&] {
-        stall.gapMs = std::max(stall.gapMs, msSince(sinceTick));
-        stall.busyMs = std::max(stall.busyMs, threadCpuMs() - cpuAtTick);
-        sinceTick.start();
-        cpuAtTick = threadCpuMs();
-    };
-    QObject::connect(&ticker, &QTimer::timeout, tick);
-    ticker.start(10);
-    sinceTick.start();
-    work();
-    tick();
-    return stall;
 }
 
 // Records `count` uploads the way an upload run does, with the event loop turning between them, then flushes.
@@ -136,16 +100,24 @@ int main(int argc, char** argv) {
     // Loading: the file is read on the thread pool; the UI thread must stay free.
     QFile::copy(baseline, path);
     double loadMs = 0;
-    const Stall loadStall = longestStall([&] {
+    StallMonitor monitor;
+    monitor.start();
+    {
         QElapsedTimer timer;
         timer.start();
         Ledger ledger(path);
         QCoro::waitFor(ledger.waitUntilLoaded());
         loadMs = msSince(timer);
-    });
-    std::printf("ledger load %d records: %.0f ms, longest UI-thread block %.1f ms (wall gap %.1f ms), goal %.0f ms, "
-                "ratio %.2f\n",
-                kStored, loadMs, loadStall.busyMs, loadStall.gapMs, kUiGoalMs, loadStall.busyMs / kUiGoalMs);
+    }
+    const StallMonitor::Stall loadStall = monitor.stop();
+    Bench::printLine(QStringLiteral("ledger load %1 records: %2 ms, longest UI-thread block %3 ms (wall gap %4 ms), "
+                                    "goal %5 ms")
+                         .arg(kStored)
+                         .arg(loadMs, 0, 'f', 0)
+                         .arg(loadStall.busyMs, 0, 'f', 1)
+                         .arg(loadStall.gapMs, 0, 'f', 1)
+                         .arg(kUiGoalMs),
+                     loadStall.busyMs / kUiGoalMs);
 
     std::vector<double> t2000;
     std::vector<double> t4000;
@@ -153,10 +125,14 @@ int main(int argc, char** argv) {
         t2000.push_back(recordMs(baseline, path, 2000));
         t4000.push_back(recordMs(baseline, path, 4000));
     }
-    const double x = median(t2000);
-    const double y = median(t4000);
-    std::printf("ledger record 2000 and 4000 uploads into %d: %.0f ms and %.0f ms, goal 2.5, ratio %.2f\n", kStored, x,
-                y, y / x);
+    const double x = Bench::median(t2000);
+    const double y = Bench::median(t4000);
+    Bench::printLine(
+        QStringLiteral("ledger record 2000 and 4000 uploads into %1: %2 ms and %3 ms, all on disk, goal 2.5")
+            .arg(kStored)
+            .arg(x, 0, 'f', 0)
+            .arg(y, 0, 'f', 0),
+        y / x);
 
     // Marking a scan: one lookup by name and size per item, half of them known.
     Ledger ledger(baseline);
@@ -179,8 +155,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_ledger: %d of 1000 stored items found\n", known);
         return 1;
     }
-    const double mark = median(markMs);
-    std::printf("ledger mark 2000 scanned items against %d records: %.2f ms, goal %.0f ms, ratio %.3f\n", kStored, mark,
-                kUiGoalMs, mark / kUiGoalMs);
+    const double mark = Bench::median(markMs);
+    Bench::printLine(QStringLiteral("ledger mark 2000 scanned items against %1 records: %2 ms, goal %3 ms")
+                         .arg(kStored)
+                         .arg(mark, 0, 'f', 2)
+                         .arg(kUiGoalMs),
+                     mark / kUiGoalMs);
     return 0;
 }

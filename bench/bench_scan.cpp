@@ -1,4 +1,5 @@
 // Times a scan of a 20,000-file DCIM tree against find(1) listing the same tree with sizes and dates.
+#include "BenchSupport.h"
 #include "media/MediaScanner.h"
 
 #include <QCoreApplication>
@@ -37,11 +38,6 @@ void makeTree(const QString& dcim) {
     }
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 double timeOurs(const QString& dcim) {
     const MediaScanner scanner;
     QElapsedTimer timer;
@@ -71,7 +67,7 @@ double timeFind(const QString& root) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     // A memory file system, so that both sides measure the walk and not the disk.
-    const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+    const QString base = Bench::scratchParent();
     QTemporaryDir dir(base + QStringLiteral("/bench_scan-XXXXXX"));
     if (!dir.isValid())
         qFatal("no temporary folder");
@@ -86,8 +82,12 @@ int main(int argc, char** argv) {
         ours.push_back(timeOurs(dcim));
         find.push_back(timeFind(dir.path()));
     }
-    const double oursMs = median(ours);
-    const double findMs = median(find);
-    std::printf("scan %d files: ours %.0f ms, find %.0f ms, ratio %.2f\n", fileCount, oursMs, findMs, findMs / oursMs);
+    const double oursMs = Bench::median(ours);
+    const double findMs = Bench::median(find);
+    Bench::printLine(QStringLiteral("scan %1 files: ours %2 ms, find %3 ms, goal 0.5")
+                         .arg(fileCount)
+                         .arg(oursMs, 0, 'f', 0)
+                         .arg(findMs, 0, 'f', 0),
+                     findMs / oursMs);
     return 0;
 }
