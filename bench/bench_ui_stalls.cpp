@@ -26,7 +26,7 @@ bool isClip(int i) {
 }
 
 qint64 sizeOf(int i) {
-    return (isClip(i) ? 12 : 1) * 1024 * 1024 + i * 4099;
+    return isClip(i) ? 9 * 1024 * 1024 + i * 4099 : 256 * 1024 + i * 4099;
 }
 
 bool writeCard(const QString& folder, QList<ScannedMediaItem>& items) {

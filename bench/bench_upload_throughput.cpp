@@ -15,7 +15,7 @@
 namespace {
 
 constexpr qint64 kSize = qint64(1) << 30;
-constexpr int kRuns = 3;
+constexpr int kRuns = 1; // a run takes seconds; bench/run it a few times for a median
 
 // Seconds for one run of the engine over the file, into an emulator of its own; -1 on failure.
 double oursSeconds(const QString& path) {

@@ -6,6 +6,7 @@
 #include "upload/SourceFileReader.h"
 #include "upload/UploadError.h"
 
+#include <QCoro/QCoroTimer>
 #include <QDateTime>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -124,8 +125,14 @@ ChunkTransfer::uploadSingleFile(ScannedMediaItem item, std::optional<QString> fi
                 co_return SingleFileUploadOutcome{QString(), true, QString()};
             const qint64 length = std::min(size - offset, chunkSize);
             QByteArray chunk = co_await reader.read(offset, length);
+            // The next chunk is read and hashed on the thread pool while this one travels.
+            if (offset + length < size)
+                reader.prefetch(offset + length, std::min(size - offset - length, chunkSize));
             answer =
                 co_await uploadChunkWithRetry(session.sessionURI, std::move(chunk), offset, offset + length - 1, size);
+            // The finished reply still holds the chunk until the event loop deletes it; one turn of the loop frees it
+            // before the next prefetch, so at most two chunks are ever in memory.
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
 
             const qint64 newOffset = answer.isComplete ? size : answer.nextOffset;
             const qint64 sent = baseUploadedBytes + newOffset;

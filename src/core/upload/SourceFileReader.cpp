@@ -1,5 +1,6 @@
 #include "upload/SourceFileReader.h"
 
+#include "platform/LargeBuffers.h"
 #include "upload/SourceFileError.h"
 #include "upload/UploadError.h"
 
@@ -57,8 +58,11 @@ struct SourceFileReader::State {
 };
 
 SourceFileReader::SourceFileReader(QString path, qint64 expectedSize)
-    : m_state(std::make_shared<State>(path, expectedSize)) {}
+    : m_state(std::make_shared<State>(path, expectedSize)) {
+    LargeBuffers::returnToSystemWhenFreed();
+}
 
+// A prefetch still running when the reader goes keeps the state alive through its own reference.
 SourceFileReader::~SourceFileReader() = default;
 
 // Pool jobs are started outside co_await expressions: g++ 12 destroys a lambda temporary there twice.
@@ -70,6 +74,7 @@ QCoro::Task<bool> SourceFileReader::open() {
 }
 
 QCoro::Task<void> SourceFileReader::hashUpTo(qint64 offset) {
+    co_await settlePrefetch();
     auto state = m_state;
     QFuture<QString> hashed = QtConcurrent::run([state, offset] {
         while (state->hashedUpTo < offset) {
@@ -85,17 +90,48 @@ QCoro::Task<void> SourceFileReader::hashUpTo(qint64 offset) {
 }
 
 QCoro::Task<QByteArray> SourceFileReader::read(qint64 offset, qint64 length) {
+    co_await settlePrefetch();
+    std::optional<ReadResult> result;
+    if (m_prefetched && m_prefetchOffset == offset && m_prefetchLength == length)
+        result = std::move(m_prefetched);
+    // Any other prefetched stretch is not needed any more (the server kept less than it was sent).
+    m_prefetched.reset();
+    if (!result) {
+        auto state = m_state;
+        // A gap before `offset` is hashed first so the digest stays in file order.
+        co_await hashUpTo(offset);
+        QFuture<ReadResult> read = QtConcurrent::run([state, offset, length] {
+            QByteArray data;
+            QString error = state->readAt(offset, length, &data);
+            return ReadResult(error, data);
+        });
+        result = co_await read;
+    }
+    throwIfFailed(result->first);
+    co_return std::move(result->second);
+}
+
+void SourceFileReader::prefetch(qint64 offset, qint64 length) {
+    // Only right after a read, when nothing else runs: the job hashes as it goes, so it must start where the digest
+    // ends.
+    if (m_prefetchJob.isValid() || offset != m_state->hashedUpTo)
+        return;
+    m_prefetched.reset();
+    m_prefetchOffset = offset;
+    m_prefetchLength = length;
     auto state = m_state;
-    // A gap before `offset` is hashed first so the digest stays in file order.
-    co_await hashUpTo(offset);
-    QFuture<std::pair<QString, QByteArray>> read = QtConcurrent::run([state, offset, length] {
+    m_prefetchJob = QtConcurrent::run([state, offset, length] {
         QByteArray data;
         QString error = state->readAt(offset, length, &data);
-        return std::make_pair(error, data);
+        return ReadResult(error, data);
     });
-    auto result = co_await read;
-    throwIfFailed(result.first);
-    co_return std::move(result.second);
+}
+
+QCoro::Task<void> SourceFileReader::settlePrefetch() {
+    if (!m_prefetchJob.isValid())
+        co_return;
+    QFuture<ReadResult> job = std::exchange(m_prefetchJob, QFuture<ReadResult>());
+    m_prefetched = co_await job;
 }
 
 void SourceFileReader::throwIfFailed(const QString& error) const {

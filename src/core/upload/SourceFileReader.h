@@ -2,9 +2,12 @@
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
+#include <QFuture>
 #include <QString>
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 // Reads one source file by seeking, on the thread pool, and keeps the MD5 of its content as it goes: every byte is
 // hashed once, in order, even when a stretch is read again after the server kept less than it was sent.
@@ -23,7 +26,11 @@ public:
     QCoro::Task<void> hashUpTo(qint64 offset);
     // Exactly `length` bytes from `offset`.
     QCoro::Task<QByteArray> read(qint64 offset, qint64 length);
+    // Starts reading (and hashing) that stretch on the thread pool now, so that a later read() of exactly it finds
+    // it ready: the next chunk is read while the current one travels. At most one read runs at a time.
+    void prefetch(qint64 offset, qint64 length);
 
+    // Both only once the reads are awaited (a prefetch may still be hashing).
     qint64 hashedUpTo() const;
     // Lower-case hex; the digest of the whole file once hashedUpTo() reached its size.
     QString md5Hex() const;
@@ -32,5 +39,14 @@ private:
     void throwIfFailed(const QString& error) const;
 
     struct State;
+    using ReadResult = std::pair<QString, QByteArray>; // error text (empty on success), bytes
+
+    // Waits for a prefetch still running; its result stays in m_prefetched.
+    QCoro::Task<void> settlePrefetch();
+
     std::shared_ptr<State> m_state;
+    QFuture<ReadResult> m_prefetchJob;
+    qint64 m_prefetchOffset = -1;
+    qint64 m_prefetchLength = 0;
+    std::optional<ReadResult> m_prefetched;
 };
