@@ -25,13 +25,8 @@ struct SourceFileReader::State {
 
     // Runs on the thread pool. Returns an error text, empty on success.
     QString readAt(qint64 offset, qint64 length, QByteArray* out) {
-        // The open handle outlives an unmounted card: without this the upload would go on from a detached volume.
-        if (!QFileInfo::exists(file.fileName())) {
-            gone = true;
-            return file.fileName();
-        }
-        if (file.size() != expectedSize)
-            return changed();
+        if (const QString error = check(); !error.isEmpty())
+            return error;
         if (!file.seek(offset))
             return file.errorString();
         QByteArray data(length, Qt::Uninitialized);
@@ -51,6 +46,18 @@ struct SourceFileReader::State {
         }
         if (out)
             *out = std::move(data);
+        return QString();
+    }
+
+    // Runs on the thread pool. The file is still there with its size; an error text otherwise.
+    QString check() {
+        // The open handle outlives an unmounted card: without this the upload would go on from a detached volume.
+        if (!QFileInfo::exists(file.fileName())) {
+            gone = true;
+            return file.fileName();
+        }
+        if (file.size() != expectedSize)
+            return changed();
         return QString();
     }
 
@@ -106,6 +113,11 @@ QCoro::Task<QByteArray> SourceFileReader::read(qint64 offset, qint64 length) {
             return ReadResult(error, data);
         });
         result = co_await read;
+    } else if (result->first.isEmpty()) {
+        // Read ahead of time: the card may have gone since, and nothing is sent from a pulled card.
+        auto state = m_state;
+        QFuture<QString> checked = QtConcurrent::run([state] { return state->check(); });
+        result->first = co_await checked;
     }
     throwIfFailed(result->first);
     co_return std::move(result->second);
