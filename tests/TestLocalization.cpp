@@ -163,6 +163,13 @@ private Q_SLOTS:
         QTest::newRow("credentialsSubheader zh")
             << QByteArray("credentialsSubheader") << false
             << QStringLiteral("所有凭证均通过系统密钥环 (Secret Service) 加密安全托管");
+        QTest::newRow("saveToKeychain en")
+            << QByteArray("saveToKeychain") << true << QStringLiteral("Save Credentials to Keyring");
+        QTest::newRow("saveToKeychain zh")
+            << QByteArray("saveToKeychain") << false << QStringLiteral("保存凭证至密钥环");
+        QTest::newRow("credentialsSavedSuccess en")
+            << QByteArray("credentialsSavedSuccess") << true
+            << QStringLiteral("\u2705 Credentials saved securely to the keyring!");
         QTest::newRow("targetFolderPlaceholder en")
             << QByteArray("targetFolderPlaceholder") << true
             << QStringLiteral("e.g.: DJI_Media or paste drive.google.com/drive/folders/...");

@@ -1,15 +1,21 @@
+#include "PanelInstance.h"
+#include "PreferencesWindowHost.h"
 #include "QmlSetup.h"
 
 #include "account/AuthConfig.h"
 #include "account/AuthManager.h"
+#include "ledger/Ledger.h"
+#include "media/DeviceDetector.h"
 #include "panel/ChecklistRules.h"
 #include "panel/MediaChecklistModel.h"
+#include "panel/MenuBarViewModel.h"
 #include "shell/AppFormatters.h"
 #include "shell/LocalizationManager.h"
 #include "shell/MediaDeletionHelper.h"
 #include "upload/UploadProgressState.h"
 
 #include "support/AwaitTask.h"
+#include "support/FakeVolumeSource.h"
 #include "support/MemorySecretStore.h"
 #include "support/TestEnvironment.h"
 
@@ -22,7 +28,10 @@
 #include <QQuickView>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
+#include <QSemaphore>
+#include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 #include <memory>
 
@@ -54,62 +63,84 @@ ScannedMediaItem mediaItem(const QString& volume, const QString& name, qint64 si
     return item;
 }
 
+// Holds every thread of the global pool, so that work queued there (a volume scan) waits until it goes.
+class PoolHold {
+public:
+    PoolHold() : m_threads(QThreadPool::globalInstance()->maxThreadCount()) {
+        for (int i = 0; i < m_threads; ++i)
+            QThreadPool::globalInstance()->start([this] {
+                m_started.release();
+                m_gate.acquire();
+            });
+        m_started.acquire(m_threads);
+    }
+    ~PoolHold() { m_gate.release(m_threads); }
+
+private:
+    int m_threads;
+    QSemaphore m_started;
+    QSemaphore m_gate;
+};
+
 } // namespace
 
-// Stands in for the panel model the layout binds to: every published value settable, every action recorded.
-class PanelFixture : public QObject {
+// Stands in for the panel model where the real one cannot be held still: an upload frozen in mid-run, with a
+// current, queued and paused item. It publishes the model's names (checked by fixturePublishesTheModelsNames).
+class FrozenUploadPanel : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QVariantList connectedDevices MEMBER connectedDevices NOTIFY changed)
+    Q_PROPERTY(QVariantList storageCards MEMBER storageCards NOTIFY changed)
+    Q_PROPERTY(int connectedDeviceCount MEMBER connectedDeviceCount NOTIFY changed)
     Q_PROPERTY(bool isScanning MEMBER isScanning NOTIFY changed)
-    Q_PROPERTY(QVariantMap scanSummaries MEMBER scanSummaries NOTIFY changed)
-    Q_PROPERTY(QObject* checklist READ checklistObject CONSTANT)
+    Q_PROPERTY(MediaChecklistModel* checklist READ checklistObject CONSTANT)
     Q_PROPERTY(int totalItemCount MEMBER totalItemCount NOTIFY changed)
     Q_PROPERTY(int selectedCount MEMBER selectedCount NOTIFY changed)
-    Q_PROPERTY(qint64 selectedSizeBytes MEMBER selectedSizeBytes NOTIFY changed)
+    Q_PROPERTY(qint64 selectedBytes MEMBER selectedBytes NOTIFY changed)
     Q_PROPERTY(int selectedDeletableCount MEMBER selectedDeletableCount NOTIFY changed)
-    Q_PROPERTY(qint64 selectedDeletableSizeBytes MEMBER selectedDeletableSizeBytes NOTIFY changed)
-    Q_PROPERTY(int allUploadedCount MEMBER allUploadedCount NOTIFY changed)
-    Q_PROPERTY(qint64 allUploadedSizeBytes MEMBER allUploadedSizeBytes NOTIFY changed)
+    Q_PROPERTY(qint64 selectedDeletableBytes MEMBER selectedDeletableBytes NOTIFY changed)
+    Q_PROPERTY(int uploadedCount MEMBER uploadedCount NOTIFY changed)
+    Q_PROPERTY(qint64 uploadedBytes MEMBER uploadedBytes NOTIFY changed)
     Q_PROPERTY(bool isUploading MEMBER isUploading NOTIFY changed)
     Q_PROPERTY(bool isPaused MEMBER isPaused NOTIFY changed)
     Q_PROPERTY(QVariant currentProgress MEMBER currentProgress NOTIFY changed)
     Q_PROPERTY(QString uploadSuccessMessage MEMBER uploadSuccessMessage NOTIFY changed)
     Q_PROPERTY(QString uploadErrorMessage MEMBER uploadErrorMessage NOTIFY changed)
-    Q_PROPERTY(QString deleteErrorMessage MEMBER deleteErrorMessage NOTIFY changed)
+    Q_PROPERTY(QString deleteErrorNotice MEMBER deleteErrorNotice NOTIFY changed)
     Q_PROPERTY(QString targetFolder MEMBER targetFolder NOTIFY changed)
     Q_PROPERTY(int minVideoSizeMB MEMBER minVideoSizeMB NOTIFY changed)
     Q_PROPERTY(QString syncButtonTitle MEMBER syncButtonTitle NOTIFY changed)
-    Q_PROPERTY(bool canStartSync MEMBER canStartSync NOTIFY changed)
+    Q_PROPERTY(bool syncButtonEnabled MEMBER syncButtonEnabled NOTIFY changed)
+    Q_PROPERTY(bool canRescan MEMBER canRescan NOTIFY changed)
     Q_PROPERTY(QObject* deletionHelper READ deletionHelperObject CONSTANT)
 
 public:
-    explicit PanelFixture(const LocalizationManager& loc) : checklist(loc) {}
+    explicit FrozenUploadPanel(const LocalizationManager& loc) : checklist(loc) {}
 
-    QVariantList connectedDevices;
+    QVariantList storageCards;
+    int connectedDeviceCount = 0;
     bool isScanning = false;
-    QVariantMap scanSummaries;
     MediaChecklistModel checklist;
     int totalItemCount = 0;
     int selectedCount = 0;
-    qint64 selectedSizeBytes = 0;
+    qint64 selectedBytes = 0;
     int selectedDeletableCount = 0;
-    qint64 selectedDeletableSizeBytes = 0;
-    int allUploadedCount = 0;
-    qint64 allUploadedSizeBytes = 0;
-    bool isUploading = false;
+    qint64 selectedDeletableBytes = 0;
+    int uploadedCount = 0;
+    qint64 uploadedBytes = 0;
+    bool isUploading = true;
     bool isPaused = false;
     QVariant currentProgress;
     QString uploadSuccessMessage;
     QString uploadErrorMessage;
-    QString deleteErrorMessage;
+    QString deleteErrorNotice;
     QString targetFolder = QStringLiteral("DJI_Media");
     int minVideoSizeMB = 10;
     QString syncButtonTitle;
-    bool canStartSync = false;
+    bool syncButtonEnabled = false;
+    bool canRescan = false;
     MediaDeletionHelper deletionHelper;
     QStringList calls;
 
-    QObject* checklistObject() { return &checklist; }
+    MediaChecklistModel* checklistObject() { return &checklist; }
     QObject* deletionHelperObject() { return &deletionHelper; }
     void publish() { Q_EMIT changed(); }
 
@@ -121,8 +152,8 @@ public:
         calls << QStringLiteral("setItemSelected %1 %2").arg(id).arg(selected);
     }
     Q_INVOKABLE void performRowAction(const QString& id) { calls << QStringLiteral("performRowAction ") + id; }
-    Q_INVOKABLE void requestDeleteSelected() { calls << QStringLiteral("requestDeleteSelected"); }
-    Q_INVOKABLE void requestDeleteAllUploaded() { calls << QStringLiteral("requestDeleteAllUploaded"); }
+    Q_INVOKABLE void requestCleanSelected() { calls << QStringLiteral("requestCleanSelected"); }
+    Q_INVOKABLE void requestCleanAllSynced() { calls << QStringLiteral("requestCleanAllSynced"); }
     Q_INVOKABLE void confirmSingleDelete() { calls << QStringLiteral("confirmSingleDelete"); }
     Q_INVOKABLE void confirmBatchDelete() { calls << QStringLiteral("confirmBatchDelete"); }
     Q_INVOKABLE void startSyncSelectedItems() { calls << QStringLiteral("startSyncSelectedItems"); }
@@ -147,8 +178,20 @@ private:
 
     LocalizationManager& loc() { return LocalizationManager::shared(); }
 
-    // Fills the fixture as the panel model would: two cards, one item of every badge kind, an upload running.
-    void fillTwoCards(PanelFixture& panel, bool withProgress) {
+    static QVariantMap storageCard(const ConnectedDevice& device, int itemCount, qint64 totalSizeBytes) {
+        const QString upper = device.volumeName.toUpper();
+        return {{QStringLiteral("id"), device.id()},
+                {QStringLiteral("displayName"), device.displayName()},
+                {QStringLiteral("volumeName"), device.volumeName},
+                {QStringLiteral("path"), device.id()},
+                {QStringLiteral("isExternal"), upper.contains(QLatin1String("SD")) || upper.contains("CARD")},
+                {QStringLiteral("hasResult"), true},
+                {QStringLiteral("itemCount"), itemCount},
+                {QStringLiteral("totalSizeBytes"), totalSizeBytes}};
+    }
+
+    // Two cards in mid-upload, one item of every badge kind; with a progress snapshot or still without one.
+    void freezeUpload(FrozenUploadPanel& panel, bool withProgress) {
         const QList<ConnectedDevice> devices{ConnectedDevice::fromMountPath(m_cardA, DJIDeviceType::genericDJI),
                                              ConnectedDevice::fromMountPath(m_cardB, DJIDeviceType::pocket3)};
         ScannedMediaItem current = mediaItem(m_cardA, QStringLiteral("DJI_20261214_0001_D.MP4"), 1'850'000'000, 5);
@@ -179,19 +222,17 @@ private:
             rows.append(ChecklistRules::row(item, selected, uploaded, engine, devices));
         panel.checklist.setRows(rows);
 
-        panel.connectedDevices = {QVariant::fromValue(devices[0]), QVariant::fromValue(devices[1])};
-        panel.scanSummaries = {{devices[0].id(), QVariantMap{{QStringLiteral("mediaCount"), 4},
-                                                             {QStringLiteral("totalSizeBytes"), 2'208'000'000LL}}},
-                               {devices[1].id(), QVariantMap{{QStringLiteral("mediaCount"), 4},
-                                                             {QStringLiteral("totalSizeBytes"), 1'571'500'000LL}}}};
+        panel.storageCards = {storageCard(devices[0], 4, 2'208'000'000LL), storageCard(devices[1], 4, 1'571'500'000LL)};
+        panel.connectedDeviceCount = 2;
         panel.totalItemCount = int(items.size());
         panel.selectedCount = int(selected.size());
-        panel.selectedSizeBytes = 1'850'000'000LL + 920'000'000 + 310'000'000 + 640'000'000 + 48'000'000 + 2'100'000;
+        panel.selectedBytes = 1'850'000'000LL + 920'000'000 + 310'000'000 + 640'000'000 + 48'000'000 + 2'100'000;
         panel.selectedDeletableCount = 1;
-        panel.selectedDeletableSizeBytes = junk.sizeBytes;
-        panel.allUploadedCount = 1;
-        panel.allUploadedSizeBytes = synced.sizeBytes;
+        panel.selectedDeletableBytes = junk.sizeBytes;
+        panel.uploadedCount = 1;
+        panel.uploadedBytes = synced.sizeBytes;
         panel.isUploading = true;
+        panel.currentProgress = QVariant();
         if (withProgress) {
             UploadProgressState progress;
             progress.currentFilename = current.filename;
@@ -207,7 +248,7 @@ private:
         }
     }
 
-    std::unique_ptr<QQuickView> loadPanel(PanelFixture& panel) {
+    std::unique_ptr<QQuickView> loadPanel(QObject& panel) {
         auto view = std::make_unique<QQuickView>(m_engine.get(), nullptr);
         view->setInitialProperties({{QStringLiteral("panel"), QVariant::fromValue<QObject*>(&panel)}});
         view->setResizeMode(QQuickView::SizeRootObjectToView);
@@ -219,10 +260,13 @@ private:
         return view;
     }
 
-    // Saves what the window shows, after the pending renders, as <name>-<language>.png.
-    void screenshot(QQuickWindow& window, const QString& name) {
-        QCoreApplication::processEvents();
-        QTest::qWait(30);
+    // Saves what the window shows as <name>-<language>.png; after the pending events unless the state on screen
+    // would not survive them.
+    void screenshot(QQuickWindow& window, const QString& name, bool settle = true) {
+        if (settle) {
+            QCoreApplication::processEvents();
+            QTest::qWait(30);
+        }
         const QImage image = window.grabWindow();
         QVERIFY(!image.isNull());
         const QString language = loc().isEnglish() ? QStringLiteral("en") : QStringLiteral("zh");
@@ -249,6 +293,15 @@ private:
         QVERIFY(AuthManager::shared().isAuthenticated());
     }
 
+    // Each language row starts signed in, over an engine that binds to that account store.
+    void freshEngine(const QString& language) {
+        loc().setCurrentLanguageId(language);
+        m_engine.reset();
+        signIn();
+        m_engine = std::make_unique<QQmlEngine>();
+        QmlSetup::prepareEngine(*m_engine);
+    }
+
     QQuickItem* findVisibleText(QQuickItem* root, const QString& text) {
         const QList<QQuickItem*> children = root->childItems();
         for (QQuickItem* child : children) {
@@ -258,6 +311,29 @@ private:
                 return found;
         }
         return nullptr;
+    }
+
+    static void click(QQuickItem* control) {
+        QVERIFY(control);
+        // A label inside a button: the button is the nearest ancestor that can be clicked.
+        QQuickItem* item = control;
+        while (item && item->metaObject()->indexOfSignal("clicked()") < 0)
+            item = item->parentItem();
+        QVERIFY(item);
+        QVERIFY(item->isEnabled());
+        QVERIFY(QMetaObject::invokeMethod(item, "clicked"));
+    }
+
+    // A plain folder that the detector takes for a card, with its DCIM tree.
+    QString makeCard(const QString& root, const QString& name) {
+        const QString volume = root + QLatin1Char('/') + name;
+        [&] { QVERIFY(QDir().mkpath(volume + QStringLiteral("/DCIM/100MEDIA"))); }();
+        return volume;
+    }
+    static void makeFile(const QString& path, qint64 size) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(size)); // sparse: a card's worth costs nothing
     }
 
 private Q_SLOTS:
@@ -282,81 +358,214 @@ private Q_SLOTS:
         qInstallMessageHandler(g_previousHandler);
     }
 
+    // The layout binds only to names the model publishes; the stand-in must not drift from them.
+    void fixturePublishesTheModelsNames() {
+        const QMetaObject& fixture = FrozenUploadPanel::staticMetaObject;
+        const QMetaObject& model = MenuBarViewModel::staticMetaObject;
+        for (int i = fixture.propertyOffset(); i < fixture.propertyCount(); ++i) {
+            const QMetaProperty property = fixture.property(i);
+            const int index = model.indexOfProperty(property.name());
+            QVERIFY2(index >= 0, property.name());
+            QCOMPARE(model.property(index).metaType(), property.metaType());
+        }
+        for (int i = fixture.methodOffset(); i < fixture.methodCount(); ++i) {
+            const QMetaMethod method = fixture.method(i);
+            if (method.methodType() == QMetaMethod::Method)
+                QVERIFY2(model.indexOfMethod(method.methodSignature()) >= 0, method.methodSignature().constData());
+        }
+    }
+
     void panelStates_data() {
         QTest::addColumn<QString>("language");
         QTest::newRow("en") << QStringLiteral("en");
         QTest::newRow("zh") << QStringLiteral("zh-Hans");
     }
-    // Every state of the panel renders without a warning; each one is kept as a screenshot.
+    // The real panel model over plain folders: no device, a scan running, two cards with what a scan finds, and
+    // a batch clean-up through its confirmation. Each state renders without a warning and is kept as a screenshot.
     void panelStates() {
         QFETCH(QString, language);
-        loc().setCurrentLanguageId(language);
-        PanelFixture panel(loc());
-        panel.syncButtonTitle = loc().insertDeviceFirst();
+        freshEngine(language);
+        TestEnvironment env;
+        const QString roots = env.root() + QStringLiteral("/volumes");
+        auto source = std::make_unique<FakeVolumeSource>();
+        FakeVolumeSource* volumes = source.get();
+        MenuBarViewModel::Services services;
+        services.detector = std::make_unique<DeviceDetector>(std::move(source));
+        services.ledgerFilePath = env.root() + QStringLiteral("/ledger.json");
+        MenuBarViewModel panel(std::move(services));
+
         std::unique_ptr<QQuickView> view = loadPanel(panel);
         QVERIFY2(view, qPrintable(g_warnings.join(QLatin1Char('\n'))));
         QCOMPARE(QSize(int(view->rootObject()->width()), int(view->rootObject()->height())), QSize(440, 645));
         // The dialogs live in the window's overlay, beside the panel's own items.
         QQuickItem* root = view->contentItem();
+        QSignalSpy scans(&panel, &MenuBarViewModel::scanFinished);
+        panel.panelAppeared();
+        QVERIFY(scans.wait(10000));
 
-        // No device: the no-device card, the empty list and the waiting header.
+        // No device: the no-device card, the empty list, the waiting header and a disabled main button.
         QVERIFY(findVisibleText(root, loc().noDeviceDetected()));
         QVERIFY(findVisibleText(root, loc().noMediaFound()));
         QVERIFY(findVisibleText(root, loc().waitingConnection()));
         QVERIFY(!findVisibleText(root, loc().scanningDCIM()));
+        QQuickItem* mainButton = findVisibleText(root, loc().insertDeviceFirst());
+        QVERIFY(mainButton);
+        QVERIFY(!mainButton->isEnabled());
         screenshot(*view, QStringLiteral("panel-no-device"));
 
-        // One card being scanned.
-        const ConnectedDevice card = ConnectedDevice::fromMountPath(m_cardA, DJIDeviceType::genericDJI);
-        panel.connectedDevices = {QVariant::fromValue(card)};
-        panel.isScanning = true;
-        panel.publish();
+        // Two cards: an SD card in a reader and a camera's own storage.
+        const QString cardA = makeCard(roots, QStringLiteral("SD_CARD"));
+        const QString cardB = makeCard(roots, QStringLiteral("DJI_POCKET3"));
+        const QString mediaA = cardA + QStringLiteral("/DCIM/100MEDIA/");
+        const QString mediaB = cardB + QStringLiteral("/DCIM/100MEDIA/");
+        makeFile(mediaA + QStringLiteral("DJI_20261214183000_0001_D.MP4"), 1'850'000'000); // new
+        makeFile(mediaA + QStringLiteral("DJI_20261214182000_0002_D.DNG"), 48'000'000);    // new
+        makeFile(mediaA + QStringLiteral("DJI_20261213101500_0003_D.MP4"), 0);             // corrupt
+        makeFile(mediaB + QStringLiteral("DJI_20261214175000_0004_D.MP4"), 920'000'000);   // new
+        makeFile(mediaB + QStringLiteral("DJI_20261213093000_0005_D.JPG"), 9'400'000);     // synced
+        makeFile(mediaB + QStringLiteral("DJI_20261213092000_0006_D.MP4"), 2'100'000);     // junk
+        panel.ledger().recordUpload(QStringLiteral("fingerprint-5"), QStringLiteral("DJI_20261213093000_0005_D.JPG"),
+                                    9'400'000, QStringLiteral("cloud-5"), QStringLiteral("DJI_Media/2026-12-13"));
+
+        // A scan running with nothing listed yet. Started while the pool is held, it waits for its result from
+        // the event loop, so the panel stays in that state until events are processed again.
+        {
+            PoolHold hold;
+            volumes->setVolumes({cardA});
+            panel.detector().scanExistingVolumes();
+            panel.scanAllConnectedVolumes();
+        }
+        QVERIFY(panel.isScanning());
         QVERIFY(findVisibleText(root, loc().scanningDCIM()));
         QVERIFY(findVisibleText(root, loc().storageReadyCount(1)));
         QVERIFY(!findVisibleText(root, loc().noDeviceDetected()));
-        screenshot(*view, QStringLiteral("panel-scanning"));
+        screenshot(*view, QStringLiteral("panel-scanning"), false);
+        QVERIFY(panel.isScanning());
+        QTRY_VERIFY_WITH_TIMEOUT(!panel.isScanning() && panel.property("totalItemCount").toInt() == 3, 10000);
 
-        // Two cards, every badge kind, an upload without a snapshot yet: the idle dashboard stays.
-        panel.isScanning = false;
-        fillTwoCards(panel, false);
-        panel.publish();
-        QVERIFY(findVisibleText(root, loc().cancelAll()));
+        volumes->setVolumes({cardA, cardB});
+        panel.detector().scanExistingVolumes();
+        QTRY_VERIFY_WITH_TIMEOUT(!panel.isScanning() && panel.property("totalItemCount").toInt() == 6, 10000);
+        QVERIFY(findVisibleText(root, loc().storageReadyCount(2)));
+        QVERIFY(findVisibleText(root, loc().externalCard()));
+        QVERIFY(findVisibleText(root, loc().internalStorage()));
+        QTRY_VERIFY(findVisibleText(root, loc().badgePending()));
+        QVERIFY(findVisibleText(root, loc().badgeSynced()));
         QVERIFY(findVisibleText(root, loc().cloudTargetFolder()));
-        QVERIFY(!findVisibleText(root, loc().videoProgressTitle()));
+        QVERIFY(findVisibleText(root, QStringLiteral("DJI_Media")));
+        // The new, usable files are preselected and the main button offers them.
+        QVERIFY(findVisibleText(root, loc().startSyncTitle(3, AppFormatters::formattedBytes(2'818'000'000))));
         screenshot(*view, QStringLiteral("panel-two-cards"));
         QObject* list = view->rootObject()->findChild<QObject*>(QStringLiteral("checklist"));
         QVERIFY(list);
         QMetaObject::invokeMethod(list, "positionViewAtEnd");
+        QTRY_VERIFY(findVisibleText(root, loc().badgeJunk()));
+        QVERIFY(findVisibleText(root, loc().badgeCorrupt()));
         screenshot(*view, QStringLiteral("panel-two-cards-end"));
+        QMetaObject::invokeMethod(list, "positionViewAtBeginning");
+
+        // Selecting everything offers the red clean-up of what is synced, junk or corrupt; it asks first.
+        panel.selectAllItems();
+        const QString cleanTitle = loc().deleteSelectedBtn(3);
+        click(findVisibleText(root, cleanTitle));
+        QVERIFY(panel.deletionHelper().showBatchDeleteConfirm());
+        const qint64 cleaned = 9'400'000 + 2'100'000;
+        QVERIFY(findVisibleText(root, loc().batchDeleteConfirmMsg(3, AppFormatters::formattedBytes(cleaned))));
+        QQuickItem* confirm = findVisibleText(root, loc().batchDeleteAction(3));
+        QVERIFY(confirm);
+        screenshot(*view, QStringLiteral("panel-batch-delete"));
+        click(confirm);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(mediaB + QStringLiteral("DJI_20261213093000_0005_D.JPG")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!panel.isScanning() && panel.property("totalItemCount").toInt() == 3, 10000);
+        QVERIFY(!QFile::exists(mediaB + QStringLiteral("DJI_20261213092000_0006_D.MP4")));
+        QVERIFY(!QFile::exists(mediaA + QStringLiteral("DJI_20261213101500_0003_D.MP4")));
+        QVERIFY(QFile::exists(mediaA + QStringLiteral("DJI_20261214183000_0001_D.MP4")));
+        QTRY_VERIFY(findVisibleText(root, loc().freedSpaceToast(AppFormatters::formattedBytes(cleaned))));
+        QVERIFY(!panel.deletionHelper().showBatchDeleteConfirm());
+        screenshot(*view, QStringLiteral("panel-cleaned"));
+    }
+
+    void frozenUpload_data() {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << QStringLiteral("en");
+        QTest::newRow("zh") << QStringLiteral("zh-Hans");
+    }
+    // Mid-upload: every badge kind in the list, the run controls, then the dashboard once a snapshot arrived.
+    void frozenUpload() {
+        QFETCH(QString, language);
+        loc().setCurrentLanguageId(language);
+        FrozenUploadPanel panel(loc());
+        freezeUpload(panel, false);
+        std::unique_ptr<QQuickView> view = loadPanel(panel);
+        QVERIFY2(view, qPrintable(g_warnings.join(QLatin1Char('\n'))));
+        QQuickItem* root = view->contentItem();
+
+        // No snapshot yet: the idle dashboard stays.
+        QVERIFY(findVisibleText(root, loc().cancelAll()));
+        QVERIFY(findVisibleText(root, loc().pauseUpload()));
+        QVERIFY(findVisibleText(root, loc().cloudTargetFolder()));
+        QVERIFY(!findVisibleText(root, loc().videoProgressTitle()));
+        QTRY_VERIFY(findVisibleText(root, loc().badgeUploading() + QStringLiteral(" 0%")));
+        screenshot(*view, QStringLiteral("panel-every-badge"));
+        QVERIFY(findVisibleText(root, loc().badgeQueued(1)));
+        QVERIFY(findVisibleText(root, loc().badgeQueued(2)));
+        QObject* list = view->rootObject()->findChild<QObject*>(QStringLiteral("checklist"));
+        QVERIFY(list);
+        QMetaObject::invokeMethod(list, "positionViewAtEnd");
+        QTRY_VERIFY(findVisibleText(root, loc().badgeJunk()));
+        QVERIFY(findVisibleText(root, loc().badgePaused()));
+        QVERIFY(findVisibleText(root, loc().badgeCorrupt()));
+        screenshot(*view, QStringLiteral("panel-every-badge-end"));
 
         // The snapshot arrives: the dashboard with its four figures.
-        fillTwoCards(panel, true);
+        freezeUpload(panel, true);
         panel.publish();
         QMetaObject::invokeMethod(list, "positionViewAtBeginning");
         QVERIFY(findVisibleText(root, loc().videoProgressTitle()));
         QVERIFY(findVisibleText(root, QStringLiteral("1 / 4")));
         QVERIFY(findVisibleText(root, QStringLiteral("42%")));
+        QVERIFY(findVisibleText(root, loc().sleepProtectionActive()));
         QVERIFY(!findVisibleText(root, loc().cloudTargetFolder()));
         screenshot(*view, QStringLiteral("panel-uploading"));
 
-        // The run ended; the batch clean asks first and the confirmation reaches the model.
-        panel.isUploading = false;
-        panel.currentProgress = QVariant();
-        panel.uploadSuccessMessage = loc().syncCompletedToast(3, 1, AppFormatters::formattedBytes(3'080'000'000));
-        panel.syncButtonTitle = loc().startSyncTitle(2, AppFormatters::formattedBytes(50'100'000));
-        panel.canStartSync = true;
-        panel.publish();
-        panel.deletionHelper.requestBatchDelete(
-            {mediaItem(m_cardB, QStringLiteral("DJI_20261213_0099_D.JPG"), 9'400'000, 600),
-             mediaItem(m_cardB, QStringLiteral("DJI_20261213_0101_D.MP4"), 2'100'000, 630)});
-        QVERIFY(panel.deletionHelper.showBatchDeleteConfirm());
-        QVERIFY(findVisibleText(root, loc().batchDeleteAction(2)));
-        QVERIFY(findVisibleText(root, loc().batchDeleteConfirmMsg(2, AppFormatters::formattedBytes(11'500'000))));
-        screenshot(*view, QStringLiteral("panel-batch-delete"));
-        QQuickItem* confirm = findVisibleText(root, loc().batchDeleteAction(2));
-        QVERIFY(QMetaObject::invokeMethod(confirm, "clicked"));
-        QCOMPARE(panel.calls, QStringList{QStringLiteral("confirmBatchDelete")});
-        QTRY_VERIFY(!panel.deletionHelper.showBatchDeleteConfirm());
+        // The run controls reach the model.
+        click(findVisibleText(root, loc().pauseUpload()));
+        click(findVisibleText(root, loc().cancelAll()));
+        QCOMPARE(panel.calls, (QStringList{QStringLiteral("pauseUpload"), QStringLiteral("cancelUpload")}));
+    }
+
+    // The footer: preferences open one window per panel, raised while open and made anew once closed; quit
+    // asks the application to end.
+    void footerOpensPreferencesAndQuits() {
+        freshEngine(QStringLiteral("en"));
+        TestEnvironment env;
+        MenuBarViewModel::Services services;
+        services.detector = std::make_unique<DeviceDetector>(std::make_unique<FakeVolumeSource>());
+        services.ledgerFilePath = env.root() + QStringLiteral("/ledger.json");
+        QQuickView view(m_engine.get(), nullptr);
+        auto* instance =
+            new PanelInstance(m_engine.get(), std::make_unique<MenuBarViewModel>(std::move(services)), &view);
+        instance->load(view);
+        QCOMPARE(view.status(), QQuickView::Ready);
+        view.show();
+        QQuickItem* root = view.contentItem();
+
+        QCOMPARE(instance->preferences().window(), nullptr);
+        click(findVisibleText(root, loc().preferencesAndAccount()));
+        QQuickWindow* first = instance->preferences().window();
+        QVERIFY(first);
+        QVERIFY(first->isVisible());
+        QCOMPARE(first->title(), QStringLiteral("Tidemark Preferences"));
+        click(findVisibleText(root, loc().preferencesAndAccount()));
+        QCOMPARE(instance->preferences().window(), first);
+        first->close();
+        instance->model().openPreferences();
+        QVERIFY(instance->preferences().window());
+        QVERIFY(instance->preferences().window()->isVisible());
+
+        QSignalSpy quit(m_engine.get(), &QQmlEngine::quit);
+        click(findVisibleText(root, loc().quit()));
+        QTRY_COMPARE(quit.count(), 1);
     }
 
     void preferences_data() {
@@ -367,12 +576,7 @@ private Q_SLOTS:
     // Signed in, then signed out with the credentials kept: the status card follows the account.
     void preferences() {
         QFETCH(QString, language);
-        loc().setCurrentLanguageId(language);
-        // Each row starts signed in, over an engine that binds to that account store.
-        m_engine.reset();
-        signIn();
-        m_engine = std::make_unique<QQmlEngine>();
-        QmlSetup::prepareEngine(*m_engine);
+        freshEngine(language);
         AuthManager& auth = AuthManager::shared();
         QQmlComponent component(m_engine.get(), QmlSetup::preferencesWindowSource());
         std::unique_ptr<QObject> object(component.create());
@@ -388,6 +592,7 @@ private Q_SLOTS:
         QVERIFY(findVisibleText(content, loc().signOut()));
         QVERIFY(findVisibleText(content, loc().currentAccountLabel(QStringLiteral("pilot@example.com"))));
         QVERIFY(findVisibleText(content, auth.getClientId().value()));
+        QVERIFY(findVisibleText(content, loc().saveToKeychain()));
         screenshot(*window, QStringLiteral("preferences-signed-in"));
         window->resize(480, 760);
         screenshot(*window, QStringLiteral("preferences-signed-in-full"));

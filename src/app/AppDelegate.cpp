@@ -2,7 +2,6 @@
 
 #include "PanelPopup.h"
 #include "PanelWindow.h"
-#include "QmlSetup.h"
 #include "TimerSource.h"
 #include "TrayIcon.h"
 
@@ -57,7 +56,7 @@ void AppDelegate::setupStatusItem() {
 void AppDelegate::setupPopover() {
     if (!m_statusItem)
         return;
-    m_popover = std::make_unique<PanelPopup>(m_engine, QmlSetup::panelSource());
+    m_popover = std::make_unique<PanelPopup>(m_engine);
 }
 
 void AppDelegate::setupNotifications() {
@@ -105,8 +104,7 @@ void AppDelegate::showMainWindow() {
         return;
     }
     // A closed window is replaced, with a fresh panel; the title keeps the language of this moment.
-    m_mainWindow = std::make_unique<PanelWindow>(m_engine, QmlSetup::panelSource(),
-                                                 LocalizationManager::shared().controlCenterTitle());
+    m_mainWindow = std::make_unique<PanelWindow>(m_engine, LocalizationManager::shared().controlCenterTitle());
     m_mainWindow->bringToFront();
 }
 

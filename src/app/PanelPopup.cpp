@@ -1,17 +1,18 @@
 #include "PanelPopup.h"
 
+#include "PanelInstance.h"
 #include "PanelSize.h"
 #include "PopupPlacement.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 
-PanelPopup::PanelPopup(QQmlEngine* engine, const QUrl& panelSource) : QQuickView(engine, nullptr) {
+PanelPopup::PanelPopup(QQmlEngine* engine) : QQuickView(engine, nullptr), m_panel(new PanelInstance(engine, {}, this)) {
     setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setResizeMode(QQuickView::SizeRootObjectToView);
     setColor(Qt::transparent);
     resize(PanelSize::size());
-    setSource(panelSource);
+    m_panel->load(*this);
     connect(this, &QWindow::activeChanged, this, &PanelPopup::onActiveChanged);
 }
 

@@ -3,13 +3,18 @@
 #include <QElapsedTimer>
 #include <QQuickView>
 
+class PanelInstance;
+
 // The frameless popup that drops down from the tray icon. It has no taskbar entry and closes when the user
 // clicks elsewhere (it loses activation).
 class PanelPopup : public QQuickView {
     Q_OBJECT
 
 public:
-    PanelPopup(QQmlEngine* engine, const QUrl& panelSource);
+    PanelPopup(QQmlEngine* engine);
+
+    // The panel this container hosts; each container has its own.
+    PanelInstance& panel() const { return *m_panel; }
 
     // Places it by the icon (see PopupPlacement) and shows it activated.
     void showBelow(const QRect& iconGeometry);
@@ -19,6 +24,7 @@ public:
     bool justClosedByClickOutside() const;
 
 private:
+    PanelInstance* m_panel; // a child, so it outlives the layout bound to it
     void onActiveChanged();
 
     bool m_wasActive = false;

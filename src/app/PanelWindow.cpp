@@ -1,12 +1,13 @@
 #include "PanelWindow.h"
 
+#include "PanelInstance.h"
 #include "PanelSize.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 
-PanelWindow::PanelWindow(QQmlEngine* engine, const QUrl& panelSource, const QString& title)
-    : QQuickView(engine, nullptr) {
+PanelWindow::PanelWindow(QQmlEngine* engine, const QString& title)
+    : QQuickView(engine, nullptr), m_panel(new PanelInstance(engine, {}, this)) {
     setFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
     setTitle(title);
     setResizeMode(QQuickView::SizeRootObjectToView);
@@ -18,7 +19,7 @@ PanelWindow::PanelWindow(QQmlEngine* engine, const QUrl& panelSource, const QStr
         frame.moveCenter(screen->availableGeometry().center());
         setPosition(frame.topLeft());
     }
-    setSource(panelSource);
+    m_panel->load(*this);
 }
 
 void PanelWindow::bringToFront() {

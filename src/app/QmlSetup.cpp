@@ -42,10 +42,6 @@ void prepareEngine(QQmlEngine& engine) {
     Q_UNUSED(registered);
 }
 
-QUrl panelSource() {
-    return QUrl(QStringLiteral("qrc:/qt/qml/Tidemark/qml/Panel.qml"));
-}
-
 QUrl menuBarPanelSource() {
     return QUrl(QStringLiteral("qrc:/qt/qml/Tidemark/qml/MenuBarPanel.qml"));
 }

@@ -9,8 +9,6 @@ namespace QmlSetup {
 
 void prepareEngine(QQmlEngine& engine);
 
-// The panel's root component; every container loads its own instance.
-QUrl panelSource();
 // The panel's layout, bound to the panel model given as its required property "panel".
 QUrl menuBarPanelSource();
 // The preferences window; every opening creates a new one.

@@ -29,6 +29,8 @@ int main(int argc, char* argv[]) {
 
     QQmlEngine engine;
     QmlSetup::prepareEngine(engine);
+    // The panel's quit action.
+    QObject::connect(&engine, &QQmlEngine::quit, &app, &QCoreApplication::quit, Qt::QueuedConnection);
 
     std::unique_ptr<TrayIcon> tray;
     if (QSystemTrayIcon::isSystemTrayAvailable())

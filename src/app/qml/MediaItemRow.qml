@@ -54,9 +54,12 @@ Rectangle {
             size: 12
             Layout.preferredWidth: 16
         }
+        // Takes what the fixed columns leave; a long name shortens in the middle instead of pushing them out.
         ColumnLayout {
             spacing: 1
             Layout.fillWidth: true
+            Layout.preferredWidth: 1
+            Layout.minimumWidth: 0
             Label {
                 text: row.filename
                 font.pixelSize: 11
@@ -65,20 +68,31 @@ Rectangle {
                 elide: Text.ElideMiddle
                 maximumLineCount: 1
                 Layout.fillWidth: true
+                Layout.preferredWidth: 1
             }
             RowLayout {
                 spacing: 4
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                // The date always shows; a long volume label gives way.
                 Label {
                     visible: row.volumeLabel.length > 0
                     text: "[" + row.volumeLabel + "]"
                     color: row.style.accent
                     font.pixelSize: 8
                     font.weight: Font.Medium
+                    elide: Text.ElideMiddle
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 1
+                    Layout.maximumWidth: implicitWidth
                 }
                 Label {
                     text: row.dateText
                     color: row.style.secondary
                     font.pixelSize: 9
+                }
+                Item {
+                    Layout.fillWidth: true
                 }
             }
         }

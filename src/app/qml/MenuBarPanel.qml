@@ -4,19 +4,19 @@ import QtQuick.Layouts
 import Tidemark
 
 // The drop-down panel: devices, the media checklist, the sync dashboard and its controls. Everything it shows
-// comes from `panel`, the panel model of this instance:
-//   connectedDevices (list of ConnectedDevice), isScanning, scanSummaries (device id -> {mediaCount,
-//   totalSizeBytes}), checklist (MediaChecklistModel), totalItemCount, selectedCount, selectedSizeBytes,
-//   selectedDeletableCount, selectedDeletableSizeBytes, allUploadedCount, allUploadedSizeBytes, isUploading,
-//   isPaused, currentProgress (UploadProgressState or null), uploadSuccessMessage, uploadErrorMessage,
-//   deleteErrorMessage, targetFolder, minVideoSizeMB, syncButtonTitle, canStartSync,
-//   deletionHelper (MediaDeletionHelper), and the actions called below.
+// comes from `panel`, the panel model of this instance (MenuBarViewModel):
+//   storageCards (one map per connected device: id, displayName, volumeName, path, isExternal, hasResult,
+//   itemCount, totalSizeBytes), connectedDeviceCount, isScanning, checklist (MediaChecklistModel),
+//   totalItemCount, selectedCount, selectedBytes, selectedDeletableCount, selectedDeletableBytes, uploadedCount,
+//   uploadedBytes, isUploading, isPaused, currentProgress (UploadProgressState or null), uploadSuccessMessage,
+//   uploadErrorMessage, deleteErrorNotice, targetFolder, minVideoSizeMB, syncButtonTitle, syncButtonEnabled,
+//   canRescan, deletionHelper (MediaDeletionHelper), and the actions called below.
 Page {
     id: root
     required property QtObject panel
 
     readonly property Style style: Style {}
-    readonly property bool hasDevices: panel.connectedDevices.length > 0
+    readonly property bool hasDevices: panel.connectedDeviceCount > 0
     readonly property var progress: panel.currentProgress
     readonly property bool showsProgress: panel.isUploading && progress !== null && progress !== undefined
     readonly property var helper: panel.deletionHelper
@@ -102,7 +102,7 @@ Page {
                 color: root.hasDevices ? root.style.green : root.style.orange
             }
             Label {
-                text: root.hasDevices ? Localization.storageReadyCount(root.panel.connectedDevices.length)
+                text: root.hasDevices ? Localization.storageReadyCount(root.panel.connectedDeviceCount)
                                       : Localization.waitingConnection
                 color: root.style.secondary
                 font.pixelSize: root.style.caption2Size
@@ -117,11 +117,10 @@ Page {
             Layout.fillWidth: true
 
             Repeater {
-                model: root.panel.connectedDevices
+                model: root.panel.storageCards
                 delegate: StorageCard {
                     required property var modelData
-                    device: modelData
-                    summary: root.panel.scanSummaries[modelData.id]
+                    volume: modelData
                     scanning: root.panel.isScanning
                     Layout.fillWidth: true
                 }
@@ -181,7 +180,7 @@ Page {
                     }
                     Label {
                         text: Localization.selectedItemsCount(root.panel.selectedCount, root.panel.totalItemCount,
-                                                              Formatters.formattedBytes(root.panel.selectedSizeBytes))
+                                                              Formatters.formattedBytes(root.panel.selectedBytes))
                         color: root.style.secondary
                         font.pixelSize: 10
                     }
@@ -211,16 +210,16 @@ Page {
             }
             RowLayout {
                 readonly property bool deletesSelection: root.panel.selectedDeletableCount > 0
-                readonly property bool offersCleanAll: !deletesSelection && root.panel.allUploadedCount > 0
+                readonly property bool offersCleanAll: !deletesSelection && root.panel.uploadedCount > 0
                                                        && !root.panel.isUploading
                 visible: deletesSelection || offersCleanAll
                 Layout.fillWidth: true
                 Label {
                     text: parent.deletesSelection
                           ? Localization.deletableCountLabel(root.panel.selectedDeletableCount,
-                                                             Formatters.formattedBytes(root.panel.selectedDeletableSizeBytes))
-                          : Localization.deletableCountLabel(root.panel.allUploadedCount,
-                                                             Formatters.formattedBytes(root.panel.allUploadedSizeBytes))
+                                                             Formatters.formattedBytes(root.panel.selectedDeletableBytes))
+                          : Localization.deletableCountLabel(root.panel.uploadedCount,
+                                                             Formatters.formattedBytes(root.panel.uploadedBytes))
                     color: root.style.secondary
                     font.pixelSize: 9
                 }
@@ -235,14 +234,14 @@ Page {
                     tint: root.style.red
                     textSize: 9
                     bold: true
-                    onClicked: root.panel.requestDeleteSelected()
+                    onClicked: root.panel.requestCleanSelected()
                 }
                 MiniButton {
                     visible: parent.offersCleanAll
                     symbol: "trash"
-                    text: Localization.deleteUploadedBtn(root.panel.allUploadedCount)
+                    text: Localization.deleteUploadedBtn(root.panel.uploadedCount)
                     textSize: 9
-                    onClicked: root.panel.requestDeleteAllUploaded()
+                    onClicked: root.panel.requestCleanAllSynced()
                 }
             }
         }
@@ -266,6 +265,9 @@ Page {
                 spacing: 2
                 model: root.panel.checklist
                 boundsBehavior: Flickable.StopAtBounds
+                // Rows are made only when shown, never incubated ahead: a rescan that shrinks the list could
+                // otherwise cancel a row still being made, which Qt reports as a warning.
+                cacheBuffer: 0
                 ScrollBar.vertical: ScrollBar {
                     policy: ScrollBar.AlwaysOn
                 }
@@ -467,7 +469,7 @@ Page {
         }
         // Why the last deletion failed, until the next action.
         RowLayout {
-            visible: root.panel.deleteErrorMessage.length > 0
+            visible: root.panel.deleteErrorNotice.length > 0
             spacing: 6
             Layout.fillWidth: true
             Symbol {
@@ -477,7 +479,7 @@ Page {
                 Layout.alignment: Qt.AlignTop
             }
             Label {
-                text: root.panel.deleteErrorMessage
+                text: root.panel.deleteErrorNotice
                 color: root.style.red
                 font.pixelSize: root.style.caption2Size
                 wrapMode: Text.Wrap
@@ -518,7 +520,7 @@ Page {
             prominent: true
             bold: true
             padY: 5
-            enabled: root.panel.canStartSync
+            enabled: root.panel.syncButtonEnabled
             Layout.fillWidth: true
             onClicked: root.panel.startSyncSelectedItems()
         }
@@ -540,7 +542,7 @@ Page {
                 Layout.fillWidth: true
             }
             AbstractButton {
-                enabled: !root.panel.isScanning && !root.panel.isUploading
+                enabled: root.panel.canRescan
                 implicitWidth: 16
                 implicitHeight: 16
                 contentItem: Symbol {

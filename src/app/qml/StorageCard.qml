@@ -6,15 +6,13 @@ import Tidemark
 // One connected volume: its kind, name and path, and what its last scan found.
 Rectangle {
     id: card
-    required property var device
-    // {mediaCount, totalSizeBytes} of the volume's last scan; undefined before the first one.
-    property var summary
+    // One entry of the panel's storageCards: id, displayName, path, isExternal, hasResult, itemCount,
+    // totalSizeBytes.
+    required property var volume
     property bool scanning: false
     readonly property Style style: Style {}
-    readonly property bool isExternal: {
-        const name = String(device.volumeName).toUpperCase();
-        return name.indexOf("SD") >= 0 || name.indexOf("CARD") >= 0;
-    }
+    readonly property bool isExternal: volume.isExternal
+    readonly property bool hasResult: volume.hasResult
     readonly property color kindColor: isExternal ? style.green : style.blue
 
     radius: 6
@@ -41,7 +39,7 @@ Rectangle {
             RowLayout {
                 spacing: 6
                 Label {
-                    text: card.device.displayName
+                    text: card.volume.displayName
                     font.pixelSize: 12
                     font.weight: Font.DemiBold
                     elide: Text.ElideRight
@@ -56,7 +54,7 @@ Rectangle {
                 }
             }
             Label {
-                text: card.device.id
+                text: card.volume.path
                 color: card.style.secondary
                 font.pixelSize: 10
                 elide: Text.ElideMiddle
@@ -75,22 +73,22 @@ Rectangle {
                 Layout.alignment: Qt.AlignRight
             }
             Label {
-                visible: !card.scanning && card.summary === undefined
+                visible: !card.scanning && !card.hasResult
                 text: Localization.waitingScan
                 color: card.style.secondary
                 font.pixelSize: 10
                 Layout.alignment: Qt.AlignRight
             }
             Label {
-                visible: !card.scanning && card.summary !== undefined
-                text: card.summary !== undefined ? Localization.mediaCount(card.summary.mediaCount) : ""
+                visible: !card.scanning && card.hasResult
+                text: card.hasResult ? Localization.mediaCount(card.volume.itemCount) : ""
                 font.pixelSize: 11
                 font.weight: Font.DemiBold
                 Layout.alignment: Qt.AlignRight
             }
             Label {
-                visible: !card.scanning && card.summary !== undefined
-                text: card.summary !== undefined ? Formatters.formattedBytes(card.summary.totalSizeBytes) : ""
+                visible: !card.scanning && card.hasResult
+                text: card.hasResult ? Formatters.formattedBytes(card.volume.totalSizeBytes) : ""
                 color: card.style.secondary
                 font.pixelSize: 10
                 Layout.alignment: Qt.AlignRight

@@ -16,6 +16,7 @@
 #include <QVariantMap>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -57,6 +58,7 @@ MenuBarViewModel::MenuBarViewModel(Services services, QObject* parent)
             [this](const QString& itemId, const QString&, qint64) { handleSingleFileCompleted(itemId); });
 
     connect(m_authManager, &AuthManager::isAuthenticatedChanged, this, &MenuBarViewModel::refresh);
+    connect(m_authManager, &AuthManager::settingsChanged, this, &MenuBarViewModel::settingsChanged);
     connect(m_loc, &LocalizationManager::currentLanguageChanged, this, &MenuBarViewModel::refresh);
     connect(m_loc, &LocalizationManager::currentLanguageChanged, this, &MenuBarViewModel::deletionRequestChanged);
 
@@ -148,6 +150,22 @@ bool MenuBarViewModel::syncButtonEnabled() const {
 
 bool MenuBarViewModel::canRescan() const {
     return !m_isScanning && !m_uploadEngine->isUploading();
+}
+
+bool MenuBarViewModel::isUploading() const {
+    return m_uploadEngine->isUploading();
+}
+bool MenuBarViewModel::isPaused() const {
+    return m_uploadEngine->isPaused();
+}
+QVariant MenuBarViewModel::currentProgress() const {
+    return m_uploadEngine->property("currentProgress");
+}
+QString MenuBarViewModel::targetFolder() const {
+    return m_authManager->getTargetFolder();
+}
+int MenuBarViewModel::minVideoSizeMB() const {
+    return int(std::clamp<qint64>(m_authManager->getMinVideoSizeMB(), 0, std::numeric_limits<int>::max()));
 }
 
 QVariantList MenuBarViewModel::storageCards() const {

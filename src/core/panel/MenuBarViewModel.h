@@ -54,6 +54,14 @@ class MenuBarViewModel : public QObject {
     Q_PROPERTY(QString syncButtonTitle READ syncButtonTitle NOTIFY checklistChanged)
     Q_PROPERTY(bool syncButtonEnabled READ syncButtonEnabled NOTIFY checklistChanged)
     Q_PROPERTY(bool canRescan READ canRescan NOTIFY checklistChanged)
+    // The engine's run state, for the dashboard and the run controls.
+    Q_PROPERTY(bool isUploading READ isUploading NOTIFY checklistChanged)
+    Q_PROPERTY(bool isPaused READ isPaused NOTIFY checklistChanged)
+    // An UploadProgressState, or null before the first snapshot of a run.
+    Q_PROPERTY(QVariant currentProgress READ currentProgress NOTIFY checklistChanged)
+    // The account's sync settings shown by the idle dashboard.
+    Q_PROPERTY(QString targetFolder READ targetFolder NOTIFY settingsChanged)
+    Q_PROPERTY(int minVideoSizeMB READ minVideoSizeMB NOTIFY settingsChanged)
     // Texts of the two confirmation dialogs, built when read.
     Q_PROPERTY(QString singleDeleteMessage READ singleDeleteMessage NOTIFY deletionRequestChanged)
     Q_PROPERTY(QString batchDeleteMessage READ batchDeleteMessage NOTIFY deletionRequestChanged)
@@ -148,6 +156,7 @@ Q_SIGNALS:
     void messagesChanged();
     void checklistChanged();
     void deletionRequestChanged();
+    void settingsChanged();
     // The app shows the preferences window (or brings it to the front).
     void preferencesRequested();
     // A scan published its results.
@@ -180,6 +189,11 @@ private:
     int uploadedCount() const { return int(allUploadedItems().size()); }
     qint64 uploadedBytes() const;
     bool canRescan() const;
+    bool isUploading() const;
+    bool isPaused() const;
+    QVariant currentProgress() const;
+    QString targetFolder() const;
+    int minVideoSizeMB() const;
     QString singleDeleteMessage() const;
     QString batchDeleteMessage() const;
     QString batchDeleteActionTitle() const;

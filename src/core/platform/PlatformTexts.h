@@ -7,5 +7,9 @@ namespace PlatformTexts {
 
 // Where the secrets are kept, for the credentials section of the preferences.
 QString credentialsSubheader(bool english);
+// The button that stores the client credentials there.
+QString saveToKeychain(bool english);
+// The confirmation after that button.
+QString credentialsSavedSuccess(bool english);
 
 } // namespace PlatformTexts

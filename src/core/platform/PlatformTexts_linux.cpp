@@ -7,4 +7,13 @@ QString credentialsSubheader(bool english) {
                    : QStringLiteral("所有凭证均通过系统密钥环 (Secret Service) 加密安全托管");
 }
 
+QString saveToKeychain(bool english) {
+    return english ? QStringLiteral("Save Credentials to Keyring") : QStringLiteral("保存凭证至密钥环");
+}
+
+QString credentialsSavedSuccess(bool english) {
+    return english ? QStringLiteral("✅ Credentials saved securely to the keyring!")
+                   : QStringLiteral("✅ 凭证已安全固化保存（0600 本地保护）！");
+}
+
 } // namespace PlatformTexts

@@ -380,7 +380,7 @@ QString LocalizationManager::paste() const {
 }
 
 QString LocalizationManager::saveToKeychain() const {
-    return isEnglish() ? QStringLiteral("Save Credentials to Keychain") : QStringLiteral("保存凭证至 Keychain");
+    return PlatformTexts::saveToKeychain(isEnglish());
 }
 
 QString LocalizationManager::authStatusSection() const {
@@ -442,8 +442,7 @@ QString LocalizationManager::saveTargetSettingsBtn() const {
 }
 
 QString LocalizationManager::credentialsSavedSuccess() const {
-    return isEnglish() ? QStringLiteral("✅ Credentials saved securely to Keychain!")
-                       : QStringLiteral("✅ 凭证已安全固化保存（0600 本地保护）！");
+    return PlatformTexts::credentialsSavedSuccess(isEnglish());
 }
 
 QString LocalizationManager::targetSettingsSavedSuccess() const {

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "panel/MenuBarViewModel.h"
+
+#include <QObject>
+
+#include <memory>
+
+class PreferencesWindowHost;
+class QQmlEngine;
+class QQuickView;
+
+// One panel as a container hosts it: its own model (with its own detector, ledger and engine) and its own
+// preferences window.
+class PanelInstance : public QObject {
+    Q_OBJECT
+
+public:
+    // model: null for one over the application's own services.
+    PanelInstance(QQmlEngine* engine, std::unique_ptr<MenuBarViewModel> model = {}, QObject* parent = nullptr);
+    ~PanelInstance() override;
+
+    MenuBarViewModel& model() const { return *m_model; }
+    PreferencesWindowHost& preferences() const { return *m_preferences; }
+
+    // Loads the panel layout into the view, bound to this model; the first time the view shows, the panel
+    // scans.
+    void load(QQuickView& view);
+
+private:
+    std::unique_ptr<MenuBarViewModel> m_model;
+    std::unique_ptr<PreferencesWindowHost> m_preferences;
+};

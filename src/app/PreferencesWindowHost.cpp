@@ -1,0 +1,34 @@
+#include "PreferencesWindowHost.h"
+
+#include "QmlSetup.h"
+
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQuickWindow>
+#include <QScreen>
+
+PreferencesWindowHost::PreferencesWindowHost(QQmlEngine* engine, QObject* parent) : QObject(parent), m_engine(engine) {}
+
+PreferencesWindowHost::~PreferencesWindowHost() = default;
+
+void PreferencesWindowHost::open() {
+    if (m_window && m_window->isVisible()) {
+        m_window->requestActivate();
+        return;
+    }
+    QQmlComponent component(m_engine, QmlSetup::preferencesWindowSource());
+    auto* window = qobject_cast<QQuickWindow*>(component.create());
+    if (!window) {
+        // Only a broken build gets here; the component says why.
+        qWarning("preferences window: %s", qPrintable(component.errorString()));
+        return;
+    }
+    m_window.reset(window);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(), m_window->size());
+        frame.moveCenter(screen->availableGeometry().center());
+        m_window->setPosition(frame.topLeft());
+    }
+    m_window->show();
+    m_window->requestActivate();
+}
