@@ -81,7 +81,7 @@ Rectangle {
                     color: row.style.accent
                     font.pixelSize: 8
                     font.weight: Font.Medium
-                    elide: Text.ElideMiddle
+                    elide: Text.ElideRight
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
                     Layout.maximumWidth: implicitWidth

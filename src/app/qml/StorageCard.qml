@@ -65,12 +65,20 @@ Rectangle {
         ColumnLayout {
             spacing: 1
             Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
-            BusyIndicator {
+            // A small spinner of our own: drawn from the first frame, unlike the style's busy indicator.
+            Symbol {
                 visible: card.scanning
-                running: card.scanning
-                implicitWidth: 20
-                implicitHeight: 20
+                name: "arrow.triangle.2.circlepath"
+                color: card.style.accent
+                size: 12
                 Layout.alignment: Qt.AlignRight
+                RotationAnimator on rotation {
+                    running: card.scanning
+                    from: 0
+                    to: 360
+                    duration: 1200
+                    loops: Animation.Infinite
+                }
             }
             Label {
                 visible: !card.scanning && !card.hasResult

@@ -12,11 +12,15 @@
 #include "upload/UploadNotificationCenter.h"
 
 #include <QCoro/QCoroSignal>
+#include <QLoggingCategory>
 #include <QTimer>
 #include <QVariantMap>
 
 #include <algorithm>
 #include <limits>
+
+// What each scan found, for people and scripts checking a running app: QT_LOGGING_RULES="tidemark.panel.info=true".
+Q_LOGGING_CATEGORY(lcPanel, "tidemark.panel", QtWarningMsg)
 
 namespace {
 
@@ -275,6 +279,7 @@ QCoro::Task<> MenuBarViewModel::scanAllConnectedVolumes() {
         setUploadedItemIds({});
         setIsScanning(false);
         refresh();
+        logScan();
         Q_EMIT scanFinished();
         co_return;
     }
@@ -322,7 +327,19 @@ QCoro::Task<> MenuBarViewModel::scanAllConnectedVolumes() {
     setUploadedItemIds(std::move(newUploaded));
     setIsScanning(false);
     refresh();
+    logScan();
     Q_EMIT scanFinished();
+}
+
+void MenuBarViewModel::logScan() const {
+    if (!lcPanel().isInfoEnabled())
+        return;
+    const QList<ConnectedDevice> devices = m_detector->connectedDevices();
+    qCInfo(lcPanel).noquote() << "scan:" << devices.size() << "device(s)," << m_checklist->rows().size() << "item(s)";
+    for (const ConnectedDevice& device : devices)
+        qCInfo(lcPanel).noquote() << "device:" << device.id() << device.displayName();
+    for (const ChecklistRow& row : m_checklist->rows())
+        qCInfo(lcPanel).noquote() << "item:" << row.item.filename << ChecklistRules::badgeText(row, *m_loc);
 }
 
 void MenuBarViewModel::scanDeviceManually() {

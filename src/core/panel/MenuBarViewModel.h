@@ -176,6 +176,7 @@ private:
     void setMessages(std::optional<QString> error, std::optional<QString> success);
     void handleSingleFileCompleted(const QString& itemId);
     void refresh();
+    void logScan() const;
 
     QStringList selectedItemIdList() const { return QStringList(m_selectedItemIds.cbegin(), m_selectedItemIds.cend()); }
     QStringList uploadedItemIdList() const { return QStringList(m_uploadedItemIds.cbegin(), m_uploadedItemIds.cend()); }
