@@ -58,8 +58,13 @@ StopSignalWatcher::~StopSignalWatcher() {
     Platform& p = *m_platform;
     if (p.fds[0] < 0)
         return;
+    // Once a stop was asked for the process is on its way out, and a late copy of the signal must not kill it
+    // and lose its exit status: timeout(1), for one, sends the signal to the process and again to its group.
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
     for (int i = 0; i < 2; ++i)
-        ::sigaction(stopSignals[i], &p.previous[i], nullptr);
+        ::sigaction(stopSignals[i], m_requestCount > 0 ? &ignore : &p.previous[i], nullptr);
     g_writeFd = -1;
     p.notifier.reset();
     ::close(p.fds[0]);
