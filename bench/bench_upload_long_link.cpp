@@ -6,7 +6,6 @@
 #include "UploadRig.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -24,16 +23,7 @@ double oursSeconds(const QString& path) {
     if (!emulator.start({QStringLiteral("--bandwidth-mbps"), QString::number(kBytesPerSecond * 8 / 1e6),
                          QStringLiteral("--latency-ms"), QString::number(kLatencyMs)}))
         return -1;
-    UploadRig rig(emulator.baseUrl(), emulator.mintAccessToken());
-    QElapsedTimer timer;
-    timer.start();
-    const std::optional<UploadResult> result = rig.upload({UploadRig::item(path)});
-    const double seconds = double(timer.nsecsElapsed()) / 1e9;
-    if (!result || result->uploadedCount != 1 || emulator.storedSize(QStringLiteral("clip.MP4")) != kSize) {
-        std::fprintf(stderr, "bench_upload_long_link: the upload did not store the file\n");
-        return -1;
-    }
-    return seconds;
+    return UploadRig::timedUpload(emulator, path, kSize, "bench_upload_long_link");
 }
 
 } // namespace

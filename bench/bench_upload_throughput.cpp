@@ -6,7 +6,6 @@
 #include "UploadRig.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -22,16 +21,7 @@ double oursSeconds(const QString& path) {
     Bench::ChildEmulator emulator;
     if (!emulator.start())
         return -1;
-    UploadRig rig(emulator.baseUrl(), emulator.mintAccessToken());
-    QElapsedTimer timer;
-    timer.start();
-    const std::optional<UploadResult> result = rig.upload({UploadRig::item(path)});
-    const double seconds = double(timer.nsecsElapsed()) / 1e9;
-    if (!result || result->uploadedCount != 1 || emulator.storedSize(QStringLiteral("clip.MP4")) != kSize) {
-        std::fprintf(stderr, "bench_upload_throughput: our upload did not store the file\n");
-        return -1;
-    }
-    return seconds;
+    return UploadRig::timedUpload(emulator, path, kSize, "bench_upload_throughput");
 }
 
 double curlSeconds(const QString& path) {

@@ -4,6 +4,7 @@
 #include "common/TidemarkError.h"
 
 #include <QCoro/QCoroTask>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 
@@ -62,4 +63,17 @@ ScannedMediaItem UploadRig::item(const QString& path) {
     item.kind = MediaKind::video;
     item.isSelected = true;
     return item;
+}
+
+double UploadRig::timedUpload(Bench::ChildEmulator& emulator, const QString& path, qint64 size, const char* bench) {
+    UploadRig rig(emulator.baseUrl(), emulator.mintAccessToken());
+    QElapsedTimer timer;
+    timer.start();
+    const std::optional<UploadResult> result = rig.upload({item(path)});
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    if (!result || result->uploadedCount != 1 || emulator.storedSize(QFileInfo(path).fileName()) != size) {
+        std::fprintf(stderr, "%s: our upload did not store the file\n", bench);
+        return -1;
+    }
+    return seconds;
 }

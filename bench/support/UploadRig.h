@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BenchSupport.h"
 #include "ledger/Ledger.h"
 #include "media/ScannedMediaItem.h"
 #include "upload/UploadEngine.h"
@@ -26,6 +27,10 @@ public:
                                        UploadEngine::ProgressCallback onProgress = {});
 
     static ScannedMediaItem item(const QString& path);
+
+    // Seconds for one run over the single file at `path` into `emulator` through a rig of its own, once the
+    // emulator holds all `size` bytes of it; -1 (with why on stderr, naming `bench`) otherwise.
+    static double timedUpload(Bench::ChildEmulator& emulator, const QString& path, qint64 size, const char* bench);
 
 private:
     QTemporaryDir m_folder;
