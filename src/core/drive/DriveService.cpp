@@ -3,6 +3,7 @@
 #include "common/Endpoints.h"
 #include "common/NetworkAccess.h"
 #include "common/NetworkError.h"
+#include "drive/ChunkSender.h"
 #include "drive/DriveUnauthorizedError.h"
 
 #include <QCoro/QCoroNetworkReply>
@@ -30,7 +31,8 @@ bool isTransportFailure(QNetworkReply::NetworkError error) {
 
 } // namespace
 
-DriveService::DriveService(QNetworkAccessManager* manager) : m_manager(manager ? manager : NetworkAccess::manager()) {}
+DriveService::DriveService(QNetworkAccessManager* manager)
+    : m_manager(manager ? manager : NetworkAccess::manager()), m_chunks(ChunkSender::shared()) {}
 
 QNetworkRequest DriveService::baseRequest(const QUrl& url) const {
     QNetworkRequest request(url);
@@ -85,13 +87,14 @@ QCoro::Task<DriveResponse> DriveService::querySessionStatus(QUrl sessionUri, qin
 
 QCoro::Task<DriveResponse> DriveService::sendChunk(QUrl sessionUri, QByteArray chunk, qint64 rangeStart,
                                                    qint64 totalSize) const {
-    QNetworkRequest request = baseRequest(sessionUri);
     const qint64 rangeEnd = rangeStart + chunk.size() - 1;
-    request.setRawHeader("Content-Range", "bytes " + QByteArray::number(rangeStart) + '-' +
-                                              QByteArray::number(rangeEnd) + '/' + QByteArray::number(totalSize));
-    request.setHeader(QNetworkRequest::ContentLengthHeader, chunk.size());
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/octet-stream"));
-    co_return co_await finish(m_manager->put(request, chunk), false);
+    const ChunkSender::Headers headers{
+        {"Content-Range", "bytes " + QByteArray::number(rangeStart) + '-' + QByteArray::number(rangeEnd) + '/' +
+                              QByteArray::number(totalSize)},
+        {"Content-Type", "application/octet-stream"},
+    };
+    // The sender sets Content-Length from the body; like every session request, no token goes with it.
+    co_return co_await m_chunks->put(sessionUri, headers, std::move(chunk), requestTimeoutMs);
 }
 
 QCoro::Task<DriveResponse> DriveService::finish(QNetworkReply* reply, bool carriedToken) {

@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+class ChunkSender;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
@@ -40,7 +41,8 @@ public:
     // PUT to the session URI, no body, "Content-Range: bytes */totalSize": asks how much the server holds. With a
     // totalSize of 0 this also completes the session of an empty file.
     QCoro::Task<DriveResponse> querySessionStatus(QUrl sessionUri, qint64 totalSize) const;
-    // PUT of one non-empty chunk to the session URI, "Content-Range: bytes first-last/totalSize".
+    // PUT of one non-empty chunk to the session URI, "Content-Range: bytes first-last/totalSize", through the
+    // ChunkSender (the body goes to the socket without passing through Qt's network thread).
     QCoro::Task<DriveResponse> sendChunk(QUrl sessionUri, QByteArray chunk, qint64 rangeStart, qint64 totalSize) const;
 
 private:
@@ -48,4 +50,5 @@ private:
     static QCoro::Task<DriveResponse> finish(QNetworkReply* reply, bool carriedToken);
 
     QNetworkAccessManager* m_manager;
+    ChunkSender* m_chunks;
 };

@@ -8,10 +8,15 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QtConcurrent>
+
+#include <vector>
 
 namespace {
 constexpr qint64 hashBlockSize = 16 * 1024 * 1024;
+// One chunk travelling and the next one being read.
+constexpr size_t keptBuffers = 2;
 } // namespace
 
 struct SourceFileReader::State {
@@ -22,6 +27,30 @@ struct SourceFileReader::State {
     QCryptographicHash md5;
     qint64 hashedUpTo = 0;
     bool gone = false;
+    // Chunk buffers are used again for later chunks: a fresh 16 MiB buffer per chunk costs thousands of page faults
+    // and an unmap each time, which halved the upload speed. A buffer is free again once no QByteArray outside shares
+    // it (the chunk was sent and dropped).
+    QMutex buffersLock;
+    std::vector<QByteArray> buffers;
+
+    // A buffer of `length` bytes nobody else holds, and where to write into it.
+    std::pair<QByteArray, char*> buffer(qint64 length) {
+        QMutexLocker lock(&buffersLock);
+        for (QByteArray& kept : buffers) {
+            if (kept.isDetached() && kept.capacity() >= length) {
+                kept.resize(length);
+                // The pointer is taken while the kept copy is the only one (data() on a shared array copies it);
+                // the kept copy is not handed out again while the bytes are shared.
+                char* into = kept.data();
+                return {kept, into};
+            }
+        }
+        QByteArray fresh(length, Qt::Uninitialized);
+        char* into = fresh.data();
+        if (buffers.size() < keptBuffers)
+            buffers.push_back(fresh);
+        return {fresh, into};
+    }
 
     // Runs on the thread pool. Returns an error text, empty on success.
     QString readAt(qint64 offset, qint64 length, QByteArray* out) {
@@ -29,10 +58,10 @@ struct SourceFileReader::State {
             return error;
         if (!file.seek(offset))
             return file.errorString();
-        QByteArray data(length, Qt::Uninitialized);
+        auto [data, into] = buffer(length);
         qint64 done = 0;
         while (done < length) {
-            const qint64 n = file.read(data.data() + done, length - done);
+            const qint64 n = file.read(into + done, length - done);
             if (n < 0)
                 return file.errorString();
             if (n == 0)

@@ -1,0 +1,254 @@
+#include "drive/ChunkSender.h"
+
+#include "common/NetworkError.h"
+
+#include <QCoreApplication>
+#include <QCoro/QCoroFuture>
+#include <QMutex>
+#include <QPointer>
+#include <QThreadPool>
+#include <QtConcurrent>
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+// Answers to a chunk are a few hundred bytes; anything this large is not Drive talking.
+constexpr qsizetype maxAnswerBytes = 4 * 1024 * 1024;
+
+struct Outcome {
+    DriveResponse response;
+    CURLcode code = CURLE_OK;
+    QString text;
+};
+
+struct Body {
+    const char* data;
+    size_t size;
+    size_t position = 0;
+};
+
+struct Answer {
+    DriveResponse response;
+    bool tooLarge = false;
+};
+
+size_t readBody(char* buffer, size_t size, size_t count, void* user) {
+    auto* body = static_cast<Body*>(user);
+    const size_t take = std::min(size * count, body->size - body->position);
+    std::memcpy(buffer, body->data + body->position, take);
+    body->position += take;
+    return take;
+}
+
+// libcurl rewinds when it must send the body again (a kept connection found dead before the answer).
+int seekBody(void* user, curl_off_t offset, int origin) {
+    auto* body = static_cast<Body*>(user);
+    if (origin != SEEK_SET || offset < 0 || size_t(offset) > body->size)
+        return CURL_SEEKFUNC_CANTSEEK;
+    body->position = size_t(offset);
+    return CURL_SEEKFUNC_OK;
+}
+
+size_t collectHeader(char* data, size_t size, size_t count, void* user) {
+    auto* answer = static_cast<Answer*>(user);
+    const size_t length = size * count;
+    const QByteArray line = QByteArray(data, qsizetype(length)).trimmed();
+    // Each status line starts a new answer: only the last one (after any 100 Continue) counts.
+    if (line.startsWith("HTTP/")) {
+        answer->response.headers.clear();
+        return length;
+    }
+    const qsizetype colon = line.indexOf(':');
+    if (colon > 0)
+        answer->response.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+    return length;
+}
+
+size_t collectBody(char* data, size_t size, size_t count, void* user) {
+    auto* answer = static_cast<Answer*>(user);
+    const size_t length = size * count;
+    if (answer->response.body.size() + qsizetype(length) > maxAnswerBytes) {
+        answer->tooLarge = true;
+        return 0; // ends the transfer with CURLE_WRITE_ERROR
+    }
+    answer->response.body.append(data, qsizetype(length));
+    return length;
+}
+
+QNetworkReply::NetworkError qtCode(CURLcode code) {
+    switch (code) {
+    case CURLE_COULDNT_CONNECT:
+        return QNetworkReply::ConnectionRefusedError;
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return QNetworkReply::HostNotFoundError;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return QNetworkReply::ProxyNotFoundError;
+    case CURLE_OPERATION_TIMEDOUT:
+        return QNetworkReply::TimeoutError;
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+        return QNetworkReply::RemoteHostClosedError;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+        return QNetworkReply::SslHandshakeFailedError;
+    case CURLE_ABORTED_BY_CALLBACK:
+        return QNetworkReply::OperationCanceledError;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+        return QNetworkReply::ProtocolUnknownError;
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_WRITE_ERROR:
+        return QNetworkReply::ProtocolFailure;
+    default:
+        return QNetworkReply::UnknownNetworkError;
+    }
+}
+
+} // namespace
+
+struct ChunkSender::Shared {
+    QThreadPool pool;
+    std::atomic<bool> aborting{false};
+    QMutex idleLock;
+    // Handles between transfers; each keeps its connection open for the next chunk.
+    std::vector<CURL*> idle;
+
+    CURL* take() {
+        {
+            QMutexLocker lock(&idleLock);
+            if (!idle.empty()) {
+                CURL* handle = idle.back();
+                idle.pop_back();
+                return handle;
+            }
+        }
+        return curl_easy_init();
+    }
+
+    void give(CURL* handle) {
+        QMutexLocker lock(&idleLock);
+        idle.push_back(handle);
+    }
+
+    ~Shared() {
+        for (CURL* handle : idle)
+            curl_easy_cleanup(handle);
+    }
+
+    // Runs on the pool.
+    Outcome perform(const QByteArray& url, const Headers& headers, const QByteArray& payload, int stallTimeoutMs) {
+        Outcome outcome;
+        CURL* handle = take();
+        if (!handle) {
+            outcome.code = CURLE_OUT_OF_MEMORY;
+            outcome.text = QString::fromLatin1(curl_easy_strerror(outcome.code));
+            return outcome;
+        }
+        // A reset keeps the handle's open connection; every option is set again below.
+        curl_easy_reset(handle);
+
+        Body body{payload.constData(), size_t(payload.size())};
+        Answer answer;
+        char errorText[CURL_ERROR_SIZE] = {};
+        curl_slist* list = nullptr;
+        for (const auto& [name, value] : headers)
+            list = curl_slist_append(list, QByteArray(name + ": " + value).constData());
+        // No "Expect: 100-continue" round trip before each chunk.
+        list = curl_slist_append(list, "Expect:");
+
+        curl_easy_setopt(handle, CURLOPT_URL, url.constData());
+#if LIBCURL_VERSION_NUM >= 0x075500
+        curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+#else
+        curl_easy_setopt(handle, CURLOPT_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+#endif
+        curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+        curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(handle, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(handle, CURLOPT_INFILESIZE_LARGE, curl_off_t(payload.size()));
+        curl_easy_setopt(handle, CURLOPT_READFUNCTION, &readBody);
+        curl_easy_setopt(handle, CURLOPT_READDATA, &body);
+        curl_easy_setopt(handle, CURLOPT_SEEKFUNCTION, &seekBody);
+        curl_easy_setopt(handle, CURLOPT_SEEKDATA, &body);
+        curl_easy_setopt(handle, CURLOPT_HTTPHEADER, list);
+        curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &collectHeader);
+        curl_easy_setopt(handle, CURLOPT_HEADERDATA, &answer);
+        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &collectBody);
+        curl_easy_setopt(handle, CURLOPT_WRITEDATA, &answer);
+        curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorText);
+        curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, long(stallTimeoutMs));
+        // Like Qt's transfer time-out: a link that moves nothing for that long is given up.
+        curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, long(std::max(1, stallTimeoutMs / 1000)));
+        curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION,
+                         +[](void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int {
+                             return static_cast<std::atomic<bool>*>(user)->load() ? 1 : 0;
+                         });
+        curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &aborting);
+
+        outcome.code = curl_easy_perform(handle);
+        curl_slist_free_all(list);
+        if (outcome.code == CURLE_OK) {
+            long status = 0;
+            curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+            outcome.response = std::move(answer.response);
+            outcome.response.statusCode = int(status);
+        } else {
+            outcome.text = QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(outcome.code));
+            if (answer.tooLarge)
+                outcome.text = QStringLiteral("The server's answer is larger than %1 bytes").arg(maxAnswerBytes);
+        }
+        give(handle);
+        return outcome;
+    }
+};
+
+ChunkSender* ChunkSender::shared() {
+    static QPointer<ChunkSender> instance;
+    if (!instance)
+        instance = new ChunkSender(QCoreApplication::instance());
+    return instance;
+}
+
+ChunkSender::ChunkSender(QObject* parent) : QObject(parent), m_shared(std::make_unique<Shared>()) {
+    static std::once_flag initialised;
+    std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    // Each upload sends one chunk at a time; a few threads cover several uploads at once.
+    m_shared->pool.setMaxThreadCount(4);
+}
+
+ChunkSender::~ChunkSender() {
+    m_shared->aborting = true;
+    m_shared->pool.waitForDone();
+}
+
+QCoro::Task<DriveResponse> ChunkSender::put(QUrl url, Headers headers, QByteArray body, int stallTimeoutMs) {
+    // The destructor waits for the pool, so the job may use the state without owning it.
+    Shared* shared = m_shared.get();
+    const QByteArray target = url.toEncoded();
+    QFuture<Outcome> sent =
+        QtConcurrent::run(&shared->pool, [shared, target, headers, body = std::move(body), stallTimeoutMs]() mutable {
+            // Dropped here, before the result is reported: the caller may reuse the buffer as soon as it resumes.
+            const QByteArray payload = std::exchange(body, QByteArray());
+            return shared->perform(target, headers, payload, stallTimeoutMs);
+        });
+    Outcome outcome = co_await sent;
+    if (outcome.code != CURLE_OK)
+        throw NetworkError(qtCode(outcome.code), outcome.text);
+    co_return std::move(outcome.response);
+}
