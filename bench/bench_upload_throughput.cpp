@@ -14,7 +14,7 @@
 namespace {
 
 constexpr qint64 kSize = qint64(1) << 30;
-constexpr int kRuns = 1; // a run takes seconds; bench/run it a few times for a median
+constexpr int kRuns = 3; // ours and curl take turns; the medians are compared
 
 // Seconds for one run of the engine over the file, into an emulator of its own; -1 on failure.
 double oursSeconds(const QString& path) {

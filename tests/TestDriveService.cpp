@@ -8,6 +8,8 @@
 #include <QCoro/QCoroTask>
 #include <QJsonArray>
 #include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -123,6 +125,67 @@ private Q_SLOTS:
         } catch (const NetworkError& error) {
             QCOMPARE(int(error.code()), code);
             QVERIFY(!error.localizedDescription().isEmpty());
+        }
+    }
+
+    void chunksTakeTheProxyQtChooses_data() {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("way"); // "direct", "proxy" or "refused"
+        // Qt sends nothing for loopback through a proxy and reads no *_proxy variables by default.
+        QTest::newRow("proxy only in the environment") << "environment" << "direct";
+        QTest::newRow("application proxy, loopback server") << "application" << "direct";
+        QTest::newRow("application proxy, named server") << "application-named" << "proxy";
+        QTest::newRow("application proxy that refuses") << "refusing" << "refused";
+    }
+    void chunksTakeTheProxyQtChooses() {
+        QFETCH(QString, setting);
+        QFETCH(QString, way);
+        // A proxy that answers every complete request itself, as if Drive had kept the chunk.
+        QTcpServer proxy;
+        QVERIFY(proxy.listen(QHostAddress::LocalHost));
+        QByteArray seen;
+        connect(&proxy, &QTcpServer::newConnection, &proxy, [&] {
+            QTcpSocket* socket = proxy.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [socket, &seen] {
+                seen += socket->readAll();
+                if (seen.size() >= seen.indexOf("\r\n\r\n") + 4 + 262144 && seen.contains("\r\n\r\n"))
+                    socket->write("HTTP/1.1 308 Resume Incomplete\r\nRange: bytes=0-262143\r\nContent-Length: 0\r\n\r\n");
+            });
+        });
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 nowhere = closed.serverPort();
+        closed.close();
+
+        const QByteArray before = qgetenv("http_proxy");
+        const auto restore = qScopeGuard([&] {
+            QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+            if (before.isEmpty())
+                qunsetenv("http_proxy");
+            else
+                qputenv("http_proxy", before);
+        });
+        QUrl session = newSession(262144 * 2);
+        if (setting == "environment") {
+            qputenv("http_proxy", "http://127.0.0.1:" + QByteArray::number(proxy.serverPort()));
+        } else {
+            QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"),
+                                                             setting == "refusing" ? nowhere : proxy.serverPort()));
+            if (setting != "application")
+                session = QUrl(QStringLiteral("http://drive.invalid/upload/drive/v3/files?upload_id=x"));
+        }
+        try {
+            const DriveResponse answer =
+                awaitTask(DriveService().sendChunk(session, QByteArray(262144, 'z'), 0, 262144 * 2));
+            QCOMPARE(answer.statusCode, 308);
+            QVERIFY(way != "refused");
+            if (way == "direct")
+                QVERIFY2(seen.isEmpty(), seen.left(80).constData());
+            else
+                QVERIFY(seen.startsWith("PUT http://drive.invalid/upload/drive/v3/files?upload_id=x HTTP/1.1"));
+        } catch (const NetworkError& error) {
+            QCOMPARE(way, QStringLiteral("refused"));
+            QCOMPARE(int(error.code()), int(QNetworkReply::ProxyConnectionRefusedError));
         }
     }
 };

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QCoro/QCoroFuture>
 #include <QMutex>
+#include <QNetworkProxy>
 #include <QPointer>
 #include <QThreadPool>
 #include <QtConcurrent>
@@ -20,6 +21,39 @@ namespace {
 
 // Answers to a chunk are a few hundred bytes; anything this large is not Drive talking.
 constexpr qsizetype maxAnswerBytes = 4 * 1024 * 1024;
+constexpr long uploadBufferBytes = 1024 * 1024;
+
+// The proxy Qt would use for this URL, so that chunks take the same way as every other request of the app
+// (libcurl would otherwise follow the *_proxy environment variables on its own).
+struct ProxyChoice {
+    QByteArray url; // empty: straight to the server
+    QByteArray user;
+    QByteArray password;
+};
+
+ProxyChoice proxyFor(const QUrl& target) {
+    const QList<QNetworkProxy> proxies = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(target));
+    QNetworkProxy proxy = proxies.isEmpty() ? QNetworkProxy(QNetworkProxy::NoProxy) : proxies.first();
+    if (proxy.type() == QNetworkProxy::DefaultProxy)
+        proxy = QNetworkProxy::applicationProxy();
+    QByteArray scheme;
+    switch (proxy.type()) {
+    case QNetworkProxy::HttpProxy:
+    case QNetworkProxy::HttpCachingProxy:
+        scheme = "http";
+        break;
+    case QNetworkProxy::Socks5Proxy:
+        scheme = "socks5h";
+        break;
+    default:
+        return {};
+    }
+    QUrl url;
+    url.setScheme(QString::fromLatin1(scheme));
+    url.setHost(proxy.hostName());
+    url.setPort(proxy.port());
+    return {url.toEncoded(), proxy.user().toUtf8(), proxy.password().toUtf8()};
+}
 
 struct Outcome {
     DriveResponse response;
@@ -150,7 +184,8 @@ struct ChunkSender::Shared {
     }
 
     // Runs on the pool.
-    Outcome perform(const QByteArray& url, const Headers& headers, const QByteArray& payload, int stallTimeoutMs) {
+    Outcome perform(const QByteArray& url, const ProxyChoice& proxy, const Headers& headers, const QByteArray& payload,
+                    int stallTimeoutMs) {
         Outcome outcome;
         CURL* handle = take();
         if (!handle) {
@@ -177,7 +212,15 @@ struct ChunkSender::Shared {
         curl_easy_setopt(handle, CURLOPT_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
 #endif
         curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+        // An empty proxy means none, whatever the environment says.
+        curl_easy_setopt(handle, CURLOPT_PROXY, proxy.url.constData());
+        if (!proxy.user.isEmpty()) {
+            curl_easy_setopt(handle, CURLOPT_PROXYUSERNAME, proxy.user.constData());
+            curl_easy_setopt(handle, CURLOPT_PROXYPASSWORD, proxy.password.constData());
+        }
         curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+        // Fewer, larger writes to the socket than the 64 KiB default: measurably faster on a fast link.
+        curl_easy_setopt(handle, CURLOPT_UPLOAD_BUFFERSIZE, uploadBufferBytes);
         curl_easy_setopt(handle, CURLOPT_UPLOAD, 1L);
         curl_easy_setopt(handle, CURLOPT_INFILESIZE_LARGE, curl_off_t(payload.size()));
         curl_easy_setopt(handle, CURLOPT_READFUNCTION, &readBody);
@@ -241,13 +284,16 @@ QCoro::Task<DriveResponse> ChunkSender::put(QUrl url, Headers headers, QByteArra
     // The destructor waits for the pool, so the job may use the state without owning it.
     Shared* shared = m_shared.get();
     const QByteArray target = url.toEncoded();
-    QFuture<Outcome> sent =
-        QtConcurrent::run(&shared->pool, [shared, target, headers, body = std::move(body), stallTimeoutMs]() mutable {
+    const ProxyChoice proxy = proxyFor(url);
+    QFuture<Outcome> sent = QtConcurrent::run(
+        &shared->pool, [shared, target, proxy, headers, body = std::move(body), stallTimeoutMs]() mutable {
             // Dropped here, before the result is reported: the caller may reuse the buffer as soon as it resumes.
             const QByteArray payload = std::exchange(body, QByteArray());
-            return shared->perform(target, headers, payload, stallTimeoutMs);
+            return shared->perform(target, proxy, headers, payload, stallTimeoutMs);
         });
     Outcome outcome = co_await sent;
+    if (outcome.code == CURLE_COULDNT_CONNECT && !proxy.url.isEmpty())
+        throw NetworkError(QNetworkReply::ProxyConnectionRefusedError, outcome.text);
     if (outcome.code != CURLE_OK)
         throw NetworkError(qtCode(outcome.code), outcome.text);
     co_return std::move(outcome.response);

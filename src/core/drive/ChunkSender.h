@@ -16,7 +16,8 @@
 // pieces, one event-loop round trip each; on a fast link that cost more than half the throughput.
 //
 // Every HTTP answer comes back as a DriveResponse, whatever its status. A transfer that cannot be carried out throws
-// NetworkError with the nearest Qt code and libcurl's text. Redirects are never followed; only http and https.
+// NetworkError with the nearest Qt code and libcurl's text. Redirects are never followed; only http and https. The
+// proxy is the one Qt chooses for the URL, so chunks go the way the app's other requests go.
 class ChunkSender : public QObject {
 public:
     using Headers = QList<QPair<QByteArray, QByteArray>>;
