@@ -10,9 +10,18 @@
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QScopeGuard>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+
+#include <openssl/ec.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
 
 class TestDriveService : public QObject {
     Q_OBJECT
@@ -187,6 +196,66 @@ private Q_SLOTS:
             QCOMPARE(way, QStringLiteral("refused"));
             QCOMPARE(int(error.code()), int(QNetworkReply::ProxyConnectionRefusedError));
         }
+    }
+
+    void serverNobodyVouchesForIsRefused() {
+        // A TLS server with a self-signed certificate: the chunk must not go to it.
+        const auto [keyPem, certificatePem] = selfSignedPem();
+        QVERIFY(!keyPem.isEmpty());
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        configuration.setPrivateKey(QSslKey(keyPem, QSsl::Ec));
+        configuration.setLocalCertificate(QSslCertificate(certificatePem));
+        QSslServer server;
+        server.setSslConfiguration(configuration);
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        QByteArray received;
+        connect(&server, &QTcpServer::pendingConnectionAvailable, &server, [&] {
+            QTcpSocket* socket = server.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [socket, &received] { received += socket->readAll(); });
+        });
+        QUrl session(QStringLiteral("https://127.0.0.1/upload/drive/v3/files?upload_id=x"));
+        session.setPort(server.serverPort());
+        try {
+            awaitTask(DriveService().sendChunk(session, QByteArray(262144, 'z'), 0, 262144 * 2));
+            QFAIL("no error");
+        } catch (const NetworkError& error) {
+            QCOMPARE(int(error.code()), int(QNetworkReply::SslHandshakeFailedError));
+        }
+        QVERIFY(received.isEmpty());
+    }
+
+private:
+    // A P-256 key and a certificate for 127.0.0.1 signed by that key, both in PEM.
+    static std::pair<QByteArray, QByteArray> selfSignedPem() {
+        const auto pem = [](auto write) {
+            BIO* bio = BIO_new(BIO_s_mem());
+            write(bio);
+            char* data = nullptr;
+            const long length = BIO_get_mem_data(bio, &data);
+            QByteArray text(data, length);
+            BIO_free(bio);
+            return text;
+        };
+        EVP_PKEY* key = EVP_EC_gen("P-256");
+        X509* certificate = X509_new();
+        if (!key || !certificate)
+            return {};
+        X509_set_version(certificate, 2);
+        ASN1_INTEGER_set(X509_get_serialNumber(certificate), 1);
+        X509_gmtime_adj(X509_getm_notBefore(certificate), 0);
+        X509_gmtime_adj(X509_getm_notAfter(certificate), 3600);
+        X509_set_pubkey(certificate, key);
+        X509_NAME* name = X509_get_subject_name(certificate);
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1,
+                                   -1, 0);
+        X509_set_issuer_name(certificate, name);
+        X509_sign(certificate, key, EVP_sha256());
+        const QByteArray keyPem =
+            pem([key](BIO* bio) { PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr); });
+        const QByteArray certificatePem = pem([certificate](BIO* bio) { PEM_write_bio_X509(bio, certificate); });
+        X509_free(certificate);
+        EVP_PKEY_free(key);
+        return {keyPem, certificatePem};
     }
 };
 
