@@ -141,10 +141,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("setting");
         QTest::addColumn<QString>("way"); // "direct", "proxy" or "refused"
         // Qt sends nothing for loopback through a proxy and reads no *_proxy variables by default.
-        QTest::newRow("proxy only in the environment") << "environment" << "direct";
-        QTest::newRow("application proxy, loopback server") << "application" << "direct";
-        QTest::newRow("application proxy, named server") << "application-named" << "proxy";
-        QTest::newRow("application proxy that refuses") << "refusing" << "refused";
+        QTest::newRow("proxy only in the environment") << QStringLiteral("environment") << QStringLiteral("direct");
+        QTest::newRow("application proxy, loopback server")
+            << QStringLiteral("application") << QStringLiteral("direct");
+        QTest::newRow("application proxy, named server")
+            << QStringLiteral("application-named") << QStringLiteral("proxy");
+        QTest::newRow("application proxy that refuses") << QStringLiteral("refusing") << QStringLiteral("refused");
     }
     void chunksTakeTheProxyQtChooses() {
         QFETCH(QString, setting);
@@ -158,7 +160,8 @@ private Q_SLOTS:
             connect(socket, &QTcpSocket::readyRead, socket, [socket, &seen] {
                 seen += socket->readAll();
                 if (seen.size() >= seen.indexOf("\r\n\r\n") + 4 + 262144 && seen.contains("\r\n\r\n"))
-                    socket->write("HTTP/1.1 308 Resume Incomplete\r\nRange: bytes=0-262143\r\nContent-Length: 0\r\n\r\n");
+                    socket->write(
+                        "HTTP/1.1 308 Resume Incomplete\r\nRange: bytes=0-262143\r\nContent-Length: 0\r\n\r\n");
             });
         });
         QTcpServer closed;

@@ -238,10 +238,10 @@ struct ChunkSender::Shared {
         curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, long(std::max(1, stallTimeoutMs / 1000)));
         curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION,
-                         +[](void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int {
-                             return static_cast<std::atomic<bool>*>(user)->load() ? 1 : 0;
-                         });
+        curl_easy_setopt(
+            handle, CURLOPT_XFERINFOFUNCTION, +[](void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int {
+                return static_cast<std::atomic<bool>*>(user)->load() ? 1 : 0;
+            });
         curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &aborting);
 
         outcome.code = curl_easy_perform(handle);
