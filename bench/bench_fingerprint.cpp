@@ -28,14 +28,7 @@ constexpr int kRuns = 5;
 
 bool createFiles(const QString& folder, QStringList& paths) {
     // Only the head and tail windows are ever read; the middle stays a hole so the set costs 1.6 GB, not 4 GB.
-    QByteArray window(kWindow, Qt::Uninitialized);
-    quint32 state = 2463534242u;
-    for (char& byte : window) {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        byte = char(state);
-    }
+    QByteArray window = Bench::pseudoRandomBytes(kWindow);
     for (int i = 0; i < kFiles; ++i) {
         const QString path = folder + QStringLiteral("/DJI_%1.MP4").arg(i, 4, 10, QLatin1Char('0'));
         QFile file(path);

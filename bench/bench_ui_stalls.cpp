@@ -30,14 +30,7 @@ qint64 sizeOf(int i) {
 }
 
 bool writeCard(const QString& folder, QList<ScannedMediaItem>& items) {
-    QByteArray content(sizeOf(kFiles - 1), Qt::Uninitialized);
-    quint32 state = 2463534242u;
-    for (char& byte : content) {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        byte = char(state);
-    }
+    QByteArray content = Bench::pseudoRandomBytes(sizeOf(kFiles - 1));
     for (int i = 0; i < kFiles; ++i) {
         const bool clip = isClip(i);
         const QString path =

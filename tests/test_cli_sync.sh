@@ -4,17 +4,7 @@
 # second sync, an interrupted multi-chunk file resumed, a failure, the bar on a terminal, clean of the synced media
 # and their companions.
 set -euo pipefail
-[ "$(id -u)" = 0 ] || { echo "skipped: mounting a tmpfs needs root"; exit 77; }
-for program in tidemark-cli tidemark-drive-emulator; do
-    [ -x "${TIDEMARK_BIN_DIR:?}/$program" ] || { echo "skipped: $program is not built"; exit 77; }
-done
-command -v curl >/dev/null && command -v python3 >/dev/null || { echo "skipped: curl or python3 missing"; exit 77; }
-if [ -z "${TIDEMARK_KEYRING_SESSION:-}" ]; then
-    exec bash "${TIDEMARK_SOURCE_DIR:?}/tests/support/run-with-keyring.sh" bash "$0" "$@"
-fi
-
-work=$(mktemp -d)
-source "$TIDEMARK_SOURCE_DIR/tests/support/cli-session.sh"
+source "${TIDEMARK_SOURCE_DIR:?}/tests/support/cli-session.sh" "$@"
 sync_pid=""
 trap '[ -n "$sync_pid" ] && kill -9 "$sync_pid" 2>/dev/null; cli_session_cleanup' EXIT
 export TZ=UTC TIDEMARK_VOLUME_ROOTS="$work/roots"

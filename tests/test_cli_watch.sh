@@ -3,17 +3,7 @@
 # (login's redirect goes to 127.0.0.1:8085: this test holds that port's lock): a card present at start, one mounted
 # later, one unmounted during its sync (the watcher goes on), and SIGTERM.
 set -euo pipefail
-[ "$(id -u)" = 0 ] || { echo "skipped: mounting a tmpfs needs root"; exit 77; }
-for program in tidemark-cli tidemark-drive-emulator; do
-    [ -x "${TIDEMARK_BIN_DIR:?}/$program" ] || { echo "skipped: $program is not built"; exit 77; }
-done
-command -v curl >/dev/null && command -v python3 >/dev/null || { echo "skipped: curl or python3 missing"; exit 77; }
-if [ -z "${TIDEMARK_KEYRING_SESSION:-}" ]; then
-    exec bash "${TIDEMARK_SOURCE_DIR:?}/tests/support/run-with-keyring.sh" bash "$0" "$@"
-fi
-
-work=$(mktemp -d)
-source "$TIDEMARK_SOURCE_DIR/tests/support/cli-session.sh"
+source "${TIDEMARK_SOURCE_DIR:?}/tests/support/cli-session.sh" "$@"
 watch_pid=""
 trap '[ -n "$watch_pid" ] && kill -9 "$watch_pid" 2>/dev/null; cli_session_cleanup' EXIT
 export TIDEMARK_VOLUME_ROOTS="$work/roots"

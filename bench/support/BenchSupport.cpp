@@ -77,16 +77,20 @@ bool resetPeakResident() {
     return file.open(QIODevice::WriteOnly) && file.write("5") == 1;
 }
 
-bool writeContentFile(const QString& path, qint64 size, quint32 seed) {
-    constexpr qint64 block = 16 * 1024 * 1024;
-    QByteArray data(block, Qt::Uninitialized);
-    quint32 state = seed * 2654435761u + 1;
+QByteArray pseudoRandomBytes(qint64 size, quint32 state) {
+    QByteArray data(size, Qt::Uninitialized);
     for (char& byte : data) {
         state ^= state << 13;
         state ^= state >> 17;
         state ^= state << 5;
         byte = char(state);
     }
+    return data;
+}
+
+bool writeContentFile(const QString& path, qint64 size, quint32 seed) {
+    constexpr qint64 block = 16 * 1024 * 1024;
+    QByteArray data = pseudoRandomBytes(block, seed * 2654435761u + 1);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;

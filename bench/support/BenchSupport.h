@@ -31,6 +31,8 @@ qint64 peakResidentBytes();
 // Starts a new peak at the current resident size; false where the kernel does not allow it.
 bool resetPeakResident();
 
+// `size` bytes of xorshift output from the given non-zero start state: content no compressor or cache shortcut helps.
+QByteArray pseudoRandomBytes(qint64 size, quint32 state = 2463534242u);
 // Writes `size` bytes of pseudo-random content (16 MiB blocks that differ from one another). False on failure.
 bool writeContentFile(const QString& path, qint64 size, quint32 seed = 1);
 

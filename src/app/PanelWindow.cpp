@@ -2,9 +2,7 @@
 
 #include "PanelInstance.h"
 #include "PanelSize.h"
-
-#include <QGuiApplication>
-#include <QScreen>
+#include "WindowPlacement.h"
 
 PanelWindow::PanelWindow(QQmlEngine* engine, const QString& title)
     : QQuickView(engine, nullptr), m_panel(new PanelInstance(engine, {}, this)) {
@@ -14,11 +12,7 @@ PanelWindow::PanelWindow(QQmlEngine* engine, const QString& title)
     setMinimumSize(PanelSize::size());
     setMaximumSize(PanelSize::size());
     resize(PanelSize::size());
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame(QPoint(), PanelSize::size());
-        frame.moveCenter(screen->availableGeometry().center());
-        setPosition(frame.topLeft());
-    }
+    WindowPlacement::centerOnPrimaryScreen(*this);
     m_panel->load(*this);
 }
 

@@ -1,11 +1,10 @@
 #include "PreferencesWindowHost.h"
 
 #include "QmlSetup.h"
+#include "WindowPlacement.h"
 
-#include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQuickWindow>
-#include <QScreen>
 
 PreferencesWindowHost::PreferencesWindowHost(QQmlEngine* engine, QObject* parent) : QObject(parent), m_engine(engine) {}
 
@@ -24,11 +23,7 @@ void PreferencesWindowHost::open() {
         return;
     }
     m_window.reset(window);
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame(QPoint(), m_window->size());
-        frame.moveCenter(screen->availableGeometry().center());
-        m_window->setPosition(frame.topLeft());
-    }
+    WindowPlacement::centerOnPrimaryScreen(*m_window);
     m_window->show();
     m_window->requestActivate();
 }

@@ -56,9 +56,7 @@ QCoro::Task<int> runClean(QStringList args) {
     qint64 freedBytes = 0;
     if (!items.isEmpty()) {
         if (!assumeYes) {
-            qint64 total = 0;
-            for (const ScannedMediaItem& item : items)
-                total += item.sizeBytes;
+            const qint64 total = totalSizeBytes(items);
             if (!confirmed(QStringLiteral("Delete %1 synced file(s), %2, and their proxy and thumbnail files from the "
                                           "connected volumes?")
                                .arg(items.size())

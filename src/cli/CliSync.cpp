@@ -96,14 +96,12 @@ QCoro::Task<int> runSync(QStringList args) {
         }
     }
 
-    HeadlessPanel::SyncOutcome outcome{UploadResult{}, false, {}};
+    UploadRunOutcome outcome{UploadResult{}, false, {}};
     if (!items.isEmpty()) {
-        qint64 total = 0;
-        for (const ScannedMediaItem& item : items)
-            total += item.sizeBytes;
+        const qint64 total = totalSizeBytes(items);
         cliErr(
             QStringLiteral("Uploading %1 file(s), %2\n").arg(items.size()).arg(CliProgressPrinter::bytesText(total)));
-        QCoro::Task<HeadlessPanel::SyncOutcome> run = headless.sync(items, printer);
+        QCoro::Task<UploadRunOutcome> run = headless.sync(items, printer);
         outcome = co_await run;
     }
     if (stopped) {

@@ -103,16 +103,14 @@ QCoro::Task<int> runWatch(QStringList args) {
         const QString prefix = device.id() + QLatin1Char('/');
         QList<ScannedMediaItem> items = panel.selectedItems();
         items.removeIf([&prefix](const ScannedMediaItem& item) { return !item.id().startsWith(prefix); });
-        qint64 total = 0;
-        for (const ScannedMediaItem& item : items)
-            total += item.sizeBytes;
+        const qint64 total = totalSizeBytes(items);
         event(QStringLiteral("sync started: %1, %2 file(s), %3 bytes").arg(device.id()).arg(items.size()).arg(total));
 
         syncingVolume = device.id();
         volumeGone = false;
-        HeadlessPanel::SyncOutcome outcome{UploadResult{}, false, {}};
+        UploadRunOutcome outcome{UploadResult{}, false, {}};
         if (!items.isEmpty()) {
-            QCoro::Task<HeadlessPanel::SyncOutcome> run = headless.sync(items, printer);
+            QCoro::Task<UploadRunOutcome> run = headless.sync(items, printer);
             outcome = co_await run;
         }
         syncingVolume.reset();

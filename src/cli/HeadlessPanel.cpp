@@ -9,8 +9,8 @@
 #include "panel/MenuBarViewModel.h"
 #include "platform/DesktopNotifier.h"
 #include "upload/UploadEngine.h"
-#include "upload/UploadError.h"
 #include "upload/UploadNotificationCenter.h"
+#include "upload/UploadRunOutcome.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -44,8 +44,7 @@ QCoro::Task<std::optional<int>> HeadlessPanel::requireSignIn() {
     co_return std::nullopt;
 }
 
-QCoro::Task<HeadlessPanel::SyncOutcome> HeadlessPanel::sync(QList<ScannedMediaItem> items,
-                                                            CliProgressPrinter& printer) {
+QCoro::Task<UploadRunOutcome> HeadlessPanel::sync(QList<ScannedMediaItem> items, CliProgressPrinter& printer) {
     const QMetaObject::Connection completions =
         QObject::connect(UploadNotificationCenter::shared(), &UploadNotificationCenter::singleFileCompleted,
                          m_panel.get(), [&printer](const QString&, const QString& filename, qint64 fileSize) {
@@ -54,18 +53,8 @@ QCoro::Task<HeadlessPanel::SyncOutcome> HeadlessPanel::sync(QList<ScannedMediaIt
     const UploadEngine::ProgressCallback onProgress = [&printer](const UploadProgressState& state) {
         printer.progress(state);
     };
-    SyncOutcome outcome;
-    try {
-        QCoro::Task<UploadResult> run = m_panel->uploadEngine().uploadItems(std::move(items), onProgress);
-        outcome.result = co_await run;
-    } catch (const UploadError& error) {
-        outcome.cancelled = error.kind() == UploadError::Kind::cancelled;
-        outcome.error = error.localizedDescription();
-    } catch (const TidemarkError& error) {
-        outcome.error = error.localizedDescription();
-    } catch (const std::exception& error) {
-        outcome.error = QString::fromUtf8(error.what());
-    }
+    QCoro::Task<UploadRunOutcome> run = runUpload(m_panel->uploadEngine(), std::move(items), onProgress);
+    const UploadRunOutcome outcome = co_await run;
     QObject::disconnect(completions);
     printer.finish();
     co_return outcome;

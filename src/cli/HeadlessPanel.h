@@ -1,6 +1,7 @@
 #pragma once
 
 #include "upload/UploadResult.h"
+#include "upload/UploadRunOutcome.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -26,14 +27,8 @@ public:
     // Nothing when signed in; otherwise prints why not and gives the exit code.
     static QCoro::Task<std::optional<int>> requireSignIn();
 
-    struct SyncOutcome {
-        std::optional<UploadResult> result; // set when the run ended normally
-        bool cancelled = false;
-        QString error; // the error's own description, as the panel shows it
-    };
-
     // Uploads the items in the order given, reporting to the printer. Never throws.
-    QCoro::Task<SyncOutcome> sync(QList<ScannedMediaItem> items, CliProgressPrinter& printer);
+    QCoro::Task<UploadRunOutcome> sync(QList<ScannedMediaItem> items, CliProgressPrinter& printer);
     // Stops the run at the next chunk boundary; its session stays for the next run to resume.
     void cancel();
 

@@ -2,6 +2,7 @@
 
 #include "common/AppPaths.h"
 #include "common/NetworkError.h"
+#include "common/PrivateFile.h"
 #include "drive/DriveFolderResolver.h"
 #include "upload/UploadError.h"
 
@@ -11,7 +12,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMutex>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QtConcurrent>
 
@@ -55,35 +55,16 @@ LoadedSessions readSessions(const QString& path) {
     return loaded;
 }
 
-// Keeps an unreadable file for the user to look at instead of overwriting it.
-void setAside(const QString& path) {
-    const QString base = path + QStringLiteral(".unreadable-") +
-                         QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString target = base;
-    for (int n = 2; QFileInfo::exists(target); ++n)
-        target = base + QLatin1Char('-') + QString::number(n);
-    QFile::rename(path, target);
-}
-
 // Write errors are ignored: the session still serves the current upload, it just cannot be resumed later.
 void writeSessions(const QString& path, const LoadedSessions& loaded) {
+    // An unreadable file is kept for the user to look at instead of being overwritten.
     if (loaded.unreadable)
-        setAside(path);
+        PrivateFile::setAside(path);
     QJsonObject object;
     for (auto it = loaded.records.begin(); it != loaded.records.end(); ++it)
         object.insert(it.key(), it.value().toJson());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    // Anyone holding a session URI can write into the session.
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Compact);
-    // Buffered bytes that find no space fail in flush(); commit() would still put the short file in place.
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        file.cancelWriting();
-        return;
-    }
-    file.commit();
+    // Anyone holding a session URI can write into the session: owner only, from the first byte.
+    PrivateFile::writeAtomically(path, QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
 // Thread-pool jobs are started outside co_await expressions: g++ 12 mishandles lambda captures inside them.

@@ -3,6 +3,7 @@
 #include "media/MediaKind.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QMetaType>
 #include <QString>
 #include <QUrl>
@@ -37,3 +38,11 @@ public:
 };
 
 Q_DECLARE_METATYPE(ScannedMediaItem)
+
+// The sizes of the items added up.
+inline qint64 totalSizeBytes(const QList<ScannedMediaItem>& items) {
+    qint64 total = 0;
+    for (const ScannedMediaItem& item : items)
+        total += item.sizeBytes;
+    return total;
+}

@@ -8,8 +8,8 @@
 #include "shell/LocalizationManager.h"
 #include "shell/MediaDeletionHelper.h"
 #include "upload/UploadEngine.h"
-#include "upload/UploadError.h"
 #include "upload/UploadNotificationCenter.h"
+#include "upload/UploadRunOutcome.h"
 
 #include <QCoro/QCoroSignal>
 #include <QLoggingCategory>
@@ -25,13 +25,6 @@ Q_LOGGING_CATEGORY(lcPanel, "tidemark.panel", QtWarningMsg)
 namespace {
 
 constexpr qint64 bytesPerMB = 1048576;
-
-qint64 sumOfSizes(const QList<ScannedMediaItem>& items) {
-    qint64 total = 0;
-    for (const ScannedMediaItem& item : items)
-        total += item.sizeBytes;
-    return total;
-}
 
 } // namespace
 
@@ -145,7 +138,7 @@ QString MenuBarViewModel::syncButtonTitle() const {
     const QList<ScannedMediaItem> selected = selectedItems();
     if (selected.isEmpty())
         return m_loc->selectFilesFirst();
-    return m_loc->startSyncTitle(int(selected.size()), formattedBytes(sumOfSizes(selected)));
+    return m_loc->startSyncTitle(int(selected.size()), formattedBytes(totalSizeBytes(selected)));
 }
 
 bool MenuBarViewModel::syncButtonEnabled() const {
@@ -195,13 +188,13 @@ int MenuBarViewModel::connectedDeviceCount() const {
     return int(m_detector->connectedDevices().size());
 }
 qint64 MenuBarViewModel::selectedBytes() const {
-    return sumOfSizes(selectedItems());
+    return totalSizeBytes(selectedItems());
 }
 qint64 MenuBarViewModel::selectedDeletableBytes() const {
-    return sumOfSizes(selectedDeletableItems());
+    return totalSizeBytes(selectedDeletableItems());
 }
 qint64 MenuBarViewModel::uploadedBytes() const {
-    return sumOfSizes(allUploadedItems());
+    return totalSizeBytes(allUploadedItems());
 }
 
 QString MenuBarViewModel::singleDeleteMessage() const {
@@ -211,7 +204,7 @@ QString MenuBarViewModel::singleDeleteMessage() const {
 
 QString MenuBarViewModel::batchDeleteMessage() const {
     const auto& items = m_deletionHelper->itemsToBatchDelete();
-    return m_loc->batchDeleteConfirmMsg(int(items.size()), formattedBytes(sumOfSizes(items)));
+    return m_loc->batchDeleteConfirmMsg(int(items.size()), formattedBytes(totalSizeBytes(items)));
 }
 
 QString MenuBarViewModel::batchDeleteActionTitle() const {
@@ -412,22 +405,12 @@ void MenuBarViewModel::startSyncSelectedItems() {
 
 QCoro::Task<> MenuBarViewModel::runSync(QList<ScannedMediaItem> items) {
     QPointer<MenuBarViewModel> self(this);
-    std::optional<UploadResult> result;
-    bool cancelled = false;
-    QString failure;
-    try {
-        QCoro::Task<UploadResult> run = m_uploadEngine->uploadItems(std::move(items));
-        result = co_await run;
-    } catch (const UploadError& error) {
-        cancelled = error.kind() == UploadError::Kind::cancelled;
-        failure = error.localizedDescription();
-    } catch (const TidemarkError& error) {
-        failure = error.localizedDescription();
-    } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
-    }
+    QCoro::Task<UploadRunOutcome> run = runUpload(*m_uploadEngine, std::move(items));
+    const UploadRunOutcome outcome = co_await run;
     if (!self)
         co_return;
+    const std::optional<UploadResult>& result = outcome.result;
+    const QString& failure = outcome.error;
 
     const bool english = m_loc->isEnglish();
     if (result) {
@@ -441,7 +424,7 @@ QCoro::Task<> MenuBarViewModel::runSync(QList<ScannedMediaItem> items) {
         co_await scanAllConnectedVolumes();
         if (!self)
             co_return;
-    } else if (cancelled) {
+    } else if (outcome.cancelled) {
         setMessages(english ? QStringLiteral("Upload cancelled by user.") : QStringLiteral("上传已由用户取消。"),
                     std::nullopt);
     } else {

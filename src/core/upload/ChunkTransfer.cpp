@@ -130,8 +130,8 @@ ChunkTransfer::uploadSingleFile(ScannedMediaItem item, std::optional<QString> fi
                 reader.prefetch(offset + length, std::min(size - offset - length, chunkSize));
             answer =
                 co_await uploadChunkWithRetry(session.sessionURI, std::move(chunk), offset, offset + length - 1, size);
-            // The finished reply still holds the chunk until the event loop deletes it; one turn of the loop frees it
-            // before the next prefetch, so at most two chunks are ever in memory.
+            // The finished frames that carried the chunk are destroyed only once this coroutine suspends; without
+            // this turn of the event loop the next prefetch may find no free buffer and allocate a third chunk.
             co_await QCoro::sleepFor(std::chrono::milliseconds(0));
 
             const qint64 newOffset = answer.isComplete ? size : answer.nextOffset;

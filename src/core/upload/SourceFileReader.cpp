@@ -125,6 +125,15 @@ QCoro::Task<void> SourceFileReader::hashUpTo(qint64 offset) {
     throwIfFailed(error);
 }
 
+QFuture<SourceFileReader::ReadResult> SourceFileReader::startRead(std::shared_ptr<State> state, qint64 offset,
+                                                                  qint64 length) {
+    return QtConcurrent::run([state, offset, length] {
+        QByteArray data;
+        QString error = state->readAt(offset, length, &data);
+        return ReadResult(error, data);
+    });
+}
+
 QCoro::Task<QByteArray> SourceFileReader::read(qint64 offset, qint64 length) {
     co_await settlePrefetch();
     std::optional<ReadResult> result;
@@ -133,14 +142,9 @@ QCoro::Task<QByteArray> SourceFileReader::read(qint64 offset, qint64 length) {
     // Any other prefetched stretch is not needed any more (the server kept less than it was sent).
     m_prefetched.reset();
     if (!result) {
-        auto state = m_state;
         // A gap before `offset` is hashed first so the digest stays in file order.
         co_await hashUpTo(offset);
-        QFuture<ReadResult> read = QtConcurrent::run([state, offset, length] {
-            QByteArray data;
-            QString error = state->readAt(offset, length, &data);
-            return ReadResult(error, data);
-        });
+        QFuture<ReadResult> read = startRead(m_state, offset, length);
         result = co_await read;
     } else if (result->first.isEmpty()) {
         // Read ahead of time: the card may have gone since, and nothing is sent from a pulled card.
@@ -160,12 +164,7 @@ void SourceFileReader::prefetch(qint64 offset, qint64 length) {
     m_prefetched.reset();
     m_prefetchOffset = offset;
     m_prefetchLength = length;
-    auto state = m_state;
-    m_prefetchJob = QtConcurrent::run([state, offset, length] {
-        QByteArray data;
-        QString error = state->readAt(offset, length, &data);
-        return ReadResult(error, data);
-    });
+    m_prefetchJob = startRead(m_state, offset, length);
 }
 
 QCoro::Task<void> SourceFileReader::settlePrefetch() {

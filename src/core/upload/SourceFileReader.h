@@ -41,6 +41,8 @@ private:
     struct State;
     using ReadResult = std::pair<QString, QByteArray>; // error text (empty on success), bytes
 
+    // Reads (and hashes) that stretch on the thread pool.
+    static QFuture<ReadResult> startRead(std::shared_ptr<State> state, qint64 offset, qint64 length);
     // Waits for a prefetch still running; its result stays in m_prefetched.
     QCoro::Task<void> settlePrefetch();
 

@@ -56,9 +56,7 @@ QCoro::Task<UploadResult> UploadEngine::uploadItems(QList<ScannedMediaItem> item
     UploadNotificationCenter::shared()->postLifecycleState(UploadNotificationCenter::uploading);
     SleepAssertionManager::shared().activate(sleepAssertionReason);
 
-    qint64 grandTotal = 0;
-    for (const ScannedMediaItem& item : items)
-        grandTotal += item.sizeBytes;
+    const qint64 grandTotal = totalSizeBytes(items);
 
     std::exception_ptr failure;
     UploadResult result;
