@@ -10,7 +10,12 @@
 UploadEngine::UploadEngine(Ledger* ledger, std::optional<UploadAccount> account, TransferClock clock, QObject* parent)
     : QObject(parent), m_ledger(ledger),
       m_account(account ? std::move(*account) : UploadAccount::fromAuthManager(AuthManager::shared())),
-      m_folders(m_drive), m_sessions(m_drive), m_transfer(m_drive, m_sessions, std::move(clock)) {}
+      m_folders(m_drive), m_sessions(m_drive), m_clock(clock), m_transfer(m_drive, m_sessions, std::move(clock)) {
+    const RetryPolicy retry([this](double seconds) { return retryWait(seconds); });
+    m_folders.setRetryPolicy(retry);
+    m_sessions.setRetryPolicy(retry);
+    m_transfer.setRetryPolicy(retry);
+}
 
 UploadEngine::~UploadEngine() = default;
 
@@ -84,9 +89,11 @@ QCoro::Task<UploadResult> UploadEngine::runQueue(int totalFiles, qint64 grandTot
         return m_folders.resolveTargetFolderId(targetText, token);
     };
     const QString rootFolderId = co_await withToken(resolveTarget);
+    throwIfCancelled();
     const bool useDateFolders = m_account.getCreateDateSubfolder();
     if (m_ledger)
         co_await m_ledger->waitUntilLoaded();
+    throwIfCancelled();
 
     m_transfer.resetSpeedSampling();
     RunTotals totals;
@@ -95,8 +102,7 @@ QCoro::Task<UploadResult> UploadEngine::runQueue(int totalFiles, qint64 grandTot
     QHash<QString, QHash<QString, qint64>> listings;
 
     while (!m_queue.isEmpty()) {
-        if (m_isCancelled)
-            throw UploadError::cancelled();
+        throwIfCancelled();
         const ScannedMediaItem item = m_queue.takeFront();
         publishQueue();
         setCurrentUploadingItemId(item.id());
@@ -104,6 +110,7 @@ QCoro::Task<UploadResult> UploadEngine::runQueue(int totalFiles, qint64 grandTot
 
         // A token per item: a run outlives the token's hour easily.
         m_token = co_await m_account.getValidAccessToken();
+        throwIfCancelled();
 
         QString folderId = rootFolderId;
         QString folderPath = targetText;
@@ -114,17 +121,20 @@ QCoro::Task<UploadResult> UploadEngine::runQueue(int totalFiles, qint64 grandTot
                 return m_folders.getOrCreateFolder(dateName, rootFolderId, token);
             };
             folderId = co_await withToken(dateFolder);
+            throwIfCancelled();
             folderPath += QLatin1Char('/') + dateName;
         }
         const QString cloudPath = folderPath + QLatin1Char('/') + item.filename;
 
         const std::optional<QString> fingerprint = co_await Ledger::calculateFingerprint(item.id(), item.sizeBytes);
+        throwIfCancelled();
         bool skip = fingerprint && m_ledger && m_ledger->isUploaded(*fingerprint);
         if (!skip) {
             if (!listings.contains(folderId)) {
                 const std::function<QCoro::Task<QHash<QString, qint64>>(QString)> list =
                     [this, folderId](QString token) { return m_folders.fetchCloudExistingFiles(folderId, token); };
                 const QHash<QString, qint64> listing = co_await withToken(list);
+                throwIfCancelled();
                 listings.insert(folderId, listing);
             }
             const QHash<QString, qint64>& listing = listings[folderId];
@@ -161,6 +171,8 @@ QCoro::Task<UploadResult> UploadEngine::runQueue(int totalFiles, qint64 grandTot
         std::optional<PreemptionReason> consumed;
         SingleFileUploadOutcome outcome;
         try {
+            // No session is opened for a run already cancelled.
+            throwIfCancelled();
             outcome = co_await uploadItem(item, fingerprint, folderId, totals, onProgress, &consumed);
         } catch (...) {
             finishItem(item.id());
@@ -192,6 +204,8 @@ QCoro::Task<UploadResult> UploadEngine::runQueue(int totalFiles, qint64 grandTot
         }
         UploadNotificationCenter::shared()->postSingleFileCompleted(item.id(), item.filename, item.sizeBytes);
     }
+    // A file whose last chunk was in flight at the cancel is recorded above, but the run still ends cancelled.
+    throwIfCancelled();
 
     UploadNotificationCenter::shared()->postLifecycleState(UploadNotificationCenter::completed);
     co_return totals.result;
@@ -224,10 +238,32 @@ QCoro::Task<bool> UploadEngine::atChunkBoundary(QString itemId, std::optional<Pr
             co_return true;
         }
         // After waking only the cancel and stop checks are made again.
-        if (woken || !m_isPaused)
+        if (woken || !m_isPaused) {
+            // The time spent paused is no transfer time.
+            if (woken)
+                m_transfer.restartSpeedSample();
             co_return false;
+        }
         co_await m_pauseWake.wait();
     }
+}
+
+QCoro::Task<void> UploadEngine::retryWait(double seconds) {
+    // Outside a run (the collaborators' public face) the flags belong to no one.
+    if (!m_runInProgress) {
+        co_await m_clock.sleep(seconds, nullptr);
+        co_return;
+    }
+    if (!m_isCancelled && !m_isPaused)
+        co_await m_clock.sleep(seconds, &m_waitInterrupt);
+    while (!m_isCancelled && m_isPaused)
+        co_await m_pauseWake.wait();
+    throwIfCancelled();
+}
+
+void UploadEngine::throwIfCancelled() const {
+    if (m_isCancelled)
+        throw UploadError::cancelled();
 }
 
 void UploadEngine::finishItem(const QString& itemId) {
@@ -261,6 +297,7 @@ void UploadEngine::pause() {
     setPaused(true);
     SleepAssertionManager::shared().deactivate();
     UploadNotificationCenter::shared()->postLifecycleState(UploadNotificationCenter::paused);
+    m_waitInterrupt.fire();
 }
 
 void UploadEngine::resume() {
@@ -278,6 +315,7 @@ void UploadEngine::cancel() {
     setUploading(false);
     setPaused(false);
     m_pauseWake.fire();
+    m_waitInterrupt.fire();
     setCurrentUploadingItemId(std::nullopt);
     m_queue.clear();
     publishQueue();

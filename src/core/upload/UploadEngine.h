@@ -28,7 +28,8 @@ class Ledger;
 
 // Uploads the chosen media items to Google Drive, one run at a time, and publishes the run's queue, current item
 // and progress. Lives on the main thread; queue control (pause, resume, cancel, reordering) takes effect at the
-// next chunk boundary of the file in progress.
+// next chunk boundary of the file in progress, and a pause or cancel also ends a wait between retries at once.
+// A cancel at any moment ends the run with UploadError::cancelled.
 class UploadEngine : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isUploading READ isUploading NOTIFY isUploadingChanged)
@@ -106,6 +107,10 @@ private:
                                                     QString folderId, RunTotals totals, ProgressCallback onProgress,
                                                     std::optional<PreemptionReason>* consumed);
     QCoro::Task<bool> atChunkBoundary(QString itemId, std::optional<PreemptionReason>* consumed);
+    // The wait between two tries of a Drive request: ends early on pause or cancel, then holds while paused and
+    // throws UploadError::cancelled once the run is cancelled.
+    QCoro::Task<void> retryWait(double seconds);
+    void throwIfCancelled() const;
     void cleanUp(bool endedWithError);
     // The item's stop request, if still pending, goes with it.
     void finishItem(const QString& itemId);
@@ -143,6 +148,7 @@ private:
     DriveService m_drive;
     DriveFolderResolver m_folders;
     ResumableSessionStore m_sessions;
+    TransferClock m_clock;
     ChunkTransfer m_transfer;
     UploadQueueState m_queue;
 
@@ -150,5 +156,6 @@ private:
     bool m_runInProgress = false; // until the run's clean-up, even after cancel() said it is over
     QString m_token;
     WakeSignal m_pauseWake;
+    WakeSignal m_waitInterrupt; // pause or cancel
     WakeSignal m_runEnded;
 };
