@@ -295,12 +295,12 @@ private slots:
         const QString c3 = QStringLiteral("bytes 33554432-33558527/33558528");
         QTest::newRow("connection dropped mid-chunk, then on the status query: the chunk is sent again")
             << Fault::droppedChunks << 0 << QStringList{c1, c2, c2, c3};
-        QTest::newRow("session request dropped: that run fails, the next creates the session")
-            << Fault::droppedSessionRequest << 1 << QStringList{};
+        QTest::newRow("session request dropped: retried, the run goes on")
+            << Fault::droppedSessionRequest << 0 << QStringList{c1, c2, c3};
         QTest::newRow("storm of 503s outlasting the retries: the next run resumes after the first chunk")
             << Fault::serverErrorStorm << 1 << QStringList{c2, c3};
-        QTest::newRow("storm of 500s reaching into the next run: a fresh session, still one copy")
-            << Fault::stormSpanningRuns << 1 << QStringList{c1, c2, c3};
+        QTest::newRow("storm of 500s reaching into the next run: the status query retried, the session resumed")
+            << Fault::stormSpanningRuns << 1 << QStringList{c2, c3};
         QTest::newRow("429 with Retry-After: waits as long as asked, no run lost")
             << Fault::tooManyRequests << 0 << QStringList{c1, c2, c2, c2, c3};
         QTest::newRow("partial chunk kept: the rest is sent again")
