@@ -11,6 +11,7 @@
 #include "upload/UploadNotificationCenter.h"
 
 #include <QCoro/QCoroTask>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -521,6 +522,52 @@ private slots:
         // After the skipped file, and after the pause.
         for (const double speed : speeds.mid(0, 2))
             QVERIFY2(qAbs(speed - linkBytesPerSecond) <= 0.2 * linkBytesPerSecond, qPrintable(QString::number(speed)));
+    }
+
+    // A resumed large file: what Drive holds is hashed alongside, so the first snapshot comes at once and a pause and
+    // a cancel are answered while that hash still runs; the next run's verification covers the whole file.
+    void resumedLargeFileAnswersAtOnce() {
+        Rig rig;
+        QVERIFY(rig.start());
+        // Sparse: half a gigabyte costs no disk, and hashing what Drive holds takes as long as for any content.
+        const qint64 size = 32 * chunk + 1000;
+        const QString path = rig.media.filePath("long.mp4");
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(size));
+        }
+        const ScannedMediaItem item = SampleFiles::item(path, QDateTime(QDate(2026, 3, 14), QTime(12, 0)));
+        rig.onSnapshot = [&rig](const UploadProgressState& state) {
+            if (state.currentFileProgress > 0.95)
+                rig.engine->cancel();
+        };
+        QVERIFY_THROWS_EXCEPTION(UploadError, awaitTask(rig.run({item})));
+        const qint64 held = 31 * chunk;
+        QCOMPARE(rig.engine->currentProgress()->totalUploadedBytes, held);
+
+        QElapsedTimer clock;
+        qint64 firstSnapshotMs = -1;
+        rig.onSnapshot = [&](const UploadProgressState&) {
+            if (firstSnapshotMs >= 0)
+                return;
+            firstSnapshotMs = clock.elapsed();
+            rig.engine->pause();
+            QTimer::singleShot(100, rig.engine.get(), [&rig] {
+                QVERIFY(rig.engine->isPaused());
+                rig.engine->cancel();
+            });
+        };
+        clock.start();
+        QVERIFY_THROWS_EXCEPTION(UploadError, awaitTask(rig.run({item})));
+        qInfo() << "first snapshot of the resumed file after" << firstSnapshotMs << "ms";
+        QVERIFY(firstSnapshotMs >= 0);
+        // Generous for a loaded machine, and still short of the time hashing the held bytes first takes.
+        QVERIFY2(firstSnapshotMs < 1500, qPrintable(QString::number(firstSnapshotMs)));
+        QCOMPARE(rig.states().mid(rig.states().size() - 3), (QStringList{"paused", "idle", "idle"}));
+
+        rig.onSnapshot = {};
+        QCOMPARE(awaitTask(rig.run({item})).uploadedCount, 1);
+        verifyUploaded(rig, item);
     }
 
     void newRunWaitsForCancelledRun() {
