@@ -463,6 +463,21 @@ private Q_SLOTS:
         QCOMPARE(f.notifier.posted.size(), 1);
         QCOMPARE(int(scans.size()), scansBefore);
 
+        // Cancelled before its first chunk, while Drive is slow to list the folder: the cancel message again, no
+        // notice, and the saved session is not even asked about.
+        emulator.clearRequests();
+        emulator.setLatencyMs(1000);
+        f.panel->startSyncSelectedItems();
+        QVERIFY(f.panel->uploadEngine().isUploading());
+        QTest::qWait(200);
+        f.panel->cancelUpload();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 3, 60000);
+        emulator.setLatencyMs(0);
+        QCOMPARE(f.panel->uploadErrorMessage(), QStringLiteral("Upload cancelled by user."));
+        QCOMPARE(f.notifier.posted.size(), 1);
+        for (const auto& request : emulator.requests())
+            QVERIFY2(!request.path.startsWith("/upload"), qPrintable(request.method + " " + request.path));
+
         // Clean all synced: both files and the proxy go, the freed bytes are
         // reported and the rescan agrees.
         QVERIFY(f.panel->selectedDeletableItems().isEmpty());
