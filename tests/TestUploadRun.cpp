@@ -353,6 +353,11 @@ private slots:
             for (const char* fault : {"503 once", "429 Retry-After", "dropped", "500 five times"})
                 QTest::addRow("%s, %s", name, fault) << method << path << fault << byId;
         }
+        // Drive acted but its answer was lost: the retry must not make a second folder.
+        QTest::addRow("folder creation, answer lost") << "POST"
+                                                      << "/drive/v3/files"
+                                                      << "answer lost" << false;
+        QTest::addRow("session start, answer lost") << "POST" << sessionPath << "answer lost" << false;
     }
     void requestFaults() {
         QFETCH(QString, method);
@@ -371,6 +376,8 @@ private slots:
             rig.emulator.failNext(1, method, path, 429, {}, {{"Retry-After", "7"}});
         else if (fault == "dropped")
             rig.emulator.dropConnectionDuringNextBody(method, path, 0);
+        else if (fault == "answer lost")
+            rig.emulator.loseNextAnswer(method, path);
         else
             rig.emulator.failNext(5, method, path, 500);
 

@@ -89,6 +89,7 @@ sync_pid=""
 waited_ms=$((($(date +%s%N) - interrupted_at) / 1000000))
 [ "$status" -eq 130 ] || fail "a sync interrupted in a retry wait exited $status: $(cat "$work/err")"
 [ "$waited_ms" -le 2000 ] || fail "a sync interrupted in a retry wait took $waited_ms ms to end"
+echo "a sync interrupted in a retry wait ended after $waited_ms ms"
 admin clear-requests
 
 # The whole card: the preselection in panel order, the big file resumed, junk left alone.

@@ -111,6 +111,10 @@ void DriveEmulator::Private::install() {
                 if (req.path.rfind("/_emulator", 0) != 0 && injectedFailure(req, res))
                     return;
                 handler(req, res, body);
+                if (takeLostAnswer(req)) {
+                    record(req, 0);
+                    breakConnectionOf(req);
+                }
             };
     };
     const auto withoutBody = [this](auto handler) {
@@ -265,6 +269,14 @@ void DriveEmulator::dropConnectionDuringNextBody(const QString& method, const QS
         d->dropRule.reset();
     else
         d->dropRule = DropRule{count, method, wildcard(pathPattern), std::max<qint64>(afterBytes, 0)};
+}
+
+void DriveEmulator::loseNextAnswer(const QString& method, const QString& pathPattern, int count) {
+    std::lock_guard lock(d->mutex);
+    if (count <= 0)
+        d->loseRule.reset();
+    else
+        d->loseRule = DropRule{count, method, wildcard(pathPattern), 0};
 }
 
 void DriveEmulator::keepOnlyBytesOfNextChunk(qint64 bytes) {

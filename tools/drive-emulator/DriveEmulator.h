@@ -110,6 +110,9 @@ public:
     // byte would make Qt resend the request silently, so the number of attempts would vary.)
     void dropConnectionDuringNextBody(const QString& method, const QString& pathPattern, qint64 afterBytes,
                                       int count = 1);
+    // The next count matching requests with a body (folder creation, session start) are carried out, then their
+    // answer is lost the same way: what a client sees when Drive acted but the connection broke on the way back.
+    void loseNextAnswer(const QString& method, const QString& pathPattern, int count = 1);
     // The next chunk sent to any session keeps only its first bytes (308 with the shorter Range).
     void keepOnlyBytesOfNextChunk(qint64 bytes);
     void forgetSession(const QString& sessionUri);

@@ -100,6 +100,7 @@ public:
     std::map<QString, std::pair<QString, qsizetype>> pageTokens; // token -> (q, offset)
     QList<FailRule> failRules;
     std::optional<DropRule> dropRule;
+    std::optional<DropRule> loseRule; // afterBytes unused
     std::optional<qint64> keepOnly;
     QList<RecordedRequest> requests;
 
@@ -107,6 +108,7 @@ public:
     void record(const httplib::Request& req, int status);
     bool injectedFailure(const httplib::Request& req, httplib::Response& res);
     std::optional<qint64> takeDrop(const httplib::Request& req);
+    bool takeLostAnswer(const httplib::Request& req);
     // Reads the body through the bandwidth cap; false when the connection was dropped or the client stopped.
     bool readBody(const httplib::Request& req, const httplib::ContentReader& reader, std::optional<qint64> dropAfter,
                   const std::function<void(const char*, size_t)>& sink, qint64* received);

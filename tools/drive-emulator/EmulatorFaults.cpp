@@ -46,6 +46,17 @@ std::optional<qint64> DriveEmulator::Private::takeDrop(const httplib::Request& r
     return after;
 }
 
+bool DriveEmulator::Private::takeLostAnswer(const httplib::Request& req) {
+    if (req.path.rfind("/_emulator", 0) == 0)
+        return false;
+    std::lock_guard lock(mutex);
+    if (!loseRule || !matchesRule(loseRule->method, loseRule->pattern, req))
+        return false;
+    if (--loseRule->remaining <= 0)
+        loseRule.reset();
+    return true;
+}
+
 QJsonObject DriveEmulator::Private::state() const {
     std::lock_guard lock(mutex);
     QJsonArray filesJson;
@@ -111,6 +122,8 @@ void DriveEmulator::Private::handleAdmin(const httplib::Request& req, httplib::R
     } else if (action == QLatin1String("drop")) {
         owner->dropConnectionDuringNextBody(text("method"), text("path"), qint64(number("afterBytes", 0)),
                                             int(number("count", 1)));
+    } else if (action == QLatin1String("lose-answer")) {
+        owner->loseNextAnswer(text("method"), text("path"), int(number("count", 1)));
     } else if (action == QLatin1String("keep-only")) {
         owner->keepOnlyBytesOfNextChunk(qint64(number("bytes", 0)));
     } else if (action == QLatin1String("forget-session")) {

@@ -4,6 +4,7 @@
 #include "drive/DriveRequestError.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QUrlQuery>
@@ -72,24 +73,22 @@ QCoro::Task<QString> DriveFolderResolver::getOrCreateFolder(QString name, std::o
     search.addQueryItem(QStringLiteral("fields"), QStringLiteral("files(id, name)"));
     const RetryPolicy::Request searchRequest = [this, search, token]() { return m_service.getFiles(search, token); };
     const DriveResponse found = co_await m_retry.send(searchRequest);
-    const auto listed = found.statusCode == 200 ? found.jsonObject() : std::nullopt;
-    // Only a readable answer says whether the folder exists; creating it on a failed search would make a second one.
-    if (!listed || !listed->value(QStringLiteral("files")).isArray())
+    if (const std::optional<QString> id = firstFolderId(found)) {
+        if (!id->isEmpty()) {
+            m_folderIdCache.insert(key, *id);
+            co_return *id;
+        }
+    } else {
+        // Only a readable answer says whether the folder exists; creating it on a failed search would make a second.
         throw DriveRequestError(DriveRequestError::Kind::folderNotFound, found.statusCode, found.bodyText());
-    const QJsonArray files = listed->value(QStringLiteral("files")).toArray();
-    if (!files.isEmpty()) {
-        const QJsonValue id = files.first().toObject().value(QStringLiteral("id"));
-        if (!id.isString())
-            throw DriveRequestError(DriveRequestError::Kind::folderNotFound, found.statusCode, found.bodyText());
-        m_folderIdCache.insert(key, id.toString());
-        co_return id.toString();
     }
 
     QJsonObject metadata{{QStringLiteral("name"), name}, {QStringLiteral("mimeType"), folderMimeType}};
     if (parentId)
         metadata.insert(QStringLiteral("parents"), QJsonArray{*parentId});
-    const RetryPolicy::Request createRequest = [this, metadata, token]() {
-        return m_service.createFile(metadata, token);
+    auto tries = std::make_shared<int>(0);
+    const RetryPolicy::Request createRequest = [this, metadata, search, token, tries]() {
+        return createUnlessFound(metadata, search, token, (*tries)++ > 0);
     };
     const DriveResponse created = co_await m_retry.send(createRequest);
     if (created.statusCode == 200 || created.statusCode == 201) {
@@ -100,6 +99,33 @@ QCoro::Task<QString> DriveFolderResolver::getOrCreateFolder(QString name, std::o
     }
     // The file would otherwise land somewhere the user did not choose while the run reports it where it should be.
     throw DriveRequestError(DriveRequestError::Kind::folderNotCreated, created.statusCode, created.bodyText());
+}
+
+QCoro::Task<DriveResponse> DriveFolderResolver::createUnlessFound(QJsonObject metadata, QUrlQuery search, QString token,
+                                                                  bool retry) {
+    if (retry) {
+        // The try before may have created the folder though its answer was lost: look before making another.
+        DriveResponse found = co_await m_service.getFiles(search, token);
+        const std::optional<QString> id = firstFolderId(found);
+        if (!id)
+            co_return found; // the policy decides whether to try again
+        if (!id->isEmpty()) {
+            found.body = QJsonDocument(QJsonObject{{QStringLiteral("id"), *id}}).toJson(QJsonDocument::Compact);
+            co_return found;
+        }
+    }
+    co_return co_await m_service.createFile(metadata, token);
+}
+
+std::optional<QString> DriveFolderResolver::firstFolderId(const DriveResponse& found) {
+    const auto listed = found.statusCode == 200 ? found.jsonObject() : std::nullopt;
+    if (!listed || !listed->value(QStringLiteral("files")).isArray())
+        return std::nullopt;
+    const QJsonArray files = listed->value(QStringLiteral("files")).toArray();
+    if (files.isEmpty())
+        return QString();
+    const QJsonValue id = files.first().toObject().value(QStringLiteral("id"));
+    return id.isString() && !id.toString().isEmpty() ? std::optional<QString>(id.toString()) : std::nullopt;
 }
 
 QCoro::Task<QHash<QString, qint64>> DriveFolderResolver::fetchCloudExistingFiles(QString folderId, QString token) {

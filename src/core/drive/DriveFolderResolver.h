@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QString>
+#include <QUrlQuery>
 
 #include <optional>
 
@@ -44,6 +45,11 @@ public:
     static QString queryLiteral(const QString& value);
 
 private:
+    // A creation; when it is tried again, first a search, since the try before may have made the folder.
+    QCoro::Task<DriveResponse> createUnlessFound(QJsonObject metadata, QUrlQuery search, QString token, bool retry);
+    // The first folder's ID of a search answer; empty when none matched; nothing when the answer is unreadable.
+    static std::optional<QString> firstFolderId(const DriveResponse& found);
+
     DriveService m_service;
     RetryPolicy m_retry;
     QHash<QString, QString> m_folderIdCache;
