@@ -175,6 +175,8 @@ private:
     void setUploadedItemIds(QSet<QString> ids);
     void setMessages(std::optional<QString> error, std::optional<QString> success);
     void handleSingleFileCompleted(const QString& itemId);
+    // Rows whose files another process or panel recorded in the ledger since the scan.
+    void takeInLedgerRecords();
     void refresh();
     void logScan() const;
 

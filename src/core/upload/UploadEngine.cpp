@@ -1,11 +1,15 @@
 #include "upload/UploadEngine.h"
 
 #include "account/AuthManager.h"
+#include "common/AppPaths.h"
 #include "drive/DriveUnauthorizedError.h"
 #include "ledger/Ledger.h"
 #include "upload/SleepAssertionManager.h"
 #include "upload/UploadError.h"
 #include "upload/UploadNotificationCenter.h"
+
+#include <QCryptographicHash>
+#include <QFileInfo>
 
 UploadEngine::UploadEngine(Ledger* ledger, std::optional<UploadAccount> account, TransferClock clock, QObject* parent)
     : QObject(parent), m_ledger(ledger),
@@ -17,7 +21,11 @@ UploadEngine::UploadEngine(Ledger* ledger, std::optional<UploadAccount> account,
     m_transfer.setRetryPolicy(retry);
 }
 
-UploadEngine::~UploadEngine() = default;
+UploadEngine::~UploadEngine() {
+    SleepAssertionManager::shared().deactivate(this);
+    if (m_isUploading)
+        UploadNotificationCenter::shared()->postLifecycleState(this, UploadNotificationCenter::idle);
+}
 
 template <typename T> QCoro::Task<T> UploadEngine::withToken(const std::function<QCoro::Task<T>(QString)>& request) {
     bool refused = false;
@@ -57,9 +65,10 @@ QCoro::Task<UploadResult> UploadEngine::uploadItems(QList<ScannedMediaItem> item
     publishQueue();
     setCurrentUploadingItemId(std::nullopt);
     setCompletedItemIds({});
+    setDeferredItemIds({});
 
-    UploadNotificationCenter::shared()->postLifecycleState(UploadNotificationCenter::uploading);
-    SleepAssertionManager::shared().activate(sleepAssertionReason);
+    UploadNotificationCenter::shared()->postLifecycleState(this, UploadNotificationCenter::uploading);
+    SleepAssertionManager::shared().activate(this, sleepAssertionReason);
 
     const qint64 grandTotal = totalSizeBytes(items);
 
@@ -73,6 +82,7 @@ QCoro::Task<UploadResult> UploadEngine::uploadItems(QList<ScannedMediaItem> item
     // Records made during the run reach the disk before the run reports its end.
     if (m_ledger)
         co_await m_ledger->flush();
+    m_fileLocks.clear();
     cleanUp(failure != nullptr);
     m_runInProgress = false;
     m_runEnded.fire();
@@ -129,6 +139,21 @@ QCoro::Task<UploadResult> UploadEngine::runQueue(int totalFiles, qint64 grandTot
         const std::optional<QString> fingerprint = co_await Ledger::calculateFingerprint(item.id(), item.sizeBytes);
         throwIfCancelled();
         bool skip = fingerprint && m_ledger && m_ledger->isUploaded(*fingerprint);
+        if (!skip && !lockFileForUpload(item, fingerprint)) {
+            finishItem(item.id());
+            totals.result.deferredCount += 1;
+            totals.fileIndex -= 1;
+            QSet<QString> deferred = m_deferredItemIds;
+            deferred.insert(item.id());
+            setDeferredItemIds(std::move(deferred));
+            emit itemDeferred(item.id(), item.filename);
+            continue;
+        }
+        if (!skip && fingerprint && m_ledger) {
+            // The uploader that held the lock before may have recorded the file since this run looked.
+            co_await m_ledger->refresh();
+            skip = m_ledger->isUploaded(*fingerprint);
+        }
         if (!skip) {
             if (!listings.contains(folderId)) {
                 const std::function<QCoro::Task<QHash<QString, qint64>>(QString)> list =
@@ -207,7 +232,7 @@ QCoro::Task<UploadResult> UploadEngine::runQueue(int totalFiles, qint64 grandTot
     // A file whose last chunk was in flight at the cancel is recorded above, but the run still ends cancelled.
     throwIfCancelled();
 
-    UploadNotificationCenter::shared()->postLifecycleState(UploadNotificationCenter::completed);
+    UploadNotificationCenter::shared()->postLifecycleState(this, UploadNotificationCenter::completed);
     co_return totals.result;
 }
 
@@ -277,7 +302,7 @@ void UploadEngine::finishItem(const QString& itemId) {
 }
 
 void UploadEngine::cleanUp(bool endedWithError) {
-    SleepAssertionManager::shared().deactivate();
+    SleepAssertionManager::shared().deactivate(this);
     setUploading(false);
     setPaused(false);
     setCurrentUploadingItemId(std::nullopt);
@@ -286,7 +311,23 @@ void UploadEngine::cleanUp(bool endedWithError) {
     setPausedItemIds({});
     // A cancelled run that still finished its last file returns its result, but the cancel made it idle.
     if (endedWithError || m_isCancelled)
-        UploadNotificationCenter::shared()->postLifecycleState(UploadNotificationCenter::idle);
+        UploadNotificationCenter::shared()->postLifecycleState(this, UploadNotificationCenter::idle);
+}
+
+bool UploadEngine::lockFileForUpload(const ScannedMediaItem& item, const std::optional<QString>& fingerprint) {
+    // By content where it can be read (the same card mounted elsewhere is the same file), else by path.
+    const QString key = fingerprint ? *fingerprint
+                                    : QString::fromLatin1(QCryptographicHash::hash(QFileInfo(item.id()).absoluteFilePath().toUtf8(),
+                                                                                   QCryptographicHash::Sha256)
+                                                              .toHex());
+    const QString name = QStringLiteral("upload-") + key;
+    if (m_fileLocks.contains(name))
+        return true;
+    SharedFileLock lock(AppPaths::applicationFolder(), name);
+    if (!lock.tryLock())
+        return false;
+    m_fileLocks.emplace(name, std::move(lock));
+    return true;
 }
 
 // MARK: queue control
@@ -295,8 +336,8 @@ void UploadEngine::pause() {
     if (!m_isUploading || m_isPaused)
         return;
     setPaused(true);
-    SleepAssertionManager::shared().deactivate();
-    UploadNotificationCenter::shared()->postLifecycleState(UploadNotificationCenter::paused);
+    SleepAssertionManager::shared().deactivate(this);
+    UploadNotificationCenter::shared()->postLifecycleState(this, UploadNotificationCenter::paused);
     m_waitInterrupt.fire();
 }
 
@@ -304,13 +345,13 @@ void UploadEngine::resume() {
     if (!m_isUploading || !m_isPaused)
         return;
     setPaused(false);
-    SleepAssertionManager::shared().activate(sleepAssertionReason);
-    UploadNotificationCenter::shared()->postLifecycleState(UploadNotificationCenter::uploading);
+    SleepAssertionManager::shared().activate(this, sleepAssertionReason);
+    UploadNotificationCenter::shared()->postLifecycleState(this, UploadNotificationCenter::uploading);
     m_pauseWake.fire();
 }
 
 void UploadEngine::cancel() {
-    SleepAssertionManager::shared().deactivate();
+    SleepAssertionManager::shared().deactivate(this);
     m_isCancelled = true;
     setUploading(false);
     setPaused(false);
@@ -320,7 +361,7 @@ void UploadEngine::cancel() {
     m_queue.clear();
     publishQueue();
     setPausedItemIds({});
-    UploadNotificationCenter::shared()->postLifecycleState(UploadNotificationCenter::idle);
+    UploadNotificationCenter::shared()->postLifecycleState(this, UploadNotificationCenter::idle);
 }
 
 void UploadEngine::prioritize(const QString& itemId, bool immediate) {
@@ -462,6 +503,13 @@ void UploadEngine::setPausedItemIds(QSet<QString> value) {
         return;
     m_pausedItemIds = std::move(value);
     emit pausedItemIdsChanged();
+}
+
+void UploadEngine::setDeferredItemIds(QSet<QString> value) {
+    if (m_deferredItemIds == value)
+        return;
+    m_deferredItemIds = std::move(value);
+    emit deferredItemIdsChanged();
 }
 
 void UploadEngine::setCompletedItemIds(QSet<QString> value) {
