@@ -8,7 +8,7 @@
 #include "common/AppPaths.h"
 #include "common/NetworkAccess.h"
 #include "common/PrivateFile.h"
-#include "platform/QtKeychainSecretStore.h"
+#include "platform/SecretStoreChoice.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroSignal>
@@ -97,7 +97,7 @@ QString AuthManager::redirectUri() {
 AuthManager& AuthManager::shared() {
     QPointer<AuthManager>& instance = sharedInstance();
     if (!instance) {
-        instance = new AuthManager(std::make_shared<QtKeychainSecretStore>());
+        instance = new AuthManager(SecretStoreChoice::open());
         // Deleted with the application, while the event loop's objects still exist.
         instance->setParent(QCoreApplication::instance());
     }
