@@ -46,9 +46,8 @@ int show(const AuthManager& manager, bool json) {
             {QStringLiteral("settingsFile"), manager.storagePath()},
             {QStringLiteral("secretStorage"),
              SecretStoreChoice::usesInsecureFile() ? QStringLiteral("file") : QStringLiteral("keyring")},
-            {QStringLiteral("secretsFile"), SecretStoreChoice::usesInsecureFile()
-                                                ? QJsonValue(SecretStoreChoice::insecureFilePath())
-                                                : QJsonValue()},
+            {QStringLiteral("secretsFile"),
+             SecretStoreChoice::usesInsecureFile() ? QJsonValue(SecretStoreChoice::insecureFilePath()) : QJsonValue()},
         };
         cliOut(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Indented)));
         return CliExit::ok;
@@ -128,7 +127,8 @@ QCoro::Task<int> runConfig(QStringList args) {
     const QString action = operands.value(0);
     const bool insecure = arguments.has(CliSecrets::insecureStorageFlag);
     const bool showAll = action == QLatin1String("show") && operands.size() == 1 && !insecure;
-    const bool setOne = action == QLatin1String("set") && operands.size() == 3 && !arguments.has(QStringLiteral("--json"));
+    const bool setOne =
+        action == QLatin1String("set") && operands.size() == 3 && !arguments.has(QStringLiteral("--json"));
     if (!showAll && !setOne)
         co_return arguments.reportUsageError(QStringLiteral("expected 'show' or 'set KEY VALUE'"), synopsis);
 
