@@ -161,7 +161,7 @@ const CliRegistration config({
     QStringLiteral("Show or change the Google client credentials and the sync settings"),
     QStringLiteral("Keys:\n"
                    "  client-id VALUE        the OAuth client ID of your Google Cloud desktop client\n"
-                   "  client-secret VALUE|-  its client secret; '-' reads it from stdin (kept in the system keyring)\n"
+                   "  client-secret VALUE|-  its client secret; '-' reads it from stdin (kept in the secret store)\n"
                    "  target-folder VALUE    Drive folder name, folder link or folder ID (default DJI_Media)\n"
                    "  date-subfolders on|off one subfolder per capture date (default on)\n"
                    "  min-video-mb N         videos below N MB count as junk (default 10)\n"
