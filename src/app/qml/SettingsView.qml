@@ -8,6 +8,7 @@ ScrollView {
     id: root
     readonly property Style style: Style {}
     property SettingsForm form: SettingsForm {}
+    property SystemPreferences system: SystemPreferences {}
 
     contentWidth: availableWidth
     ScrollBar.vertical.policy: ScrollBar.AlwaysOn
@@ -132,6 +133,28 @@ ScrollView {
                             }
                         }
                     }
+                }
+            }
+
+            // This machine: start at login, and where the secrets live.
+            ColumnLayout {
+                spacing: 6
+                Layout.fillWidth: true
+                Switch {
+                    text: Localization.startAtLogin
+                    checked: root.system.startAtLogin
+                    font.pixelSize: root.style.subheadlineSize
+                    padding: 0
+                    onToggled: {
+                        root.system.startAtLogin = checked
+                        // The entry on disk decides, also when writing it failed.
+                        checked = Qt.binding(() => root.system.startAtLogin)
+                    }
+                }
+                FieldLabel {
+                    text: root.system.secretStorageText
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
                 }
             }
 

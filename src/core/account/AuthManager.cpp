@@ -9,7 +9,7 @@
 #include "common/NetworkAccess.h"
 #include "common/PrivateFile.h"
 #include "common/SharedFileLock.h"
-#include "platform/QtKeychainSecretStore.h"
+#include "platform/SecretStoreChoice.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroSignal>
@@ -109,7 +109,7 @@ QString AuthManager::redirectUri() {
 AuthManager& AuthManager::shared() {
     QPointer<AuthManager>& instance = sharedInstance();
     if (!instance) {
-        instance = new AuthManager(std::make_shared<QtKeychainSecretStore>());
+        instance = new AuthManager(SecretStoreChoice::open());
         // Deleted with the application, while the event loop's objects still exist.
         instance->setParent(QCoreApplication::instance());
     }

@@ -48,7 +48,7 @@ public:
     static constexpr quint16 callbackPort = 8085;
     static QString redirectUri(); // http://127.0.0.1:8085/oauth/callback
 
-    // The process-wide instance, created on first use with the platform's secret store.
+    // The process-wide instance, created on first use with the secret store in force (SecretStoreChoice).
     static AuthManager& shared();
     // Tests replace the process-wide instance (nullptr: the next shared() creates a fresh one).
     static void setSharedForTesting(std::unique_ptr<AuthManager> manager);

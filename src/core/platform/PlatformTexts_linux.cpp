@@ -16,4 +16,9 @@ QString credentialsSavedSuccess(bool english) {
                    : QStringLiteral("✅ 凭证已安全固化保存（0600 本地保护）！");
 }
 
+QString secretsInKeyring(bool english) {
+    return english ? QStringLiteral("Secrets are kept in the system keyring (Secret Service).")
+                   : QStringLiteral("凭证保存在系统密钥环 (Secret Service) 中。");
+}
+
 } // namespace PlatformTexts

@@ -459,3 +459,18 @@ QString LocalizationManager::helpGuide() const {
 QString LocalizationManager::viewGuide() const {
     return isEnglish() ? QStringLiteral("View Guide") : QStringLiteral("查看指引");
 }
+
+// This machine: start at login, where the secrets live.
+QString LocalizationManager::startAtLogin() const {
+    return isEnglish() ? QStringLiteral("Start Tidemark at login") : QStringLiteral("登录时启动 Tidemark");
+}
+
+QString LocalizationManager::secretsInKeyring() const {
+    return PlatformTexts::secretsInKeyring(isEnglish());
+}
+
+QString LocalizationManager::secretsInFile(const QString& path) const {
+    if (isEnglish())
+        return QStringLiteral("Secrets are kept unencrypted in %1 (readable only by you).").arg(path);
+    return QStringLiteral("凭证以未加密形式保存在 %1（仅本人可读）。").arg(path);
+}

@@ -91,6 +91,8 @@ class LocalizationManager : public QObject {
     Q_PROPERTY(QString targetSettingsSavedSuccess READ targetSettingsSavedSuccess NOTIFY currentLanguageChanged)
     Q_PROPERTY(QString helpGuide READ helpGuide NOTIFY currentLanguageChanged)
     Q_PROPERTY(QString viewGuide READ viewGuide NOTIFY currentLanguageChanged)
+    // This machine: start at login, where the secrets live.
+    Q_PROPERTY(QString startAtLogin READ startAtLogin NOTIFY currentLanguageChanged)
 
 public:
     static constexpr const char* userDefaultsKey = "ferrywell_app_language";
@@ -195,6 +197,10 @@ public:
     QString targetSettingsSavedSuccess() const;
     QString helpGuide() const;
     QString viewGuide() const;
+    // This machine: start at login, where the secrets live.
+    QString startAtLogin() const;
+    QString secretsInKeyring() const;
+    Q_INVOKABLE QString secretsInFile(const QString& path) const;
 
 Q_SIGNALS:
     void currentLanguageChanged();
