@@ -1,4 +1,5 @@
 #include "AppDelegate.h"
+#include "PanelInstance.h"
 #include "QmlSetup.h"
 #include "QtTrayIcon.h"
 #include "SingleInstance.h"
@@ -60,13 +61,14 @@ int main(int argc, char* argv[]) {
 
     QQmlEngine engine;
     QmlSetup::prepareEngine(engine);
-    // The panel's quit action.
-    QObject::connect(&engine, &QQmlEngine::quit, &app, &QCoreApplication::quit, Qt::QueuedConnection);
 
     std::unique_ptr<TrayIcon> tray;
     if (QSystemTrayIcon::isSystemTrayAvailable())
         tray = std::make_unique<QtTrayIcon>();
     AppDelegate delegate(std::move(tray), std::make_unique<QtTimerSource>(), createVolumeSource(), &engine);
+    // The panel's quit, asked first during an upload.
+    QObject::connect(&delegate.panel().model(), &MenuBarViewModel::quitRequested, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
     QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate,
                      [&delegate] { delegate.applicationShouldHandleReopen(); });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate,

@@ -71,6 +71,9 @@ QCoro::Task<UploadResult> UploadEngine::uploadItems(QList<ScannedMediaItem> item
     SleepAssertionManager::shared().activate(this, sleepAssertionReason);
 
     const qint64 grandTotal = totalSizeBytes(items);
+    // The previous run's last snapshot (its file, 100 %, its speed) must not stand for this run.
+    m_currentProgress.reset();
+    showItemStarting(items.first(), 1, int(items.size()), 0, grandTotal);
 
     std::exception_ptr failure;
     UploadResult result;
@@ -114,9 +117,11 @@ QCoro::Task<UploadResult> UploadEngine::runQueue(int totalFiles, qint64 grandTot
     while (!m_queue.isEmpty()) {
         throwIfCancelled();
         const ScannedMediaItem item = m_queue.takeFront();
+        totals.fileIndex += 1;
+        // Before the item becomes current, so that its badge never reads the previous file's progress.
+        showItemStarting(item, totals.fileIndex, totals.totalFiles, totals.processedBytes, totals.grandTotal);
         publishQueue();
         setCurrentUploadingItemId(item.id());
-        totals.fileIndex += 1;
 
         // A token per item: a run outlives the token's hour easily.
         m_token = co_await m_account.getValidAccessToken();
@@ -467,6 +472,22 @@ void UploadEngine::publishProgress(const UploadProgressState& state, const Progr
     emit currentProgressChanged();
     if (onProgress)
         onProgress(state);
+}
+
+void UploadEngine::showItemStarting(const ScannedMediaItem& item, int fileIndex, int totalFiles, qint64 processedBytes,
+                                    qint64 grandTotal) {
+    // Speed and time left carry over from the run's previous file; the progress callback only gets measured
+    // snapshots.
+    UploadProgressState state = m_currentProgress.value_or(UploadProgressState{});
+    state.currentFilename = item.filename;
+    state.currentFileIndex = fileIndex;
+    state.totalFiles = totalFiles;
+    state.currentFileProgress = 0;
+    state.totalUploadedBytes = processedBytes;
+    state.totalBytesToUpload = grandTotal;
+    state.overallProgress = double(processedBytes) / double(std::max<qint64>(grandTotal, 1));
+    m_currentProgress = state;
+    emit currentProgressChanged();
 }
 
 void UploadEngine::setUploading(bool value) {

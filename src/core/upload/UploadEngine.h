@@ -127,6 +127,9 @@ private:
     template <typename T> QCoro::Task<T> withToken(const std::function<QCoro::Task<T>(QString)>& request);
 
     void publishProgress(const UploadProgressState& state, const ProgressCallback& onProgress);
+    // The panel's snapshot for an item about to start, before any of its bytes are measured.
+    void showItemStarting(const ScannedMediaItem& item, int fileIndex, int totalFiles, qint64 processedBytes,
+                          qint64 grandTotal);
     void setUploading(bool value);
     void setPaused(bool value);
     void setCurrentUploadingItemId(std::optional<QString> value);
