@@ -531,6 +531,7 @@ Page {
         RowLayout {
             Layout.fillWidth: true
             AbstractButton {
+                Accessible.name: Localization.preferencesAndAccount
                 contentItem: Label {
                     text: Localization.preferencesAndAccount
                     color: root.style.secondary

@@ -350,9 +350,8 @@ QCoro::Task<> AuthManager::startAuthorization() {
     m_activeListener = listener.get();
     SignInScope scope(this, m_signInsRunning);
 
-    if (m_browserOpener)
-        m_browserOpener(url);
-    Q_EMIT authorizationUrlReady(url);
+    const bool browserOpened = m_browserOpener && m_browserOpener(url);
+    Q_EMIT authorizationUrlReady(url, browserOpened);
 
     const QString code = co_await listener->waitForCode();
     if (!self)
