@@ -1,10 +1,12 @@
 #include "AppDelegate.h"
 #include "PanelInstance.h"
+#include "DesktopServices.h"
 #include "QmlSetup.h"
 #include "QtTrayIcon.h"
 #include "SingleInstance.h"
 #include "TimerSource.h"
 
+#include "account/AuthManager.h"
 #include "common/AppIdentity.h"
 #include "platform/VolumeSource.h"
 
@@ -58,6 +60,9 @@ int main(int argc, char* argv[]) {
     SingleInstance instance;
     if (!instance.claim())
         return 0;
+
+    // The preferences' sign-in opens the user's default browser; when none starts, the window offers the URL.
+    AuthManager::shared().setBrowserOpener(&DesktopServices::openWebPage);
 
     QQmlEngine engine;
     QmlSetup::prepareEngine(engine);

@@ -454,9 +454,8 @@ QCoro::Task<> AuthManager::startAuthorization() {
     // Any token answer still on its way is for the account this sign-in replaces.
     const quint64 epoch = ++m_accountEpoch;
 
-    if (m_browserOpener)
-        m_browserOpener(url);
-    Q_EMIT authorizationUrlReady(url);
+    const bool browserOpened = m_browserOpener && m_browserOpener(url);
+    Q_EMIT authorizationUrlReady(url, browserOpened);
 
     const QString code = co_await listener->waitForCode();
     if (!self)
