@@ -1,6 +1,6 @@
 #include "AppDelegate.h"
-#include "PanelInstance.h"
 #include "DesktopServices.h"
+#include "PanelInstance.h"
 #include "QmlSetup.h"
 #include "QtTrayIcon.h"
 #include "SingleInstance.h"
