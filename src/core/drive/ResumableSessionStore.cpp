@@ -2,6 +2,7 @@
 
 #include "common/AppPaths.h"
 #include "common/PrivateFile.h"
+#include "common/SharedFileLock.h"
 #include "drive/DriveFolderResolver.h"
 #include "drive/DriveRequestError.h"
 
@@ -73,9 +74,14 @@ QFuture<RecordMap> loadInPool(const QString& path) {
     });
 }
 
+// Each change is applied to the file as it stands under the folder's lock, never to a copy read earlier, so a
+// record saved or removed by another process in between is kept (or stays removed).
 QFuture<void> changeInPool(const QString& path, std::function<bool(RecordMap&)> change) {
     return QtConcurrent::run([path, change = std::move(change)] {
         QMutexLocker lock(&fileMutex());
+        SharedFileLock shared = SharedFileLock::forFile(path);
+        if (!shared.lock())
+            return;
         LoadedSessions loaded = readSessions(path);
         if (change(loaded.records))
             writeSessions(path, loaded);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/SharedFileLock.h"
 #include "drive/DriveFolderResolver.h"
 #include "drive/DriveService.h"
 #include "drive/ResumableSessionStore.h"
@@ -22,6 +23,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <map>
 #include <optional>
 
 class Ledger;
@@ -39,6 +41,8 @@ class UploadEngine : public QObject {
     Q_PROPERTY(QStringList queuedItemIds READ queuedItemIds NOTIFY queuedItemIdsChanged)
     Q_PROPERTY(QStringList pausedItemIds READ pausedItemIdList NOTIFY pausedItemIdsChanged)
     Q_PROPERTY(QStringList completedItemIds READ completedItemIdList NOTIFY completedItemIdsChanged)
+    // Items of the last run another uploader of this machine was sending: left for a later run.
+    Q_PROPERTY(QStringList deferredItemIds READ deferredItemIdList NOTIFY deferredItemIdsChanged)
     // An UploadProgressState, or null before the first snapshot.
     Q_PROPERTY(QVariant currentProgress READ currentProgressVariant NOTIFY currentProgressChanged)
 
@@ -58,6 +62,7 @@ public:
     QStringList queuedItemIds() const { return m_queuedItemIds; }
     const QSet<QString>& pausedItemIds() const { return m_pausedItemIds; }
     const QSet<QString>& completedItemIds() const { return m_completedItemIds; }
+    const QSet<QString>& deferredItemIds() const { return m_deferredItemIds; }
     std::optional<UploadProgressState> currentProgress() const { return m_currentProgress; }
 
     // One run over the items, in their order. An empty list returns at once; a run started while a cancelled one
@@ -91,7 +96,10 @@ signals:
     void queuedItemIdsChanged();
     void pausedItemIdsChanged();
     void completedItemIdsChanged();
+    void deferredItemIdsChanged();
     void currentProgressChanged();
+    // Another process (or panel) of this machine holds the file's upload lock: this run leaves it alone.
+    void itemDeferred(const QString& itemId, const QString& filename);
 
 private:
     struct RunTotals {
@@ -119,18 +127,26 @@ private:
     template <typename T> QCoro::Task<T> withToken(const std::function<QCoro::Task<T>(QString)>& request);
 
     void publishProgress(const UploadProgressState& state, const ProgressCallback& onProgress);
+    // The panel's snapshot for an item about to start, before any of its bytes are measured.
+    void showItemStarting(const ScannedMediaItem& item, int fileIndex, int totalFiles, qint64 processedBytes,
+                          qint64 grandTotal);
     void setUploading(bool value);
     void setPaused(bool value);
     void setCurrentUploadingItemId(std::optional<QString> value);
     void publishQueue();
     void setPausedItemIds(QSet<QString> value);
     void setCompletedItemIds(QSet<QString> value);
+    void setDeferredItemIds(QSet<QString> value);
+    // Takes the machine-wide upload lock of the file (kept until the run's records are on disk); false when another
+    // uploader holds it.
+    bool lockFileForUpload(const ScannedMediaItem& item, const std::optional<QString>& fingerprint);
 
     QString currentUploadingItemIdText() const { return m_currentUploadingItemId.value_or(QString()); }
     QStringList pausedItemIdList() const { return QStringList(m_pausedItemIds.cbegin(), m_pausedItemIds.cend()); }
     QStringList completedItemIdList() const {
         return QStringList(m_completedItemIds.cbegin(), m_completedItemIds.cend());
     }
+    QStringList deferredItemIdList() const { return QStringList(m_deferredItemIds.cbegin(), m_deferredItemIds.cend()); }
     QVariant currentProgressVariant() const {
         return m_currentProgress ? QVariant::fromValue(*m_currentProgress) : QVariant();
     }
@@ -141,7 +157,11 @@ private:
     QStringList m_queuedItemIds;
     QSet<QString> m_pausedItemIds;
     QSet<QString> m_completedItemIds;
+    QSet<QString> m_deferredItemIds;
     std::optional<UploadProgressState> m_currentProgress;
+    // Upload locks this run took, by lock name; released once the run's ledger records are on disk, so that another
+    // uploader finds either the lock or the record.
+    std::map<QString, SharedFileLock> m_fileLocks;
 
     Ledger* m_ledger;
     UploadAccount m_account;
