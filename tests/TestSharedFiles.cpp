@@ -11,6 +11,10 @@
 #include "common/Endpoints.h"
 #include "ledger/Ledger.h"
 #include "ledger/LedgerFile.h"
+#include "media/DeviceDetector.h"
+#include "panel/ChecklistRules.h"
+#include "panel/MenuBarViewModel.h"
+#include "shell/LocalizationManager.h"
 #include "platform/QtKeychainSecretStore.h"
 #include "support/AwaitTask.h"
 #include "support/SampleFiles.h"
@@ -22,6 +26,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -294,6 +299,32 @@ private slots:
         const QJsonObject shown = QJsonDocument::fromJson(run({"config", "show", "--json"}).toUtf8()).object();
         QCOMPARE(shown.value("isAuthenticated").toBool(), false);
         QCOMPARE(m_emulator->files().size(), 0);
+    }
+
+    // A panel runs in this process while the CLI syncs a file of its card: the row turns Synced without a rescan.
+    void cliUploadShowsSyncedInARunningPanel() {
+        qputenv("TIDEMARK_VOLUME_ROOTS", QFile::encodeName(m_volumes.path()));
+        const auto unset = qScopeGuard([] { qunsetenv("TIDEMARK_VOLUME_ROOTS"); });
+        AuthManager::setSharedForTesting(std::make_unique<AuthManager>(std::make_shared<QtKeychainSecretStore>()));
+        const auto forget = qScopeGuard([] { AuthManager::setSharedForTesting(nullptr); });
+        LocalizationManager loc(m_environment->root() + QStringLiteral("/language.ini"),
+                                [] { return QStringList{QStringLiteral("en-US")}; });
+        MenuBarViewModel::Services services;
+        services.loc = &loc;
+        MenuBarViewModel panel(std::move(services));
+        awaitTask(panel.scanAllConnectedVolumes());
+        const QString photo = m_media + m_sources[3].name;
+        std::optional<ScannedMediaItem> item;
+        for (const ScannedMediaItem& scanned : panel.allScannedItems())
+            if (scanned.id() == photo)
+                item = scanned;
+        QVERIFY2(item, "the panel does not list the card");
+        QVERIFY(!panel.uploadedItemIds().contains(photo));
+
+        run({"sync", photo});
+        QTRY_VERIFY_WITH_TIMEOUT(panel.uploadedItemIds().contains(photo), 3000);
+        QCOMPARE(ChecklistRules::badgeText(panel.rowFor(*item), loc), loc.badgeSynced());
+        QVERIFY(!panel.selectedItemIds().contains(photo));
     }
 
     // One uploader dies holding its file's lock while another writes the ledger; the next run takes the lock over.
