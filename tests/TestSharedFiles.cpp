@@ -118,6 +118,10 @@ class TestSharedFiles : public QObject {
                      qPrintable(source.name + " has no ledger record"));
         }
         QVERIFY2(jsonFile("resumable_sessions.json").isEmpty(), "a session outlived its finished file");
+        QStringList folders;
+        for (const DriveEmulator::File& folder : m_emulator->folders())
+            folders.append(folder.name);
+        QCOMPARE(folders.size(), QSet<QString>(folders.cbegin(), folders.cend()).size());
     }
 
     std::optional<QString> storedSecret(const QString& key) {

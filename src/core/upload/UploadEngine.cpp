@@ -93,7 +93,12 @@ QCoro::Task<UploadResult> UploadEngine::runQueue(int totalFiles, qint64 grandTot
     const std::function<QCoro::Task<QString>(QString)> resolveTarget = [this, targetText](QString token) {
         return m_folders.resolveTargetFolderId(targetText, token);
     };
+    // Two uploaders looking for a missing folder at once would each create it: on this machine they take turns.
+    // Waiting in vain only risks a second folder, so the run goes on without the lock.
+    SharedFileLock folderLock(AppPaths::applicationFolder(), QStringLiteral("drive-folders"));
+    co_await folderLock.lockWithoutBlocking();
     const QString rootFolderId = co_await withToken(resolveTarget);
+    folderLock.unlock();
     const bool useDateFolders = m_account.getCreateDateSubfolder();
     if (m_ledger)
         co_await m_ledger->waitUntilLoaded();
@@ -123,7 +128,9 @@ QCoro::Task<UploadResult> UploadEngine::runQueue(int totalFiles, qint64 grandTot
                                                                              rootFolderId](QString token) {
                 return m_folders.getOrCreateFolder(dateName, rootFolderId, token);
             };
+            co_await folderLock.lockWithoutBlocking();
             folderId = co_await withToken(dateFolder);
+            folderLock.unlock();
             folderPath += QLatin1Char('/') + dateName;
         }
         const QString cloudPath = folderPath + QLatin1Char('/') + item.filename;
