@@ -296,12 +296,11 @@ private Q_SLOTS:
 
         app->setTargetFolder(QStringLiteral("MyTrips"));
         cli->setMinVideoSizeMB(50); // from a copy that has not seen MyTrips yet
-        QCOMPARE(readJson(app->storagePath()),
-                 QJsonObject({{QStringLiteral("clientId"), QStringLiteral("id")},
-                              {QStringLiteral("tokenExpiry"), QStringLiteral("5.0")},
-                              {QStringLiteral("userEmail"), QStringLiteral("a@b.c")},
-                              {QStringLiteral("targetFolder"), QStringLiteral("MyTrips")},
-                              {QStringLiteral("minVideoSizeMB"), 50}}));
+        QCOMPARE(readJson(app->storagePath()), QJsonObject({{QStringLiteral("clientId"), QStringLiteral("id")},
+                                                            {QStringLiteral("tokenExpiry"), QStringLiteral("5.0")},
+                                                            {QStringLiteral("userEmail"), QStringLiteral("a@b.c")},
+                                                            {QStringLiteral("targetFolder"), QStringLiteral("MyTrips")},
+                                                            {QStringLiteral("minVideoSizeMB"), 50}}));
         QCOMPARE(cli->getTargetFolder(), QStringLiteral("MyTrips"));
         QTRY_COMPARE(app->getMinVideoSizeMB(), 50);
         QVERIFY(!appSettings.isEmpty());

@@ -532,7 +532,8 @@ private Q_SLOTS:
         QCoro::waitFor(first.waitUntilLoaded());
         QCoro::waitFor(second.waitUntilLoaded());
         const QString other = sameFingerprint ? fingerprintOf('a') : fingerprintOf('b');
-        first.recordUpload(fingerprintOf('a'), QStringLiteral("A.MP4"), 1, QStringLiteral("older"), QStringLiteral("p"));
+        first.recordUpload(fingerprintOf('a'), QStringLiteral("A.MP4"), 1, QStringLiteral("older"),
+                           QStringLiteral("p"));
         QTest::qWait(5); // the second record is the newer one
         second.recordUpload(other, QStringLiteral("B.MP4"), 2, QStringLiteral("newer"), QStringLiteral("p"));
         QCoro::waitFor(newerWritesFirst ? second.flush() : first.flush());

@@ -14,8 +14,8 @@
 #include "media/DeviceDetector.h"
 #include "panel/ChecklistRules.h"
 #include "panel/MenuBarViewModel.h"
-#include "shell/LocalizationManager.h"
 #include "platform/QtKeychainSecretStore.h"
+#include "shell/LocalizationManager.h"
 #include "support/AwaitTask.h"
 #include "support/SampleFiles.h"
 #include "support/TestEnvironment.h"
@@ -111,7 +111,8 @@ class TestSharedFiles : public QObject {
             for (const DriveEmulator::File& file : m_emulator->files())
                 if (file.name == source.name && !file.isFolder() && !file.trashed)
                     copies.append(file);
-            QVERIFY2(copies.size() == 1, qPrintable(source.name + QStringLiteral(" is in Drive %1 times").arg(copies.size())));
+            QVERIFY2(copies.size() == 1,
+                     qPrintable(source.name + QStringLiteral(" is in Drive %1 times").arg(copies.size())));
             QCOMPARE(copies.first().md5, source.md5);
             const QString recorded = ledger.value(source.fingerprint).toObject().value("cloudFileId").toString();
             QVERIFY2(recorded == copies.first().id || recorded == QStringLiteral("cloud_reconciled"),
@@ -153,12 +154,10 @@ private slots:
         m_media = m_card + QStringLiteral("/DCIM/100MEDIA/");
         QVERIFY(QDir().mkpath(m_media));
         // The first clip takes two chunks: an uploader can be caught holding it.
-        m_sources = {{"DJI_20260314120100_0001_D.MP4", 30000000, {}, {}},
-                     {"DJI_20260314120200_0002_D.MP4", 11000000, {}, {}},
-                     {"DJI_20260314120300_0003_D.MP4", 13000000, {}, {}},
-                     {"DJI_20260314120400_0004.JPG", 300000, {}, {}},
-                     {"DJI_20260314120500_0005_D.MP4", 10600000, {}, {}},
-                     {"DJI_20260314120600_0006.JPG", 200000, {}, {}}};
+        m_sources = {
+            {"DJI_20260314120100_0001_D.MP4", 30000000, {}, {}}, {"DJI_20260314120200_0002_D.MP4", 11000000, {}, {}},
+            {"DJI_20260314120300_0003_D.MP4", 13000000, {}, {}}, {"DJI_20260314120400_0004.JPG", 300000, {}, {}},
+            {"DJI_20260314120500_0005_D.MP4", 10600000, {}, {}}, {"DJI_20260314120600_0006.JPG", 200000, {}, {}}};
         quint32 seed = 1;
         for (Source& source : m_sources) {
             source.md5 = SampleFiles::write(m_media + source.name, source.size, seed++);
@@ -208,8 +207,8 @@ private slots:
         QTest::newRow("the same card") << QStringList{"sync"} << QStringList{"sync"};
         QTest::newRow("disjoint files") << (QStringList{"sync"} + mediaPaths(0, 3))
                                         << (QStringList{"sync"} + mediaPaths(3, 3));
-        QTest::newRow("the same files named") << (QStringList{"sync"} + mediaPaths(0, 6))
-                                              << (QStringList{"sync"} + mediaPaths(0, 6));
+        QTest::newRow("the same files named")
+            << (QStringList{"sync"} + mediaPaths(0, 6)) << (QStringList{"sync"} + mediaPaths(0, 6));
     }
 
     void twoSyncsAtOnce() {
@@ -245,8 +244,7 @@ private slots:
     // The CLI login waits for the browser while two settings are changed; its tokens join them, nothing is undone.
     void settingsChangedWhileASignInCompletes() {
         QProcess* login = start({"login", "--no-browser"});
-        QVERIFY(QTest::qWaitFor([&] { return login->canReadLine() || login->state() == QProcess::NotRunning; },
-                                30000));
+        QVERIFY(QTest::qWaitFor([&] { return login->canReadLine() || login->state() == QProcess::NotRunning; }, 30000));
         const QString url = QString::fromUtf8(login->readLine()).trimmed();
         QVERIFY2(url.startsWith("http"), qPrintable(url + output(login)));
 

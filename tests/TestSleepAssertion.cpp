@@ -282,8 +282,8 @@ private Q_SLOTS:
             << QStringList{"A uploading", "B uploading", "A paused"} << true << QStringList{up, up} << 1;
         QTest::newRow("one is cancelled, the other still uploads")
             << QStringList{"A uploading", "B uploading", "B idle"} << true << QStringList{up, up} << 1;
-        QTest::newRow("both finish") << QStringList{"A uploading", "B uploading", "A completed", "B completed"}
-                                     << false << QStringList{up, up, "completed"} << 1;
+        QTest::newRow("both finish") << QStringList{"A uploading", "B uploading", "A completed", "B completed"} << false
+                                     << QStringList{up, up, "completed"} << 1;
         QTest::newRow("one finishes while the other is paused")
             << QStringList{"A uploading", "B uploading", "B paused", "A completed"} << false
             << QStringList{up, up, "paused"} << 1;
@@ -300,9 +300,9 @@ private Q_SLOTS:
         SleepAssertionManager manager(SleepInhibitor::create());
         UploadNotificationCenter* center = UploadNotificationCenter::shared();
         QStringList told;
-        const QMetaObject::Connection connection = connect(
-            center, &UploadNotificationCenter::uploadLifecycleStateChanged, this,
-            [&told](const QString& state) { told.append(state); });
+        const QMetaObject::Connection connection =
+            connect(center, &UploadNotificationCenter::uploadLifecycleStateChanged, this,
+                    [&told](const QString& state) { told.append(state); });
         const int runA = 0;
         const int runB = 0;
         for (const QString& step : std::as_const(steps)) {

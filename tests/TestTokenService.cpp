@@ -264,7 +264,8 @@ private Q_SLOTS:
         QCOMPARE(tokenRequests(*m_emulator), 1); // the answer came, and was dropped
         QCOMPARE(m_store->items.value(QStringLiteral("access_token")),
                  change == QLatin1String("signInElsewhere") ? QStringLiteral("stored-token") : QString());
-        QVERIFY(!manager->config().tokenExpiry || *manager->config().tokenExpiry == TokenExpiry::format(startTime - 100));
+        QVERIFY(!manager->config().tokenExpiry ||
+                *manager->config().tokenExpiry == TokenExpiry::format(startTime - 100));
         if (change != QLatin1String("signInElsewhere"))
             QTRY_VERIFY(!manager->isAuthenticated());
     }

@@ -287,10 +287,11 @@ void UploadEngine::cleanUp(bool endedWithError) {
 
 bool UploadEngine::lockFileForUpload(const ScannedMediaItem& item, const std::optional<QString>& fingerprint) {
     // By content where it can be read (the same card mounted elsewhere is the same file), else by path.
-    const QString key = fingerprint ? *fingerprint
-                                    : QString::fromLatin1(QCryptographicHash::hash(QFileInfo(item.id()).absoluteFilePath().toUtf8(),
-                                                                                   QCryptographicHash::Sha256)
-                                                              .toHex());
+    const QString key =
+        fingerprint ? *fingerprint
+                    : QString::fromLatin1(QCryptographicHash::hash(QFileInfo(item.id()).absoluteFilePath().toUtf8(),
+                                                                   QCryptographicHash::Sha256)
+                                              .toHex());
     const QString name = QStringLiteral("upload-") + key;
     if (m_fileLocks.contains(name))
         return true;
