@@ -9,7 +9,7 @@
 #include "common/NetworkAccess.h"
 #include "common/PrivateFile.h"
 #include "common/SharedFileLock.h"
-#include "platform/QtKeychainSecretStore.h"
+#include "platform/SecretStoreChoice.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroSignal>
@@ -109,7 +109,7 @@ QString AuthManager::redirectUri() {
 AuthManager& AuthManager::shared() {
     QPointer<AuthManager>& instance = sharedInstance();
     if (!instance) {
-        instance = new AuthManager(std::make_shared<QtKeychainSecretStore>());
+        instance = new AuthManager(SecretStoreChoice::open());
         // Deleted with the application, while the event loop's objects still exist.
         instance->setParent(QCoreApplication::instance());
     }
@@ -453,9 +453,8 @@ QCoro::Task<> AuthManager::startAuthorization() {
     // Any token answer still on its way is for the account this sign-in replaces.
     const quint64 epoch = ++m_accountEpoch;
 
-    if (m_browserOpener)
-        m_browserOpener(url);
-    Q_EMIT authorizationUrlReady(url);
+    const bool browserOpened = m_browserOpener && m_browserOpener(url);
+    Q_EMIT authorizationUrlReady(url, browserOpened);
 
     const QString code = co_await listener->waitForCode();
     if (!self)

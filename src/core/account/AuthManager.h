@@ -42,13 +42,14 @@ class AuthManager : public QObject {
 public:
     // Seconds since 1970-01-01 00:00 UTC; injected so tests never wait for a token to age.
     using Clock = std::function<double()>;
-    // Shows the authorization URL to the user (opens the browser, prints it, ...).
-    using BrowserOpener = std::function<void(const QUrl&)>;
+    // Shows the authorization URL to the user (opens the browser, prints it, ...); false when no browser could be
+    // started, so the front end offers the URL itself.
+    using BrowserOpener = std::function<bool(const QUrl&)>;
 
     static constexpr quint16 callbackPort = 8085;
     static QString redirectUri(); // http://127.0.0.1:8085/oauth/callback
 
-    // The process-wide instance, created on first use with the platform's secret store.
+    // The process-wide instance, created on first use with the secret store in force (SecretStoreChoice).
     static AuthManager& shared();
     // Tests replace the process-wide instance (nullptr: the next shared() creates a fresh one).
     static void setSharedForTesting(std::unique_ptr<AuthManager> manager);
@@ -117,8 +118,9 @@ Q_SIGNALS:
     void isSigningInChanged();
     // Target folder, date subfolders or junk threshold changed.
     void settingsChanged();
-    // Emitted after the sign-in opened its listener, with the URL handed to the browser opener.
-    void authorizationUrlReady(const QUrl& url);
+    // Emitted after the sign-in opened its listener, with the URL handed to the browser opener and whether a
+    // browser was started (false as well when no opener is installed).
+    void authorizationUrlReady(const QUrl& url, bool browserOpened);
     void secretOperationsDrained();
 
 private:

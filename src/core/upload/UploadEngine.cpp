@@ -14,7 +14,12 @@
 UploadEngine::UploadEngine(Ledger* ledger, std::optional<UploadAccount> account, TransferClock clock, QObject* parent)
     : QObject(parent), m_ledger(ledger),
       m_account(account ? std::move(*account) : UploadAccount::fromAuthManager(AuthManager::shared())),
-      m_folders(m_drive), m_sessions(m_drive), m_transfer(m_drive, m_sessions, std::move(clock)) {}
+      m_folders(m_drive), m_sessions(m_drive), m_clock(clock), m_transfer(m_drive, m_sessions, std::move(clock)) {
+    const RetryPolicy retry([this](double seconds) { return retryWait(seconds); });
+    m_folders.setRetryPolicy(retry);
+    m_sessions.setRetryPolicy(retry);
+    m_transfer.setRetryPolicy(retry);
+}
 
 UploadEngine::~UploadEngine() {
     SleepAssertionManager::shared().deactivate(this);
@@ -66,6 +71,9 @@ QCoro::Task<UploadResult> UploadEngine::uploadItems(QList<ScannedMediaItem> item
     SleepAssertionManager::shared().activate(this, sleepAssertionReason);
 
     const qint64 grandTotal = totalSizeBytes(items);
+    // The previous run's last snapshot (its file, 100 %, its speed) must not stand for this run.
+    m_currentProgress.reset();
+    showItemStarting(items.first(), 1, int(items.size()), 0, grandTotal);
 
     std::exception_ptr failure;
     UploadResult result;
@@ -99,9 +107,11 @@ QCoro::Task<UploadResult> UploadEngine::runQueue(int totalFiles, qint64 grandTot
     co_await folderLock.lockWithoutBlocking();
     const QString rootFolderId = co_await withToken(resolveTarget);
     folderLock.unlock();
+    throwIfCancelled();
     const bool useDateFolders = m_account.getCreateDateSubfolder();
     if (m_ledger)
         co_await m_ledger->waitUntilLoaded();
+    throwIfCancelled();
 
     m_transfer.resetSpeedSampling();
     RunTotals totals;
@@ -110,15 +120,17 @@ QCoro::Task<UploadResult> UploadEngine::runQueue(int totalFiles, qint64 grandTot
     QHash<QString, QHash<QString, qint64>> listings;
 
     while (!m_queue.isEmpty()) {
-        if (m_isCancelled)
-            throw UploadError::cancelled();
+        throwIfCancelled();
         const ScannedMediaItem item = m_queue.takeFront();
+        totals.fileIndex += 1;
+        // Before the item becomes current, so that its badge never reads the previous file's progress.
+        showItemStarting(item, totals.fileIndex, totals.totalFiles, totals.processedBytes, totals.grandTotal);
         publishQueue();
         setCurrentUploadingItemId(item.id());
-        totals.fileIndex += 1;
 
         // A token per item: a run outlives the token's hour easily.
         m_token = co_await m_account.getValidAccessToken();
+        throwIfCancelled();
 
         QString folderId = rootFolderId;
         QString folderPath = targetText;
@@ -131,11 +143,13 @@ QCoro::Task<UploadResult> UploadEngine::runQueue(int totalFiles, qint64 grandTot
             co_await folderLock.lockWithoutBlocking();
             folderId = co_await withToken(dateFolder);
             folderLock.unlock();
+            throwIfCancelled();
             folderPath += QLatin1Char('/') + dateName;
         }
         const QString cloudPath = folderPath + QLatin1Char('/') + item.filename;
 
         const std::optional<QString> fingerprint = co_await Ledger::calculateFingerprint(item.id(), item.sizeBytes);
+        throwIfCancelled();
         bool skip = fingerprint && m_ledger && m_ledger->isUploaded(*fingerprint);
         if (!skip && !lockFileForUpload(item, fingerprint)) {
             finishItem(item.id());
@@ -157,6 +171,7 @@ QCoro::Task<UploadResult> UploadEngine::runQueue(int totalFiles, qint64 grandTot
                 const std::function<QCoro::Task<QHash<QString, qint64>>(QString)> list =
                     [this, folderId](QString token) { return m_folders.fetchCloudExistingFiles(folderId, token); };
                 const QHash<QString, qint64> listing = co_await withToken(list);
+                throwIfCancelled();
                 listings.insert(folderId, listing);
             }
             const QHash<QString, qint64>& listing = listings[folderId];
@@ -193,6 +208,8 @@ QCoro::Task<UploadResult> UploadEngine::runQueue(int totalFiles, qint64 grandTot
         std::optional<PreemptionReason> consumed;
         SingleFileUploadOutcome outcome;
         try {
+            // No session is opened for a run already cancelled.
+            throwIfCancelled();
             outcome = co_await uploadItem(item, fingerprint, folderId, totals, onProgress, &consumed);
         } catch (...) {
             finishItem(item.id());
@@ -224,6 +241,8 @@ QCoro::Task<UploadResult> UploadEngine::runQueue(int totalFiles, qint64 grandTot
         }
         UploadNotificationCenter::shared()->postSingleFileCompleted(item.id(), item.filename, item.sizeBytes);
     }
+    // A file whose last chunk was in flight at the cancel is recorded above, but the run still ends cancelled.
+    throwIfCancelled();
 
     UploadNotificationCenter::shared()->postLifecycleState(this, UploadNotificationCenter::completed);
     co_return totals.result;
@@ -256,10 +275,32 @@ QCoro::Task<bool> UploadEngine::atChunkBoundary(QString itemId, std::optional<Pr
             co_return true;
         }
         // After waking only the cancel and stop checks are made again.
-        if (woken || !m_isPaused)
+        if (woken || !m_isPaused) {
+            // The time spent paused is no transfer time.
+            if (woken)
+                m_transfer.restartSpeedSample();
             co_return false;
+        }
         co_await m_pauseWake.wait();
     }
+}
+
+QCoro::Task<void> UploadEngine::retryWait(double seconds) {
+    // Outside a run (the collaborators' public face) the flags belong to no one.
+    if (!m_runInProgress) {
+        co_await m_clock.sleep(seconds, nullptr);
+        co_return;
+    }
+    if (!m_isCancelled && !m_isPaused)
+        co_await m_clock.sleep(seconds, &m_waitInterrupt);
+    while (!m_isCancelled && m_isPaused)
+        co_await m_pauseWake.wait();
+    throwIfCancelled();
+}
+
+void UploadEngine::throwIfCancelled() const {
+    if (m_isCancelled)
+        throw UploadError::cancelled();
 }
 
 void UploadEngine::finishItem(const QString& itemId) {
@@ -310,6 +351,7 @@ void UploadEngine::pause() {
     setPaused(true);
     SleepAssertionManager::shared().deactivate(this);
     UploadNotificationCenter::shared()->postLifecycleState(this, UploadNotificationCenter::paused);
+    m_waitInterrupt.fire();
 }
 
 void UploadEngine::resume() {
@@ -327,6 +369,7 @@ void UploadEngine::cancel() {
     setUploading(false);
     setPaused(false);
     m_pauseWake.fire();
+    m_waitInterrupt.fire();
     setCurrentUploadingItemId(std::nullopt);
     m_queue.clear();
     publishQueue();
@@ -437,6 +480,22 @@ void UploadEngine::publishProgress(const UploadProgressState& state, const Progr
     emit currentProgressChanged();
     if (onProgress)
         onProgress(state);
+}
+
+void UploadEngine::showItemStarting(const ScannedMediaItem& item, int fileIndex, int totalFiles, qint64 processedBytes,
+                                    qint64 grandTotal) {
+    // Speed and time left carry over from the run's previous file; the progress callback only gets measured
+    // snapshots.
+    UploadProgressState state = m_currentProgress.value_or(UploadProgressState{});
+    state.currentFilename = item.filename;
+    state.currentFileIndex = fileIndex;
+    state.totalFiles = totalFiles;
+    state.currentFileProgress = 0;
+    state.totalUploadedBytes = processedBytes;
+    state.totalBytesToUpload = grandTotal;
+    state.overallProgress = double(processedBytes) / double(std::max<qint64>(grandTotal, 1));
+    m_currentProgress = state;
+    emit currentProgressChanged();
 }
 
 void UploadEngine::setUploading(bool value) {

@@ -30,7 +30,8 @@ class Ledger;
 
 // Uploads the chosen media items to Google Drive, one run at a time, and publishes the run's queue, current item
 // and progress. Lives on the main thread; queue control (pause, resume, cancel, reordering) takes effect at the
-// next chunk boundary of the file in progress.
+// next chunk boundary of the file in progress, and a pause or cancel also ends a wait between retries at once.
+// A cancel at any moment ends the run with UploadError::cancelled.
 class UploadEngine : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isUploading READ isUploading NOTIFY isUploadingChanged)
@@ -114,6 +115,10 @@ private:
                                                     QString folderId, RunTotals totals, ProgressCallback onProgress,
                                                     std::optional<PreemptionReason>* consumed);
     QCoro::Task<bool> atChunkBoundary(QString itemId, std::optional<PreemptionReason>* consumed);
+    // The wait between two tries of a Drive request: ends early on pause or cancel, then holds while paused and
+    // throws UploadError::cancelled once the run is cancelled.
+    QCoro::Task<void> retryWait(double seconds);
+    void throwIfCancelled() const;
     void cleanUp(bool endedWithError);
     // The item's stop request, if still pending, goes with it.
     void finishItem(const QString& itemId);
@@ -122,6 +127,9 @@ private:
     template <typename T> QCoro::Task<T> withToken(const std::function<QCoro::Task<T>(QString)>& request);
 
     void publishProgress(const UploadProgressState& state, const ProgressCallback& onProgress);
+    // The panel's snapshot for an item about to start, before any of its bytes are measured.
+    void showItemStarting(const ScannedMediaItem& item, int fileIndex, int totalFiles, qint64 processedBytes,
+                          qint64 grandTotal);
     void setUploading(bool value);
     void setPaused(bool value);
     void setCurrentUploadingItemId(std::optional<QString> value);
@@ -160,6 +168,7 @@ private:
     DriveService m_drive;
     DriveFolderResolver m_folders;
     ResumableSessionStore m_sessions;
+    TransferClock m_clock;
     ChunkTransfer m_transfer;
     UploadQueueState m_queue;
 
@@ -167,5 +176,6 @@ private:
     bool m_runInProgress = false; // until the run's clean-up, even after cancel() said it is over
     QString m_token;
     WakeSignal m_pauseWake;
+    WakeSignal m_waitInterrupt; // pause or cancel
     WakeSignal m_runEnded;
 };
