@@ -1,5 +1,6 @@
 #include "account/AuthManager.h"
 #include "common/PrivateFile.h"
+#include "common/SharedFileLock.h"
 #include "support/AwaitTask.h"
 #include "support/MemorySecretStore.h"
 #include "support/TestEnvironment.h"
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -276,6 +278,59 @@ private Q_SLOTS:
         QCOMPARE(store->items.keys(), QStringList{QStringLiteral("client_secret")});
         QCOMPARE(readJson(manager->storagePath()), QJsonObject({{QStringLiteral("clientId"), QStringLiteral("id")},
                                                                 {QStringLiteral("minVideoSizeMB"), 3}}));
+    }
+
+    // Two managers on one auth.json and one secret store, as two processes are: each writes only what it changed,
+    // and each takes in the other's change without a restart.
+    void twoWritersKeepEachOthersChanges() {
+        TestEnvironment env;
+        QDir().mkpath(env.applicationFolder());
+        writeFile(env.applicationFolder() + QStringLiteral("/auth.json"),
+                  R"({"clientId":"id","tokenExpiry":"5.0","userEmail":"a@b.c"})");
+        auto store = std::make_shared<MemorySecretStore>();
+        store->items = {{QStringLiteral("client_secret"), QStringLiteral("s")},
+                        {QStringLiteral("refresh_token"), QStringLiteral("r")}};
+        auto app = loadedManager(store);
+        auto cli = loadedManager(store);
+        QSignalSpy appSettings(app.get(), &AuthManager::settingsChanged);
+
+        app->setTargetFolder(QStringLiteral("MyTrips"));
+        cli->setMinVideoSizeMB(50); // from a copy that has not seen MyTrips yet
+        QCOMPARE(readJson(app->storagePath()), QJsonObject({{QStringLiteral("clientId"), QStringLiteral("id")},
+                                                            {QStringLiteral("tokenExpiry"), QStringLiteral("5.0")},
+                                                            {QStringLiteral("userEmail"), QStringLiteral("a@b.c")},
+                                                            {QStringLiteral("targetFolder"), QStringLiteral("MyTrips")},
+                                                            {QStringLiteral("minVideoSizeMB"), 50}}));
+        QCOMPARE(cli->getTargetFolder(), QStringLiteral("MyTrips"));
+        QTRY_COMPARE(app->getMinVideoSizeMB(), 50);
+        QVERIFY(!appSettings.isEmpty());
+
+        // A sign-out in one shows in the other's published state.
+        QVERIFY(app->isAuthenticated());
+        cli->signOut();
+        flush(*cli);
+        QTRY_VERIFY(!app->isAuthenticated());
+        QVERIFY(!app->hasUserEmail());
+        QCOMPARE(app->getTargetFolder(), QStringLiteral("MyTrips"));
+        QVERIFY(app->hasClientCredentials());
+    }
+
+    // A lock held elsewhere for long: the change stays in force here and is written with the next one.
+    void lockHeldElsewhereKeepsTheChange() {
+        TestEnvironment env;
+        auto manager = loadedManager(std::make_shared<MemorySecretStore>());
+        SharedFileLock::setDefaultWaitForTesting(std::chrono::milliseconds(200));
+        const auto restore = qScopeGuard([] { SharedFileLock::setDefaultWaitForTesting(SharedFileLock::defaultWait); });
+        SharedFileLock held = SharedFileLock::forFile(manager->storagePath());
+        QVERIFY(held.lock());
+        manager->setTargetFolder(QStringLiteral("Held"));
+        QCOMPARE(manager->getTargetFolder(), QStringLiteral("Held"));
+        QVERIFY(!readJson(manager->storagePath()).contains(QStringLiteral("targetFolder")));
+        held.unlock();
+        manager->setMinVideoSizeMB(20);
+        QCOMPARE(readJson(manager->storagePath()).value(QStringLiteral("targetFolder")).toString(),
+                 QStringLiteral("Held"));
+        QCOMPARE(readJson(manager->storagePath()).value(QStringLiteral("minVideoSizeMB")).toInt(), 20);
     }
 
     void fileIsPrivate_data() {

@@ -1,4 +1,5 @@
 #include "common/ReferenceDate.h"
+#include "common/SharedFileLock.h"
 #include "ledger/Ledger.h"
 #include "ledger/LedgerFile.h"
 #include "support/TestEnvironment.h"
@@ -11,6 +12,7 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -509,6 +511,76 @@ private Q_SLOTS:
         ledger.recordUpload(fingerprintOf('b'), QStringLiteral("B.MP4"), 2, QStringLiteral("id"), QStringLiteral("p"));
         QCoro::waitFor(ledger.flush());
         QCOMPARE(LedgerFile::load(path).entries.size(), 2);
+    }
+
+    // --- several writers ---
+
+    // Two ledger objects on one file, as two processes are: each wrote from a copy read before the other's write.
+    void twoWritersKeepEveryRecord_data() {
+        QTest::addColumn<bool>("sameFingerprint");
+        QTest::addColumn<bool>("newerWritesFirst");
+        QTest::newRow("different files") << false << false;
+        QTest::newRow("one file twice, the newer written last") << true << false;
+        QTest::newRow("one file twice, the newer written first") << true << true;
+    }
+    void twoWritersKeepEveryRecord() {
+        QFETCH(bool, sameFingerprint);
+        QFETCH(bool, newerWritesFirst);
+        writeFile(ledgerPath(), ledgerJson(entryJson(fingerprintOf('z')), fingerprintOf('z')));
+        Ledger first(ledgerPath());
+        Ledger second(ledgerPath());
+        QCoro::waitFor(first.waitUntilLoaded());
+        QCoro::waitFor(second.waitUntilLoaded());
+        const QString other = sameFingerprint ? fingerprintOf('a') : fingerprintOf('b');
+        first.recordUpload(fingerprintOf('a'), QStringLiteral("A.MP4"), 1, QStringLiteral("older"),
+                           QStringLiteral("p"));
+        QTest::qWait(5); // the second record is the newer one
+        second.recordUpload(other, QStringLiteral("B.MP4"), 2, QStringLiteral("newer"), QStringLiteral("p"));
+        QCoro::waitFor(newerWritesFirst ? second.flush() : first.flush());
+        QCoro::waitFor(newerWritesFirst ? first.flush() : second.flush());
+
+        const auto entries = LedgerFile::load(ledgerPath()).entries;
+        QVERIFY(entries.contains(fingerprintOf('z')));
+        QCOMPARE(entries.size(), sameFingerprint ? 2 : 3);
+        QCOMPARE(entries.value(other).cloudFileId, QStringLiteral("newer"));
+        if (!sameFingerprint)
+            QCOMPARE(entries.value(fingerprintOf('a')).cloudFileId, QStringLiteral("older"));
+    }
+
+    // A record written by another process shows here without a restart.
+    void recordOfAnotherWriterIsTakenIn() {
+        writeFile(ledgerPath(), ledgerJson(entryJson(fingerprintOf('z')), fingerprintOf('z')));
+        Ledger running(ledgerPath());
+        QCoro::waitFor(running.waitUntilLoaded());
+        QSignalSpy changed(&running, &Ledger::entriesChanged);
+        {
+            Ledger cli(ledgerPath());
+            cli.recordUpload(fingerprintOf('c'), QStringLiteral("C.MP4"), 3, QStringLiteral("id"), QStringLiteral("p"));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(running.isUploaded(QStringLiteral("C.MP4"), 3), 5000);
+        QVERIFY(!changed.isEmpty());
+        QVERIFY(running.isUploaded(fingerprintOf('z')));
+    }
+
+    // Another process holds the lock for long: the write gives up with a reason, keeps the record and tries again.
+    void lockHeldElsewhereKeepsRecordsAndRetries() {
+        SharedFileLock::setDefaultWaitForTesting(std::chrono::milliseconds(200));
+        const auto restore = qScopeGuard([] { SharedFileLock::setDefaultWaitForTesting(SharedFileLock::defaultWait); });
+        SharedFileLock held = SharedFileLock::forFile(ledgerPath());
+        QVERIFY(held.lock());
+        Ledger ledger(ledgerPath());
+        QSignalSpy saves(&ledger, &Ledger::saveFinished);
+        ledger.recordUpload(fingerprintOf('a'), QStringLiteral("A.MP4"), 1, QStringLiteral("id"), QStringLiteral("p"));
+        QCoro::waitFor(ledger.flush());
+        QCOMPARE(saves.size(), 1);
+        QCOMPARE(saves.first().first().toBool(), false);
+        QVERIFY(ledger.lastSaveError().contains(QStringLiteral("ledger.json")));
+        QVERIFY(ledger.isUploaded(fingerprintOf('a')));
+        QVERIFY(!QFile::exists(ledgerPath()));
+
+        held.unlock();
+        QTRY_VERIFY_WITH_TIMEOUT(LedgerFile::load(ledgerPath()).entries.contains(fingerprintOf('a')), 10000);
+        QTRY_VERIFY(ledger.lastSaveError().isEmpty());
     }
 
     void defaultPathIsInTheApplicationFolder() {

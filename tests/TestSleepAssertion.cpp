@@ -1,5 +1,6 @@
 #include "support/PrivateBus.h"
 #include "upload/SleepAssertionManager.h"
+#include "upload/UploadNotificationCenter.h"
 
 #include <QDBusConnection>
 #include <QDBusContext>
@@ -263,6 +264,70 @@ private Q_SLOTS:
 
         manager.deactivate(); // clean-up at the end of the run
         QTRY_COMPARE(desktop.released(), desktop.calls.inhibited);
+    }
+
+    // Two runs of one process overlap (the panel's and another panel's, say): each step is what a run's engine does
+    // at that point. The inhibition lasts while any run uploads; the published state, which the tray icon shows,
+    // is the sum of the runs.
+    void twoRunsOverlap_data() {
+        QTest::addColumn<QStringList>("steps"); // "<run> <uploading|paused|completed|idle>"
+        QTest::addColumn<bool>("held");
+        QTest::addColumn<QStringList>("shown"); // the states the icon is told, in order
+        QTest::addColumn<int>("inhibitions");   // taken in all
+
+        const QString up = UploadNotificationCenter::uploading;
+        QTest::newRow("one finishes, the other still uploads")
+            << QStringList{"A uploading", "B uploading", "A completed"} << true << QStringList{up, up} << 1;
+        QTest::newRow("one pauses, the other still uploads")
+            << QStringList{"A uploading", "B uploading", "A paused"} << true << QStringList{up, up} << 1;
+        QTest::newRow("one is cancelled, the other still uploads")
+            << QStringList{"A uploading", "B uploading", "B idle"} << true << QStringList{up, up} << 1;
+        QTest::newRow("both finish") << QStringList{"A uploading", "B uploading", "A completed", "B completed"} << false
+                                     << QStringList{up, up, "completed"} << 1;
+        QTest::newRow("one finishes while the other is paused")
+            << QStringList{"A uploading", "B uploading", "B paused", "A completed"} << false
+            << QStringList{up, up, "paused"} << 1;
+        QTest::newRow("the paused one resumes after the other finished")
+            << QStringList{"A uploading", "B uploading", "B paused", "A completed", "B uploading"} << true
+            << QStringList{up, up, "paused", up} << 2;
+    }
+    void twoRunsOverlap() {
+        QFETCH(QStringList, steps);
+        QFETCH(bool, held);
+        QFETCH(QStringList, shown);
+        QFETCH(int, inhibitions);
+        FakeDesktop desktop(Portal::answers, false, false);
+        SleepAssertionManager manager(SleepInhibitor::create());
+        UploadNotificationCenter* center = UploadNotificationCenter::shared();
+        QStringList told;
+        const QMetaObject::Connection connection =
+            connect(center, &UploadNotificationCenter::uploadLifecycleStateChanged, this,
+                    [&told](const QString& state) { told.append(state); });
+        const int runA = 0;
+        const int runB = 0;
+        for (const QString& step : std::as_const(steps)) {
+            const void* run = step.startsWith(QLatin1Char('A')) ? static_cast<const void*>(&runA) : &runB;
+            const QString state = step.section(QLatin1Char(' '), 1);
+            if (state == UploadNotificationCenter::uploading)
+                manager.activate(run, reasonText);
+            else
+                manager.deactivate(run);
+            center->postLifecycleState(run, state);
+            // Settled before the next step, as the event loop between two engine calls would let it.
+            QTest::qWait(50);
+        }
+        QCOMPARE(manager.isAssertionActive(), held);
+        QCOMPARE(told, shown);
+        QTRY_COMPARE(desktop.calls.inhibited.size(), inhibitions);
+        if (held)
+            QCOMPARE(desktop.released().size(), inhibitions - 1);
+        else
+            QTRY_COMPARE(desktop.released(), desktop.calls.inhibited);
+        disconnect(connection);
+        center->postLifecycleState(&runA, UploadNotificationCenter::idle);
+        center->postLifecycleState(&runB, UploadNotificationCenter::idle);
+        manager.deactivate(&runA);
+        manager.deactivate(&runB);
     }
 
     // A run that fails at once ends the inhibition before the bus has answered; the late grant is given back and

@@ -234,6 +234,42 @@ private Q_SLOTS:
         }
     }
 
+    // The refresh answer arrives after the account changed: here, in another process sharing the file and the
+    // secret store, or by a new sign-in there. It is dropped; nothing of it is stored.
+    void answerAfterTheAccountChangedIsDropped_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("signed out here") << QStringLiteral("signOutHere");
+        QTest::newRow("signed out by another process") << QStringLiteral("signOutElsewhere");
+        QTest::newRow("signed in again elsewhere") << QStringLiteral("signInElsewhere");
+    }
+    void answerAfterTheAccountChangedIsDropped() {
+        QFETCH(QString, change);
+        auto manager = signedInManager(TokenExpiry::format(startTime - 100));
+        m_emulator->setLatencyMs(600);
+        QCoro::Task<QString> refresh = manager->getValidAccessToken();
+        if (change == QLatin1String("signOutHere")) {
+            manager->signOut();
+        } else {
+            AuthManager other(m_store);
+            awaitTask(other.ready());
+            if (change == QLatin1String("signOutElsewhere"))
+                other.signOut();
+            else
+                awaitTask(m_store->write(QStringLiteral("refresh_token"), QStringLiteral("the next account's")));
+            awaitTask(other.flushSecrets());
+        }
+        const QString error = errorOf([&] { awaitTask(std::move(refresh)); });
+        m_emulator->setLatencyMs(0);
+        QCOMPARE(error, notAuthenticated());
+        QCOMPARE(tokenRequests(*m_emulator), 1); // the answer came, and was dropped
+        QCOMPARE(m_store->items.value(QStringLiteral("access_token")),
+                 change == QLatin1String("signInElsewhere") ? QStringLiteral("stored-token") : QString());
+        QVERIFY(!manager->config().tokenExpiry ||
+                *manager->config().tokenExpiry == TokenExpiry::format(startTime - 100));
+        if (change != QLatin1String("signInElsewhere"))
+            QTRY_VERIFY(!manager->isAuthenticated());
+    }
+
     void refreshNeedsEveryPiece_data() {
         QTest::addColumn<QString>("missing");
         QTest::newRow("refresh token") << QStringLiteral("refresh_token");

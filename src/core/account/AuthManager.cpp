@@ -308,9 +308,9 @@ void AuthManager::takeInFromFile(const QJsonObject& file) {
     QJsonObject merged = mine;
     bool accountChanged = false;
     bool settingsChanged = false;
-    for (const QString& key : {QStringLiteral("clientId"), QStringLiteral("tokenExpiry"), QStringLiteral("userEmail"),
-                               QStringLiteral("targetFolder"), QStringLiteral("createDateSubfolder"),
-                               QStringLiteral("minVideoSizeMB")}) {
+    for (const QString& key :
+         {QStringLiteral("clientId"), QStringLiteral("tokenExpiry"), QStringLiteral("userEmail"),
+          QStringLiteral("targetFolder"), QStringLiteral("createDateSubfolder"), QStringLiteral("minVideoSizeMB")}) {
         if (m_unsavedFileKeys.contains(key) || file.value(key) == mine.value(key))
             continue;
         if (file.contains(key))
@@ -342,9 +342,8 @@ QCoro::Task<bool> AuthManager::rereadSecrets() {
             co_return false;
         // A value set here while the read ran is newer than the store's, and a value the store refused or that
         // still waits in the file is only here.
-        const bool pendingHere =
-            std::any_of(m_secretOperations.cbegin(), m_secretOperations.cend(),
-                        [&key](const SecretOperation& operation) { return operation.key == key; });
+        const bool pendingHere = std::any_of(m_secretOperations.cbegin(), m_secretOperations.cend(),
+                                             [&key](const SecretOperation& operation) { return operation.key == key; });
         if (!pendingHere && !m_refusedSecretKeys.contains(key) && !m_secretsKeptInFile.contains(key))
             *m_config.field(key) = std::move(stored);
     }
@@ -465,8 +464,8 @@ QCoro::Task<> AuthManager::startAuthorization() {
         checkCredentialsStatus();
 }
 
-QCoro::Task<> AuthManager::exchangeCodeForTokens(QString code, QString verifier, QString clientId,
-                                                 QString clientSecret, quint64 epoch) {
+QCoro::Task<> AuthManager::exchangeCodeForTokens(QString code, QString verifier, QString clientId, QString clientSecret,
+                                                 quint64 epoch) {
     QPointer<AuthManager> self(this);
     TokenEndpointClient::Form form;
     form.append({QStringLiteral("code"), code});
@@ -501,9 +500,10 @@ QCoro::Task<bool> AuthManager::refreshTokenStillCurrent(QString sent) {
     if (m_config.refreshToken != sent)
         co_return false;
     // Held only here (the store refused it, or its write is still queued): nobody else can have changed it.
-    const bool onlyHere = m_refusedSecretKeys.contains(refreshTokenKey) || m_secretsKeptInFile.contains(refreshTokenKey) ||
-                          std::any_of(m_secretOperations.cbegin(), m_secretOperations.cend(),
-                                      [](const SecretOperation& operation) { return operation.key == refreshTokenKey; });
+    const bool onlyHere =
+        m_refusedSecretKeys.contains(refreshTokenKey) || m_secretsKeptInFile.contains(refreshTokenKey) ||
+        std::any_of(m_secretOperations.cbegin(), m_secretOperations.cend(),
+                    [](const SecretOperation& operation) { return operation.key == refreshTokenKey; });
     if (onlyHere)
         co_return true;
     const std::optional<QString> stored = co_await m_secretStore->read(refreshTokenKey);

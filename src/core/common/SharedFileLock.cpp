@@ -1,5 +1,7 @@
 #include "common/SharedFileLock.h"
 
+#include <QCoro/QCoroTimer>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 
@@ -32,6 +34,18 @@ bool SharedFileLock::lock(std::chrono::milliseconds wait) {
     // is gone is recovered by QLockFile all the same.
     m_file->setStaleLockTime(std::chrono::milliseconds(0));
     return m_file->tryLock(wait);
+}
+
+QCoro::Task<bool> SharedFileLock::lockWithoutBlocking(std::chrono::milliseconds wait) {
+    if (wait == defaultWait)
+        wait = std::chrono::milliseconds(defaultWaitMs.load());
+    const QDeadlineTimer deadline(wait);
+    while (!tryLock()) {
+        if (deadline.hasExpired())
+            co_return false;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(50));
+    }
+    co_return true;
 }
 
 void SharedFileLock::unlock() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QLockFile>
 #include <QString>
 
@@ -25,6 +26,8 @@ public:
     // Waits at most `wait`; false when another holder kept it that long or the lock file cannot be made.
     bool lock(std::chrono::milliseconds wait = defaultWait);
     bool tryLock() { return lock(std::chrono::milliseconds(0)); }
+    // As lock(), without blocking the event loop while it waits; the object must outlive the task.
+    QCoro::Task<bool> lockWithoutBlocking(std::chrono::milliseconds wait = defaultWait);
     void unlock();
     bool isLocked() const { return m_file && m_file->isLocked(); }
     QString lockFilePath() const { return m_path; }

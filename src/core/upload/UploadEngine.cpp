@@ -101,7 +101,12 @@ QCoro::Task<UploadResult> UploadEngine::runQueue(int totalFiles, qint64 grandTot
     const std::function<QCoro::Task<QString>(QString)> resolveTarget = [this, targetText](QString token) {
         return m_folders.resolveTargetFolderId(targetText, token);
     };
+    // Two uploaders looking for a missing folder at once would each create it: on this machine they take turns.
+    // Waiting in vain only risks a second folder, so the run goes on without the lock.
+    SharedFileLock folderLock(AppPaths::applicationFolder(), QStringLiteral("drive-folders"));
+    co_await folderLock.lockWithoutBlocking();
     const QString rootFolderId = co_await withToken(resolveTarget);
+    folderLock.unlock();
     throwIfCancelled();
     const bool useDateFolders = m_account.getCreateDateSubfolder();
     if (m_ledger)
@@ -135,7 +140,9 @@ QCoro::Task<UploadResult> UploadEngine::runQueue(int totalFiles, qint64 grandTot
                                                                              rootFolderId](QString token) {
                 return m_folders.getOrCreateFolder(dateName, rootFolderId, token);
             };
+            co_await folderLock.lockWithoutBlocking();
             folderId = co_await withToken(dateFolder);
+            folderLock.unlock();
             throwIfCancelled();
             folderPath += QLatin1Char('/') + dateName;
         }
@@ -321,10 +328,11 @@ void UploadEngine::cleanUp(bool endedWithError) {
 
 bool UploadEngine::lockFileForUpload(const ScannedMediaItem& item, const std::optional<QString>& fingerprint) {
     // By content where it can be read (the same card mounted elsewhere is the same file), else by path.
-    const QString key = fingerprint ? *fingerprint
-                                    : QString::fromLatin1(QCryptographicHash::hash(QFileInfo(item.id()).absoluteFilePath().toUtf8(),
-                                                                                   QCryptographicHash::Sha256)
-                                                              .toHex());
+    const QString key =
+        fingerprint ? *fingerprint
+                    : QString::fromLatin1(QCryptographicHash::hash(QFileInfo(item.id()).absoluteFilePath().toUtf8(),
+                                                                   QCryptographicHash::Sha256)
+                                              .toHex());
     const QString name = QStringLiteral("upload-") + key;
     if (m_fileLocks.contains(name))
         return true;

@@ -18,7 +18,7 @@ void UploadNotificationCenter::postLifecycleState(const void* run, const QString
         sum = uploading;
     else if (any(paused))
         sum = paused;
-    // Another run's end while one still uploads changes nothing that shows.
+    // Another run's end or pause while one still uploads changes nothing that shows.
     if (sum == m_published && sum != state)
         return;
     m_published = sum;

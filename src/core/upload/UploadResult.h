@@ -7,8 +7,8 @@
 struct UploadResult {
     int uploadedCount = 0;
     int skippedCount = 0;
-    int deferredCount = 0;
     qint64 totalBytesUploaded = 0;
+    int deferredCount = 0;
 
     bool operator==(const UploadResult&) const = default;
 };
