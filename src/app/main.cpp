@@ -1,9 +1,12 @@
 #include "AppDelegate.h"
+#include "DesktopServices.h"
+#include "PanelInstance.h"
 #include "QmlSetup.h"
 #include "QtTrayIcon.h"
 #include "SingleInstance.h"
 #include "TimerSource.h"
 
+#include "account/AuthManager.h"
 #include "common/AppIdentity.h"
 #include "platform/VolumeSource.h"
 
@@ -58,15 +61,19 @@ int main(int argc, char* argv[]) {
     if (!instance.claim())
         return 0;
 
+    // The preferences' sign-in opens the user's default browser; when none starts, the window offers the URL.
+    AuthManager::shared().setBrowserOpener(&DesktopServices::openWebPage);
+
     QQmlEngine engine;
     QmlSetup::prepareEngine(engine);
-    // The panel's quit action.
-    QObject::connect(&engine, &QQmlEngine::quit, &app, &QCoreApplication::quit, Qt::QueuedConnection);
 
     std::unique_ptr<TrayIcon> tray;
     if (QSystemTrayIcon::isSystemTrayAvailable())
         tray = std::make_unique<QtTrayIcon>();
     AppDelegate delegate(std::move(tray), std::make_unique<QtTimerSource>(), createVolumeSource(), &engine);
+    // The panel's quit, asked first during an upload.
+    QObject::connect(&delegate.panel().model(), &MenuBarViewModel::quitRequested, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
     QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate,
                      [&delegate] { delegate.applicationShouldHandleReopen(); });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate,

@@ -47,17 +47,20 @@ QCoro::Task<int> runLogin(QStringList args) {
     // The URL is the only line on stdout, so scripts can take it; everything else goes to stderr.
     manager.setBrowserOpener([openBrowser](const QUrl& url) {
         cliOut(url.toString(QUrl::FullyEncoded) + QLatin1Char('\n'));
+        bool opened = false;
         if (openBrowser) {
             QProcess opener;
             opener.setProgram(QStringLiteral("xdg-open"));
             opener.setArguments({url.toString(QUrl::FullyEncoded)});
             opener.setStandardOutputFile(QProcess::nullDevice());
             opener.setStandardErrorFile(QProcess::nullDevice());
-            if (!opener.startDetached())
+            opened = opener.startDetached();
+            if (!opened)
                 cliErr(QStringLiteral("Could not start a browser; open the URL above yourself.\n"));
         }
         cliErr(QStringLiteral("Waiting for the sign-in in the browser (redirect to %1)...\n")
                    .arg(AuthManager::redirectUri()));
+        return opened;
     });
 
     try {

@@ -17,6 +17,8 @@ AbstractButton {
     implicitHeight: Math.max(label.implicitHeight, 14) + 2 * padY + 6
     implicitWidth: contentRow.implicitWidth + 24
     hoverEnabled: true
+    focusPolicy: Qt.StrongFocus
+    Accessible.name: text
 
     contentItem: Item {
         Row {
@@ -32,6 +34,7 @@ AbstractButton {
             }
             Label {
                 id: label
+                Accessible.ignored: true
                 anchors.verticalCenter: parent.verticalCenter
                 text: control.text
                 color: control.foreground
@@ -48,5 +51,8 @@ AbstractButton {
                                                  : control.style.controlBackground)
         border.width: control.prominent ? 0 : 1
         border.color: control.style.faded(control.style.secondary, 0.35)
+    }
+    FocusRing {
+        control: control
     }
 }

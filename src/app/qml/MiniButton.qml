@@ -14,6 +14,8 @@ AbstractButton {
     implicitHeight: 18
     implicitWidth: contentRow.implicitWidth + 12
     hoverEnabled: true
+    focusPolicy: Qt.StrongFocus
+    Accessible.name: text
 
     contentItem: Item {
         Row {
@@ -28,6 +30,7 @@ AbstractButton {
                 size: control.textSize + 1
             }
             Label {
+                Accessible.ignored: true
                 anchors.verticalCenter: parent.verticalCenter
                 text: control.text
                 font.pixelSize: control.textSize
@@ -43,5 +46,8 @@ AbstractButton {
                             : (control.tinted ? control.style.faded(control.tint, 0.14) : control.style.controlBackground)
         border.width: 1
         border.color: control.style.faded(control.tinted ? control.tint : control.style.secondary, 0.35)
+    }
+    FocusRing {
+        control: control
     }
 }
