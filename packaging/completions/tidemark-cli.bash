@@ -30,7 +30,7 @@ _tidemark_cli() {
             [[ ${COMP_WORDS[i]} == -* ]] || words+=("${COMP_WORDS[i]}")
         done
         case ${#words[@]} in
-        0) COMPREPLY=($(compgen -W "show set --help" -- "$cur")) ;;
+        0) COMPREPLY=($(compgen -W "show set --json --insecure-storage --help" -- "$cur")) ;;
         1)
             if [ "${words[0]}" = show ]; then
                 COMPREPLY=($(compgen -W "--json" -- "$cur"))

@@ -190,19 +190,25 @@ ScrollView {
                 spacing: 6
                 Layout.fillWidth: true
                 Switch {
+                    id: startAtLoginSwitch
                     text: Localization.startAtLogin
                     checked: root.system.startAtLogin
                     font.pixelSize: root.style.subheadlineSize
                     padding: 0
+                    focusPolicy: Qt.StrongFocus
                     onToggled: {
                         root.system.startAtLogin = checked
                         // The entry on disk decides, also when writing it failed.
                         checked = Qt.binding(() => root.system.startAtLogin)
                     }
+                    FocusRing {
+                        control: startAtLoginSwitch
+                    }
                 }
                 FieldLabel {
                     text: root.system.secretStorageText
-                    wrapMode: Text.Wrap
+                    // A long path breaks anywhere rather than running past the window.
+                    wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                     Layout.fillWidth: true
                 }
             }
