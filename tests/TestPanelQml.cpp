@@ -913,6 +913,59 @@ private Q_SLOTS:
         QCOMPARE(visited, expected);
     }
 
+    // What a screen reader does: the press action of each control, found by its accessible name, reaches the
+    // model (the AT-SPI bridge calls the same action interface).
+    void accessibilityActionsReachTheModel() {
+        freshEngine(QStringLiteral("en"));
+        FrozenUploadPanel panel(loc());
+        settleIdle(panel, true);
+        panel.selectedDeletableCount = 1;
+        panel.selectedDeletableBytes = 2'100'000;
+        std::unique_ptr<QQuickView> view = loadPanel(panel);
+        QVERIFY(view);
+        QTRY_VERIFY(findVisibleText(view->contentItem(), QStringLiteral("DJI_20261213092000_0006_D.MP4")));
+        const auto press = [&](const QString& name) {
+            QAccessibleInterface* found = nullptr;
+            std::function<void(QQuickItem*)> find = [&](QQuickItem* item) {
+                QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(item);
+                if (!found && item->isVisible() && accessible && accessible->text(QAccessible::Name) == name &&
+                    accessible->actionInterface())
+                    found = accessible;
+                for (QQuickItem* child : item->childItems())
+                    find(child);
+            };
+            find(view->contentItem());
+            QVERIFY2(found, qPrintable(name));
+            found->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        };
+        press(loc().selectAll());
+        press(loc().deleteSelectedBtn(1));
+        press(QStringLiteral("DJI_20261213093000_0005_D.JPG"));
+        press(loc().deleteBtn() + QStringLiteral(" DJI_20261213092000_0006_D.MP4"));
+        press(panel.syncButtonTitle);
+        press(loc().preferencesAndAccount());
+        press(loc().rescanDevices());
+        press(loc().quit());
+        const QString junkId = panel.checklist.rows().last().item.id();
+        const QString syncedId = panel.checklist.rows().at(1).item.id();
+        QCOMPARE(panel.calls, (QStringList{QStringLiteral("selectAllItems"), QStringLiteral("requestCleanSelected"),
+                                           QStringLiteral("setItemSelected %1 1").arg(syncedId),
+                                           QStringLiteral("performRowAction ") + junkId,
+                                           QStringLiteral("startSyncSelectedItems"), QStringLiteral("openPreferences"),
+                                           QStringLiteral("scanDeviceManually"), QStringLiteral("requestQuit")}));
+
+        // The confirmations' buttons, by their names.
+        panel.deletionHelper.requestBatchDelete({panel.checklist.rows().last().item});
+        QTRY_VERIFY(findVisibleText(view->contentItem(), loc().batchDeleteAction(1)));
+        press(loc().batchDeleteAction(1));
+        QCOMPARE(panel.calls.last(), QStringLiteral("confirmBatchDelete"));
+        panel.showQuitConfirm = true;
+        Q_EMIT panel.showQuitConfirmChanged();
+        QTRY_VERIFY(findVisibleText(view->contentItem(), loc().stopAndQuit()));
+        press(loc().stopAndQuit());
+        QCOMPARE(panel.calls.last(), QStringLiteral("confirmQuit"));
+    }
+
     // The footer: preferences open one window per panel, raised while open and made anew once closed; quit
     // asks the application to end.
     void footerOpensPreferencesAndQuits() {

@@ -585,6 +585,10 @@ Page {
             Layout.fillWidth: true
             AbstractButton {
                 id: preferencesButton
+                Accessible.onPressAction: {
+                    if (preferencesButton.enabled)
+                        preferencesButton.clicked();
+                }
                 text: Localization.preferencesAndAccount
                 focusPolicy: Qt.StrongFocus
                 Accessible.name: text
@@ -604,6 +608,10 @@ Page {
             }
             AbstractButton {
                 id: rescanButton
+                Accessible.onPressAction: {
+                    if (rescanButton.enabled)
+                        rescanButton.clicked();
+                }
                 text: Localization.rescanDevices
                 enabled: root.panel.canRescan
                 focusPolicy: Qt.StrongFocus
@@ -626,6 +634,10 @@ Page {
             }
             AbstractButton {
                 id: quitButton
+                Accessible.onPressAction: {
+                    if (quitButton.enabled)
+                        quitButton.clicked();
+                }
                 text: Localization.quit
                 focusPolicy: Qt.StrongFocus
                 Accessible.name: text
@@ -659,11 +671,11 @@ Page {
             wrapMode: Text.Wrap
         }
         footer: DialogButtonBox {
-            Button {
+            DialogButton {
                 text: Localization.cancel
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
-            Button {
+            DialogButton {
                 text: Localization.deleteConfirmAction
                 palette.buttonText: root.style.red
                 DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
@@ -695,11 +707,11 @@ Page {
             wrapMode: Text.Wrap
         }
         footer: DialogButtonBox {
-            Button {
+            DialogButton {
                 text: Localization.cancel
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
-            Button {
+            DialogButton {
                 text: root.style.localized(root.language, Localization.batchDeleteAction(batchDeleteDialog.items.length))
                 palette.buttonText: root.style.red
                 DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
@@ -722,11 +734,11 @@ Page {
             wrapMode: Text.Wrap
         }
         footer: DialogButtonBox {
-            Button {
+            DialogButton {
                 text: Localization.keepUploading
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
-            Button {
+            DialogButton {
                 text: Localization.stopAndQuit
                 palette.buttonText: root.style.red
                 DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
