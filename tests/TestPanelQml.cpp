@@ -414,6 +414,14 @@ private:
         panel.canRescan = true;
     }
 
+    // Two cards, nothing running, the selected junk file offered for clean-up.
+    std::unique_ptr<QQuickView> loadIdleWithCleanUp(FrozenUploadPanel& panel) {
+        settleIdle(panel, true);
+        panel.selectedDeletableCount = 1;
+        panel.selectedDeletableBytes = 2'100'000;
+        return loadPanel(panel);
+    }
+
     std::unique_ptr<QQuickView> loadPanel(QObject& panel) {
         auto view = std::make_unique<QQuickView>(m_engine.get(), nullptr);
         view->setInitialProperties({{QStringLiteral("panel"), QVariant::fromValue<QObject*>(&panel)}});
@@ -862,10 +870,7 @@ private Q_SLOTS:
     void tabMovesThroughEveryControlInReadingOrder() {
         freshEngine(QStringLiteral("en"));
         FrozenUploadPanel panel(loc());
-        settleIdle(panel, true);
-        panel.selectedDeletableCount = 1;
-        panel.selectedDeletableBytes = 2'100'000;
-        std::unique_ptr<QQuickView> view = loadPanel(panel);
+        std::unique_ptr<QQuickView> view = loadIdleWithCleanUp(panel);
         QVERIFY(view);
         view->requestActivate();
         QTRY_VERIFY(view->isActive());
@@ -918,10 +923,7 @@ private Q_SLOTS:
     void accessibilityActionsReachTheModel() {
         freshEngine(QStringLiteral("en"));
         FrozenUploadPanel panel(loc());
-        settleIdle(panel, true);
-        panel.selectedDeletableCount = 1;
-        panel.selectedDeletableBytes = 2'100'000;
-        std::unique_ptr<QQuickView> view = loadPanel(panel);
+        std::unique_ptr<QQuickView> view = loadIdleWithCleanUp(panel);
         QVERIFY(view);
         QTRY_VERIFY(findVisibleText(view->contentItem(), QStringLiteral("DJI_20261213092000_0006_D.MP4")));
         const auto press = [&](const QString& name) {
@@ -962,6 +964,10 @@ private Q_SLOTS:
         panel.showQuitConfirm = true;
         Q_EMIT panel.showQuitConfirmChanged();
         QTRY_VERIFY(findVisibleText(view->contentItem(), loc().stopAndQuit()));
+        QVERIFY(findVisibleText(view->contentItem(), loc().quitDuringUploadMsg()));
+        screenshot(*view, QStringLiteral("panel-quit-confirm"));
+        const QStringList outside = controlsOutside(*view, QSizeF(440, 645));
+        QVERIFY2(outside.isEmpty(), qPrintable(outside.join(QLatin1Char('\n'))));
         press(loc().stopAndQuit());
         QCOMPARE(panel.calls.last(), QStringLiteral("confirmQuit"));
     }
