@@ -178,7 +178,7 @@ private Q_SLOTS:
             << QStringLiteral("例如: DJI_Media 或粘贴 drive.google.com/drive/folders/...");
         QTest::newRow("credentialsSavedSuccess zh")
             << QByteArray("credentialsSavedSuccess") << false
-            << QStringLiteral("\u2705 凭证已安全固化保存\uFF080600 本地保护\uFF09\uFF01");
+            << QStringLiteral("\u2705 凭证已安全保存至系统密钥环 (Secret Service)\uFF01");
     }
     void fixedTexts() {
         QFETCH(QByteArray, name);

@@ -85,7 +85,10 @@ public:
         });
     }
     AuthManager::BrowserOpener opener() {
-        return [this](const QUrl& url) { open(url); };
+        return [this](const QUrl& url) {
+            open(url);
+            return true;
+        };
     }
 
     int opened = 0;
@@ -365,7 +368,7 @@ private Q_SLOTS:
     void newSignInEndsTheWaitingOne() {
         auto manager = newManager();
         Browser browser;
-        manager->setBrowserOpener([](const QUrl&) {}); // the first browser tab is abandoned
+        manager->setBrowserOpener([](const QUrl&) { return true; }); // the first browser tab is abandoned
         QString firstError = QStringLiteral("<running>");
         auto first = [&]() -> QCoro::Task<> {
             try {

@@ -1,5 +1,7 @@
+#include "DriveEmulator.h"
 #include "account/AuthError.h"
 #include "account/AuthManager.h"
+#include "common/Endpoints.h"
 #include "panel/SettingsForm.h"
 #include "shell/LocalizationManager.h"
 
@@ -7,7 +9,10 @@
 #include "support/MemorySecretStore.h"
 #include "support/TestEnvironment.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
 
 #include <memory>
@@ -17,11 +22,17 @@ class TestSettingsForm : public QObject {
     Q_OBJECT
 
 private:
+    DriveEmulator m_emulator;
     std::unique_ptr<TestEnvironment> m_env;
     std::unique_ptr<AuthManager> m_auth;
     std::unique_ptr<LocalizationManager> m_loc;
 
 private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(m_emulator.start());
+        Endpoints::overrideBaseUrlForTesting(m_emulator.baseUrl());
+    }
+
     void init() {
         m_env = std::make_unique<TestEnvironment>();
         m_auth = std::make_unique<AuthManager>(std::make_shared<MemorySecretStore>());
@@ -126,6 +137,67 @@ private Q_SLOTS:
         QVERIFY(!m_auth->isAuthenticated());
         QCOMPARE(form.clientIdInput(), QStringLiteral("cid"));
         QVERIFY(m_auth->hasClientCredentials());
+    }
+
+    // A sign-in from the form while it waits for the browser on 127.0.0.1:8085: the address stays on offer (the
+    // only way on when no browser started), and every way it ends frees the port, the button and stores no token.
+    void signInWaitingForTheBrowser_data() {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<bool>("browserStarts");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<bool>("signedIn");
+        QTest::newRow("no browser, address opened by hand") << QStringLiteral("pasted") << false << QString() << true;
+        QTest::newRow("cancelled by the user") << QStringLiteral("cancel") << true << QString() << false;
+        QTest::newRow("redirect never comes")
+            << QStringLiteral("timeout") << true << QStringLiteral("timeout") << false;
+        QTest::newRow("port held by another program")
+            << QStringLiteral("port") << true << AuthError(AuthError::Kind::listenerFailed).localizedDescription()
+            << false;
+    }
+    void signInWaitingForTheBrowser() {
+        QFETCH(QString, situation);
+        QFETCH(bool, browserStarts);
+        QFETCH(QString, error);
+        QFETCH(bool, signedIn);
+        if (error == QLatin1String("timeout"))
+            error = m_loc->signInTimedOut();
+
+        m_auth->saveClientCredentials(DriveEmulator::defaultClientId(), DriveEmulator::defaultClientSecret());
+        int browsersStarted = 0;
+        if (browserStarts)
+            m_auth->setBrowserOpener([&browsersStarted](const QUrl&) { return ++browsersStarted > 0; });
+        QTcpServer otherProgram;
+        if (situation == QLatin1String("port"))
+            QVERIFY(otherProgram.listen(QHostAddress::LocalHost, AuthManager::callbackPort));
+        SettingsForm form(*m_auth, *m_loc);
+        form.setSignInTimeoutMilliseconds(situation == QLatin1String("timeout") ? 300 : 60000);
+
+        form.triggerOAuth();
+        if (situation != QLatin1String("port")) {
+            QVERIFY(form.isAuthenticating());
+            QTRY_VERIFY(!form.authorizationUrl().isEmpty());
+            QCOMPARE(form.browserOpened(), browserStarts);
+            QVERIFY(form.authorizationUrl().startsWith(m_emulator.baseUrl().toString()));
+            form.triggerOAuth(); // a second press while one waits changes nothing
+            QCOMPARE(browsersStarted, browserStarts ? 1 : 0);
+        }
+        if (situation == QLatin1String("pasted")) {
+            QNetworkAccessManager browser;
+            std::unique_ptr<QNetworkReply> page(browser.get(QNetworkRequest(QUrl(form.authorizationUrl()))));
+            QTRY_VERIFY(page->isFinished());
+        }
+        if (situation == QLatin1String("cancel"))
+            form.cancelSignIn();
+
+        QTRY_VERIFY_WITH_TIMEOUT(!form.isAuthenticating(), 20000);
+        QCOMPARE(form.errorMessage(), error);
+        QVERIFY(form.authorizationUrl().isEmpty());
+        QCOMPARE(m_auth->isAuthenticated(), signedIn);
+        QCOMPARE(m_auth->config().refreshToken.has_value(), signedIn);
+        QCOMPARE(m_auth->config().accessToken.has_value(), signedIn);
+        otherProgram.close();
+        QTcpServer next;
+        QVERIFY2(next.listen(QHostAddress::LocalHost, AuthManager::callbackPort), "the sign-in kept the port");
     }
 };
 

@@ -32,7 +32,7 @@ AppDelegate::~AppDelegate() {
     DesktopNotifier::shared().setFallback({});
 }
 
-void AppDelegate::applicationDidFinishLaunching() {
+void AppDelegate::applicationDidFinishLaunching(bool inBackground) {
     setupStatusItem();
     setupPopover();
     setupNotifications();
@@ -40,7 +40,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     // Without a tray there is no popup to drop down: the window is the only way to reach the panel.
     if (!m_detector->connectedDevices().isEmpty() && m_statusItem)
         showPopover();
-    else
+    else if (!inBackground || !m_statusItem)
         showMainWindow();
 }
 

@@ -28,7 +28,8 @@ public:
                 std::unique_ptr<VolumeSource> volumes, QQmlEngine* engine, QObject* parent = nullptr);
     ~AppDelegate() override;
 
-    void applicationDidFinishLaunching();
+    // inBackground (a start at login): with a tray icon, nothing opens unless a DJI volume is connected.
+    void applicationDidFinishLaunching(bool inBackground = false);
     void applicationWillTerminate();
     // Another launch asked this instance to come forward.
     bool applicationShouldHandleReopen();

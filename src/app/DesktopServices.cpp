@@ -12,7 +12,11 @@ QString DesktopServices::clipboardText() const {
     return data->text();
 }
 
-bool DesktopServices::openUrl(const QUrl& url) const {
+void DesktopServices::setClipboardText(const QString& text) const {
+    QGuiApplication::clipboard()->setText(text);
+}
+
+bool DesktopServices::openWebPage(const QUrl& url) {
     // Web pages only: a file or custom-scheme URL would start whatever program handles it.
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))

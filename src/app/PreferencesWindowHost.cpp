@@ -12,6 +12,10 @@ PreferencesWindowHost::~PreferencesWindowHost() = default;
 
 void PreferencesWindowHost::open() {
     if (m_window && m_window->isVisible()) {
+        // Activation alone leaves a window buried under others where the window manager refuses focus stealing.
+        if (m_window->windowStates() & Qt::WindowMinimized)
+            m_window->showNormal();
+        m_window->raise();
         m_window->requestActivate();
         return;
     }

@@ -8,6 +8,7 @@ ScrollView {
     id: root
     readonly property Style style: Style {}
     property SettingsForm form: SettingsForm {}
+    property SystemPreferences system: SystemPreferences {}
 
     contentWidth: availableWidth
     ScrollBar.vertical.policy: ScrollBar.AlwaysOn
@@ -30,15 +31,45 @@ ScrollView {
         color: root.style.secondary
         font.pixelSize: root.style.captionSize
     }
-    component PasteButton: MiniButton {
+    // Shown around the control that has keyboard focus (Tab); a mouse click shows none.
+    component FocusRing: Rectangle {
+        required property Item control
+        parent: control
+        anchors.fill: control
+        anchors.margins: -2
+        radius: 6
+        color: "transparent"
+        border.width: 2
+        border.color: root.style.accent
+        visible: control.visualFocus
+        z: 10
+    }
+    component FocusButton: MiniButton {
+        id: miniButton
+        focusPolicy: Qt.StrongFocus
+        FocusRing {
+            control: miniButton
+        }
+    }
+    component FormButton: ActionButton {
+        id: actionButton
+        focusPolicy: Qt.StrongFocus
+        FocusRing {
+            control: actionButton
+        }
+    }
+    component PasteButton: FocusButton {
         symbol: "doc.on.clipboard"
         text: Localization.paste
         textSize: 11
         implicitHeight: 26
     }
+    // Wraps within the row rather than widening the form.
     component Confirmation: Label {
         color: root.style.green
         font.pixelSize: root.style.captionSize
+        wrapMode: Text.Wrap
+        Layout.fillWidth: true
     }
 
     Item {
@@ -82,29 +113,36 @@ ScrollView {
 
             Divider {}
 
-            // Language
+            // Language: the headline keeps its own line, so neither half of it is cut, and the segments share the
+            // card's width.
             Rectangle {
                 Layout.fillWidth: true
-                implicitHeight: languageRow.implicitHeight + 20
+                implicitHeight: languageColumn.implicitHeight + 20
                 radius: 8
                 color: root.style.controlBackground
-                RowLayout {
-                    id: languageRow
+                ColumnLayout {
+                    id: languageColumn
                     anchors.fill: parent
                     anchors.margins: 10
-                    Symbol {
-                        name: "globe"
-                        color: root.style.accent
-                        size: 16
-                    }
-                    // Gives way to the picker when the row is narrow.
-                    Headline {
-                        text: Localization.languageSetting
-                        elide: Text.ElideRight
+                    spacing: 8
+                    RowLayout {
+                        spacing: 6
                         Layout.fillWidth: true
+                        Symbol {
+                            name: "globe"
+                            color: root.style.accent
+                            size: 16
+                        }
+                        Headline {
+                            id: languageHeadline
+                            text: Localization.languageSetting
+                            wrapMode: Text.Wrap
+                            Layout.fillWidth: true
+                        }
                     }
-                    Row {
-                        Layout.preferredWidth: 250
+                    RowLayout {
+                        spacing: 4
+                        Layout.fillWidth: true
                         Repeater {
                             model: Localization.languages
                             delegate: AbstractButton {
@@ -112,15 +150,24 @@ ScrollView {
                                 required property var modelData
                                 required property int index
                                 readonly property bool selected: Localization.currentLanguageId === modelData.id
-                                width: 250 / Localization.languages.length
-                                implicitHeight: 24
+                                text: modelData.displayName
+                                // Each its whole name on one line; the rest of the row is shared out.
+                                Layout.fillWidth: true
+                                Layout.preferredWidth: segmentLabel.implicitWidth + 16
+                                implicitHeight: 26
+                                focusPolicy: Qt.StrongFocus
+                                Accessible.role: Accessible.RadioButton
+                                Accessible.name: modelData.displayName
+                                Accessible.description: languageHeadline.text
+                                Accessible.checkable: true
+                                Accessible.checked: selected
                                 contentItem: Label {
-                                    text: segment.modelData.displayName
+                                    id: segmentLabel
+                                    text: segment.text
                                     font.pixelSize: root.style.captionSize
                                     color: segment.selected ? "white" : root.style.text
                                     horizontalAlignment: Text.AlignHCenter
                                     verticalAlignment: Text.AlignVCenter
-                                    elide: Text.ElideRight
                                 }
                                 background: Rectangle {
                                     radius: 5
@@ -128,10 +175,35 @@ ScrollView {
                                     border.width: 1
                                     border.color: root.style.faded(root.style.secondary, 0.25)
                                 }
+                                FocusRing {
+                                    control: segment
+                                }
                                 onClicked: Localization.currentLanguageId = modelData.id
                             }
                         }
                     }
+                }
+            }
+
+            // This machine: start at login, and where the secrets live.
+            ColumnLayout {
+                spacing: 6
+                Layout.fillWidth: true
+                Switch {
+                    text: Localization.startAtLogin
+                    checked: root.system.startAtLogin
+                    font.pixelSize: root.style.subheadlineSize
+                    padding: 0
+                    onToggled: {
+                        root.system.startAtLogin = checked
+                        // The entry on disk decides, also when writing it failed.
+                        checked = Qt.binding(() => root.system.startAtLogin)
+                    }
+                }
+                FieldLabel {
+                    text: root.system.secretStorageText
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
                 }
             }
 
@@ -159,10 +231,12 @@ ScrollView {
                             placeholderText: "1234567890-abc….apps.googleusercontent.com"
                             selectByMouse: true
                             Layout.fillWidth: true
+                            Accessible.name: Localization.clientIdName
                             onTextEdited: root.form.clientIdInput = text
                         }
                         PasteButton {
-                            ToolTip.text: "Client ID"
+                            Accessible.name: Localization.pasteClientId
+                            ToolTip.text: Localization.pasteClientId
                             ToolTip.visible: hovered
                             ToolTip.delay: 600
                             onClicked: root.form.pasteClientId(DesktopServices.clipboardText())
@@ -184,23 +258,34 @@ ScrollView {
                             echoMode: root.form.showSecret ? TextInput.Normal : TextInput.Password
                             selectByMouse: true
                             Layout.fillWidth: true
+                            Accessible.name: Localization.clientSecretName
+                            Accessible.passwordEdit: !root.form.showSecret
                             onTextEdited: root.form.clientSecretInput = text
                         }
-                        MiniButton {
+                        FocusButton {
                             symbol: root.form.showSecret ? "eye.slash" : "eye"
                             implicitHeight: 26
                             implicitWidth: 30
                             textSize: 12
+                            Accessible.name: root.form.showSecret ? Localization.hideSecret : Localization.showSecret
+                            ToolTip.text: Accessible.name
+                            ToolTip.visible: hovered
+                            ToolTip.delay: 600
                             onClicked: root.form.showSecret = !root.form.showSecret
                         }
                         PasteButton {
+                            Accessible.name: Localization.pasteClientSecret
+                            ToolTip.text: Localization.pasteClientSecret
+                            ToolTip.visible: hovered
+                            ToolTip.delay: 600
                             onClicked: root.form.pasteClientSecret(DesktopServices.clipboardText())
                         }
                     }
                 }
                 RowLayout {
                     spacing: 8
-                    ActionButton {
+                    Layout.fillWidth: true
+                    FormButton {
                         text: Localization.saveToKeychain
                         prominent: true
                         enabled: root.form.canSaveCredentials
@@ -210,9 +295,6 @@ ScrollView {
                     Confirmation {
                         visible: root.form.saveSuccessMessage.length > 0
                         text: root.form.saveSuccessMessage
-                    }
-                    Item {
-                        Layout.fillWidth: true
                     }
                 }
             }
@@ -259,18 +341,72 @@ ScrollView {
                                 Layout.fillWidth: true
                             }
                         }
-                        ActionButton {
+                        FormButton {
                             visible: Auth.isAuthenticated
                             text: Localization.signOut
                             onClicked: root.form.signOut()
                         }
-                        ActionButton {
+                        FormButton {
                             visible: !Auth.isAuthenticated
                             text: root.form.isAuthenticating ? Localization.openingBrowser : Localization.signInGoogle
                             prominent: true
                             enabled: Auth.hasClientCredentials && !root.form.isAuthenticating
                             onClicked: root.form.triggerOAuth()
                         }
+                    }
+                }
+                // While the sign-in waits for the browser: the address for a browser of the user's choosing (the
+                // only way on when none could be started), and a way out.
+                ColumnLayout {
+                    visible: root.form.isAuthenticating
+                    spacing: 6
+                    Layout.fillWidth: true
+                    Label {
+                        text: root.form.authorizationUrl.length === 0 ? Localization.signInWaiting
+                                                                      : (root.form.browserOpened ? Localization.browserOpenedHint
+                                                                                                 : Localization.browserOpenFailed)
+                        color: root.form.authorizationUrl.length > 0 && !root.form.browserOpened ? root.style.orange
+                                                                                                 : root.style.secondary
+                        font.pixelSize: root.style.captionSize
+                        wrapMode: Text.Wrap
+                        Layout.fillWidth: true
+                    }
+                    RowLayout {
+                        visible: root.form.authorizationUrl.length > 0
+                        spacing: 8
+                        Layout.fillWidth: true
+                        TextField {
+                            id: authorizationUrlField
+                            text: root.form.authorizationUrl
+                            readOnly: true
+                            selectByMouse: true
+                            font.pixelSize: root.style.captionSize
+                            Layout.fillWidth: true
+                            Accessible.name: Localization.signInAddress
+                        }
+                        FocusButton {
+                            id: copyLinkButton
+                            property bool copied: false
+                            symbol: "doc.on.clipboard"
+                            text: copied ? Localization.linkCopied : Localization.copyLink
+                            Accessible.name: Localization.copyLink
+                            textSize: 11
+                            implicitHeight: 26
+                            onClicked: {
+                                DesktopServices.setClipboardText(root.form.authorizationUrl);
+                                copied = true;
+                            }
+                            Connections {
+                                target: root.form
+                                function onAuthorizationUrlChanged() {
+                                    copyLinkButton.copied = false;
+                                }
+                            }
+                        }
+                    }
+                    FormButton {
+                        text: Localization.cancelSignIn
+                        onClicked: root.form.cancelSignIn()
                     }
                 }
                 Label {
@@ -306,19 +442,38 @@ ScrollView {
                             placeholderText: Localization.targetFolderPlaceholder
                             selectByMouse: true
                             Layout.fillWidth: true
+                            Accessible.name: Localization.targetFolderName
                             onTextEdited: root.form.targetFolderInput = text
                         }
                         PasteButton {
+                            Accessible.name: Localization.pasteTargetFolder
+                            ToolTip.text: Localization.pasteTargetFolder
+                            ToolTip.visible: hovered
+                            ToolTip.delay: 600
                             onClicked: root.form.pasteTargetFolder(DesktopServices.clipboardText())
                         }
                     }
                 }
                 Switch {
+                    id: dateSubfolderSwitch
                     text: Localization.createDateSubfolder
                     checked: root.form.createDateSubfolderInput
                     font.pixelSize: root.style.subheadlineSize
                     padding: 0
+                    focusPolicy: Qt.StrongFocus
+                    Layout.fillWidth: true
                     onToggled: root.form.createDateSubfolderInput = checked
+                    // Wraps where the style's own label would cut the example short.
+                    contentItem: Label {
+                        text: dateSubfolderSwitch.text
+                        font: dateSubfolderSwitch.font
+                        wrapMode: Text.Wrap
+                        verticalAlignment: Text.AlignVCenter
+                        leftPadding: dateSubfolderSwitch.indicator.width + dateSubfolderSwitch.spacing
+                    }
+                    FocusRing {
+                        control: dateSubfolderSwitch
+                    }
                 }
                 RowLayout {
                     spacing: 8
@@ -337,19 +492,21 @@ ScrollView {
                             horizontalAlignment: Text.AlignRight
                             Layout.fillWidth: true
                         }
-                        MiniButton {
+                        FocusButton {
                             text: "−"
                             textSize: 12
                             implicitWidth: 22
                             implicitHeight: 20
+                            Accessible.name: Localization.decreaseThreshold
                             enabled: root.form.minVideoSizeMBInput > 1
                             onClicked: root.form.minVideoSizeMBInput = Math.max(1, Math.min(100, root.form.minVideoSizeMBInput - 1))
                         }
-                        MiniButton {
+                        FocusButton {
                             text: "+"
                             textSize: 12
                             implicitWidth: 22
                             implicitHeight: 20
+                            Accessible.name: Localization.increaseThreshold
                             enabled: root.form.minVideoSizeMBInput < 100
                             onClicked: root.form.minVideoSizeMBInput = Math.min(100, Math.max(1, root.form.minVideoSizeMBInput + 1))
                         }
@@ -364,7 +521,8 @@ ScrollView {
                 }
                 RowLayout {
                     spacing: 8
-                    ActionButton {
+                    Layout.fillWidth: true
+                    FormButton {
                         text: Localization.saveTargetSettingsBtn
                         prominent: true
                         onClicked: root.form.saveTargetSettings()
@@ -372,9 +530,6 @@ ScrollView {
                     Confirmation {
                         visible: root.form.targetSavedMessage.length > 0
                         text: root.form.targetSavedMessage
-                    }
-                    Item {
-                        Layout.fillWidth: true
                     }
                 }
             }
@@ -398,14 +553,21 @@ ScrollView {
                     Layout.fillWidth: true
                 }
                 AbstractButton {
+                    id: guideLink
+                    text: Localization.viewGuide
                     contentItem: Label {
-                        text: Localization.viewGuide
+                        text: guideLink.text
                         color: root.style.accent
                         font.pixelSize: root.style.caption2Size
-                        font.underline: parent.hovered
+                        font.underline: guideLink.hovered || guideLink.visualFocus
                     }
                     hoverEnabled: true
+                    focusPolicy: Qt.StrongFocus
+                    Accessible.role: Accessible.Link
                     onClicked: DesktopServices.openUrl(root.form.credentialsConsoleUrl)
+                    FocusRing {
+                        control: guideLink
+                    }
                 }
             }
         }

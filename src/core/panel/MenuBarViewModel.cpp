@@ -53,6 +53,8 @@ MenuBarViewModel::MenuBarViewModel(Services services, QObject* parent)
         connect(engine, signal, this, &MenuBarViewModel::refresh);
     connect(UploadNotificationCenter::shared(), &UploadNotificationCenter::singleFileCompleted, this,
             [this](const QString& itemId, const QString&, qint64) { handleSingleFileCompleted(itemId); });
+    // A file synced by a CLI or another panel shows as synced here without a rescan.
+    connect(m_ledger.get(), &Ledger::entriesChanged, this, &MenuBarViewModel::takeInLedgerRecords);
 
     connect(m_authManager, &AuthManager::isAuthenticatedChanged, this, &MenuBarViewModel::refresh);
     connect(m_authManager, &AuthManager::settingsChanged, this, &MenuBarViewModel::settingsChanged);
@@ -360,6 +362,19 @@ void MenuBarViewModel::handleSingleFileCompleted(const QString& itemId) {
     if (m_selectedItemIds.remove(itemId))
         Q_EMIT selectionChanged();
     refresh();
+}
+
+void MenuBarViewModel::takeInLedgerRecords() {
+    QSet<QString> uploaded = m_uploadedItemIds;
+    QSet<QString> selected = m_selectedItemIds;
+    for (const ScannedMediaItem& item : allScannedItems()) {
+        if (!uploaded.contains(item.id()) && m_ledger->isUploaded(item.filename, item.sizeBytes)) {
+            uploaded.insert(item.id());
+            selected.remove(item.id());
+        }
+    }
+    setSelectedItemIds(std::move(selected));
+    setUploadedItemIds(std::move(uploaded));
 }
 
 // ---- selection ----

@@ -191,6 +191,8 @@ private:
     void setUploadedItemIds(QSet<QString> ids);
     void setMessages(std::optional<QString> error, std::optional<QString> success);
     void handleSingleFileCompleted(const QString& itemId);
+    // Rows whose files another process or panel recorded in the ledger since the scan.
+    void takeInLedgerRecords();
     // The items whose files may go now; tells the user about the others.
     QList<ScannedMediaItem> withoutItemsInUploadRun(QList<ScannedMediaItem> items);
     void refresh();

@@ -90,9 +90,25 @@ void SettingsForm::saveCredentials() {
 }
 
 void SettingsForm::triggerOAuth() {
+    // One sign-in per form: the button is disabled meanwhile, and a second call must not end the first.
+    if (m_isAuthenticating)
+        return;
     setIsAuthenticating(true);
     setErrorMessage(QString());
-    [](QPointer<SettingsForm> self, AuthManager* auth) -> QCoro::Task<> {
+    m_signInEnd = SignInEnd::none;
+    auto* timeout = new QTimer(this);
+    timeout->setSingleShot(true);
+    connect(timeout, &QTimer::timeout, this, [this] {
+        m_signInEnd = SignInEnd::timedOut;
+        m_auth.cancelAuthorization();
+    });
+    const QMetaObject::Connection urlReady =
+        connect(&m_auth, &AuthManager::authorizationUrlReady, this, [this, timeout](const QUrl& url, bool opened) {
+            setAuthorizationUrl(url.toString(QUrl::FullyEncoded), opened);
+            timeout->start(m_signInTimeoutMilliseconds);
+        });
+    [](QPointer<SettingsForm> self, AuthManager* auth, QMetaObject::Connection urlReady,
+       QPointer<QTimer> timeout) -> QCoro::Task<> {
         QString failure;
         try {
             co_await auth->startAuthorization();
@@ -101,12 +117,26 @@ void SettingsForm::triggerOAuth() {
         } catch (const std::exception& error) {
             failure = QString::fromUtf8(error.what());
         }
+        QObject::disconnect(urlReady);
+        delete timeout.data();
         if (!self)
             co_return;
-        if (!failure.isNull())
+        if (self->m_signInEnd == SignInEnd::timedOut)
+            failure = self->m_loc.signInTimedOut();
+        else if (self->m_signInEnd == SignInEnd::cancelled)
+            failure = QString();
+        self->setAuthorizationUrl(QString(), false);
+        if (!failure.isEmpty())
             self->setErrorMessage(failure);
         self->setIsAuthenticating(false);
-    }(this, &m_auth);
+    }(this, &m_auth, urlReady, timeout);
+}
+
+void SettingsForm::cancelSignIn() {
+    if (!m_isAuthenticating)
+        return;
+    m_signInEnd = SignInEnd::cancelled;
+    m_auth.cancelAuthorization();
 }
 
 void SettingsForm::saveTargetSettings() {
@@ -141,6 +171,14 @@ void SettingsForm::setIsAuthenticating(bool running) {
         return;
     m_isAuthenticating = running;
     Q_EMIT isAuthenticatingChanged();
+}
+
+void SettingsForm::setAuthorizationUrl(const QString& url, bool browserOpened) {
+    if (url == m_authorizationUrl && browserOpened == m_browserOpened)
+        return;
+    m_authorizationUrl = url;
+    m_browserOpened = browserOpened;
+    Q_EMIT authorizationUrlChanged();
 }
 
 void SettingsForm::setErrorMessage(const QString& message) {

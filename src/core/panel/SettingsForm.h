@@ -30,9 +30,15 @@ class SettingsForm : public QObject {
     Q_PROPERTY(bool canSaveCredentials READ canSaveCredentials NOTIFY canSaveCredentialsChanged)
     // Where the user creates a desktop OAuth client.
     Q_PROPERTY(QUrl credentialsConsoleUrl READ credentialsConsoleUrl CONSTANT)
+    // The address of the sign-in waiting for the browser (empty otherwise), offered for copying; browserOpened
+    // tells whether a browser was started on it.
+    Q_PROPERTY(QString authorizationUrl READ authorizationUrl NOTIFY authorizationUrlChanged)
+    Q_PROPERTY(bool browserOpened READ browserOpened NOTIFY authorizationUrlChanged)
 
 public:
     static constexpr int defaultConfirmationMilliseconds = 2500;
+    // A sign-in whose redirect has not come by then is given up, freeing the port.
+    static constexpr int defaultSignInTimeoutMilliseconds = 5 * 60 * 1000;
 
     // Over the process-wide account store and texts.
     explicit SettingsForm(QObject* parent = nullptr);
@@ -58,11 +64,15 @@ public:
         return QUrl(QStringLiteral("https://console.cloud.google.com/apis/credentials"));
     }
     bool canSaveCredentials() const { return !m_clientIdInput.isEmpty() && !m_clientSecretInput.isEmpty(); }
+    QString authorizationUrl() const { return m_authorizationUrl; }
+    bool browserOpened() const { return m_browserOpened; }
 
     // Fills the fields from the account store; runs each time the view is shown.
     Q_INVOKABLE void loadExistingCredentials();
     Q_INVOKABLE void saveCredentials();
     Q_INVOKABLE void triggerOAuth();
+    // Gives up the sign-in started here while it waits for the browser; no error is shown for it.
+    Q_INVOKABLE void cancelSignIn();
     Q_INVOKABLE void saveTargetSettings();
     Q_INVOKABLE void signOut();
 
@@ -73,6 +83,7 @@ public:
 
     // How long a confirmation stays; tests shorten it.
     void setConfirmationMilliseconds(int milliseconds) { m_confirmationMilliseconds = milliseconds; }
+    void setSignInTimeoutMilliseconds(int milliseconds) { m_signInTimeoutMilliseconds = milliseconds; }
 
 Q_SIGNALS:
     void clientIdInputChanged();
@@ -86,8 +97,12 @@ Q_SIGNALS:
     void minVideoSizeMBInputChanged();
     void targetSavedMessageChanged();
     void canSaveCredentialsChanged();
+    void authorizationUrlChanged();
 
 private:
+    enum class SignInEnd { none, cancelled, timedOut };
+    void setAuthorizationUrl(const QString& url, bool browserOpened);
+
     void setIsAuthenticating(bool running);
     void setErrorMessage(const QString& message);
     void setSaveSuccessMessage(const QString& message);
@@ -106,4 +121,9 @@ private:
     int m_minVideoSizeMBInput = 10;
     QString m_targetSavedMessage;
     int m_confirmationMilliseconds = defaultConfirmationMilliseconds;
+    int m_signInTimeoutMilliseconds = defaultSignInTimeoutMilliseconds;
+    QString m_authorizationUrl;
+    bool m_browserOpened = false;
+    // How this form ended its own sign-in, so the resulting cancellation reads as what happened.
+    SignInEnd m_signInEnd = SignInEnd::none;
 };

@@ -13,7 +13,12 @@ QString saveToKeychain(bool english) {
 
 QString credentialsSavedSuccess(bool english) {
     return english ? QStringLiteral("✅ Credentials saved securely to the keyring!")
-                   : QStringLiteral("✅ 凭证已安全固化保存（0600 本地保护）！");
+                   : QStringLiteral("✅ 凭证已安全保存至系统密钥环 (Secret Service)！");
+}
+
+QString secretsInKeyring(bool english) {
+    return english ? QStringLiteral("Secrets are kept in the system keyring (Secret Service).")
+                   : QStringLiteral("凭证保存在系统密钥环 (Secret Service) 中。");
 }
 
 } // namespace PlatformTexts

@@ -413,6 +413,82 @@ QString LocalizationManager::openingBrowser() const {
     return isEnglish() ? QStringLiteral("Opening browser...") : QStringLiteral("正在打开浏览器...");
 }
 
+QString LocalizationManager::signInWaiting() const {
+    return isEnglish() ? QStringLiteral("Waiting for the sign-in in your browser…")
+                       : QStringLiteral("正在等待浏览器中完成登录…");
+}
+
+QString LocalizationManager::browserOpenFailed() const {
+    return isEnglish() ? QStringLiteral("Could not open a browser. Open this address in a browser to sign in:")
+                       : QStringLiteral("无法打开浏览器。请在浏览器中打开以下地址完成登录：");
+}
+
+QString LocalizationManager::browserOpenedHint() const {
+    return isEnglish() ? QStringLiteral("No browser window? Open this address in one:")
+                       : QStringLiteral("浏览器没有打开？请手动打开以下地址：");
+}
+
+QString LocalizationManager::copyLink() const {
+    return isEnglish() ? QStringLiteral("Copy Link") : QStringLiteral("复制链接");
+}
+
+QString LocalizationManager::signInAddress() const {
+    return isEnglish() ? QStringLiteral("Sign-in Address") : QStringLiteral("登录地址");
+}
+
+QString LocalizationManager::linkCopied() const {
+    return isEnglish() ? QStringLiteral("Copied") : QStringLiteral("已复制");
+}
+
+QString LocalizationManager::cancelSignIn() const {
+    return isEnglish() ? QStringLiteral("Cancel Sign-in") : QStringLiteral("取消登录");
+}
+
+QString LocalizationManager::signInTimedOut() const {
+    return isEnglish() ? QStringLiteral("The sign-in timed out: the browser never returned. Try again.")
+                       : QStringLiteral("登录超时：浏览器没有返回授权结果，请重试。");
+}
+
+QString LocalizationManager::clientIdName() const {
+    return isEnglish() ? QStringLiteral("Client ID") : QStringLiteral("客户端 ID");
+}
+
+QString LocalizationManager::clientSecretName() const {
+    return isEnglish() ? QStringLiteral("Client Secret") : QStringLiteral("客户端密钥");
+}
+
+QString LocalizationManager::pasteClientId() const {
+    return isEnglish() ? QStringLiteral("Paste Client ID") : QStringLiteral("粘贴客户端 ID");
+}
+
+QString LocalizationManager::pasteClientSecret() const {
+    return isEnglish() ? QStringLiteral("Paste Client Secret") : QStringLiteral("粘贴客户端密钥");
+}
+
+QString LocalizationManager::pasteTargetFolder() const {
+    return isEnglish() ? QStringLiteral("Paste Target Directory") : QStringLiteral("粘贴目标目录");
+}
+
+QString LocalizationManager::showSecret() const {
+    return isEnglish() ? QStringLiteral("Show Client Secret") : QStringLiteral("显示客户端密钥");
+}
+
+QString LocalizationManager::hideSecret() const {
+    return isEnglish() ? QStringLiteral("Hide Client Secret") : QStringLiteral("隐藏客户端密钥");
+}
+
+QString LocalizationManager::targetFolderName() const {
+    return isEnglish() ? QStringLiteral("Target Directory") : QStringLiteral("目标目录");
+}
+
+QString LocalizationManager::decreaseThreshold() const {
+    return isEnglish() ? QStringLiteral("Decrease Junk Video Threshold") : QStringLiteral("减小废片过滤阈值");
+}
+
+QString LocalizationManager::increaseThreshold() const {
+    return isEnglish() ? QStringLiteral("Increase Junk Video Threshold") : QStringLiteral("增大废片过滤阈值");
+}
+
 QString LocalizationManager::targetFolderSection() const {
     return isEnglish() ? QStringLiteral("3. Google Drive Target Folder & Rules")
                        : QStringLiteral("3. Google Drive 目标目录与过滤规则");
@@ -458,6 +534,21 @@ QString LocalizationManager::helpGuide() const {
 
 QString LocalizationManager::viewGuide() const {
     return isEnglish() ? QStringLiteral("View Guide") : QStringLiteral("查看指引");
+}
+
+// This machine: start at login, where the secrets live.
+QString LocalizationManager::startAtLogin() const {
+    return isEnglish() ? QStringLiteral("Start Tidemark at login") : QStringLiteral("登录时启动 Tidemark");
+}
+
+QString LocalizationManager::secretsInKeyring() const {
+    return PlatformTexts::secretsInKeyring(isEnglish());
+}
+
+QString LocalizationManager::secretsInFile(const QString& path) const {
+    if (isEnglish())
+        return QStringLiteral("Secrets are kept unencrypted in %1 (readable only by you).").arg(path);
+    return QStringLiteral("凭证以未加密形式保存在 %1（仅本人可读）。").arg(path);
 }
 
 // ---- Panel: quitting during an upload, a paused run, items kept for the upload queue, accessible names ----

@@ -80,6 +80,25 @@ class LocalizationManager : public QObject {
     Q_PROPERTY(QString signOut READ signOut NOTIFY currentLanguageChanged)
     Q_PROPERTY(QString signInGoogle READ signInGoogle NOTIFY currentLanguageChanged)
     Q_PROPERTY(QString openingBrowser READ openingBrowser NOTIFY currentLanguageChanged)
+    // Sign-in from the preferences window and the accessible names of its controls.
+    Q_PROPERTY(QString signInWaiting READ signInWaiting NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString browserOpenFailed READ browserOpenFailed NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString browserOpenedHint READ browserOpenedHint NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString copyLink READ copyLink NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString signInAddress READ signInAddress NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString linkCopied READ linkCopied NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString cancelSignIn READ cancelSignIn NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString signInTimedOut READ signInTimedOut NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString clientIdName READ clientIdName NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString clientSecretName READ clientSecretName NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString pasteClientId READ pasteClientId NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString pasteClientSecret READ pasteClientSecret NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString pasteTargetFolder READ pasteTargetFolder NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString showSecret READ showSecret NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString hideSecret READ hideSecret NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString targetFolderName READ targetFolderName NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString decreaseThreshold READ decreaseThreshold NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString increaseThreshold READ increaseThreshold NOTIFY currentLanguageChanged)
     Q_PROPERTY(QString targetFolderSection READ targetFolderSection NOTIFY currentLanguageChanged)
     Q_PROPERTY(QString targetFolderLabel READ targetFolderLabel NOTIFY currentLanguageChanged)
     Q_PROPERTY(QString targetFolderPlaceholder READ targetFolderPlaceholder NOTIFY currentLanguageChanged)
@@ -91,6 +110,8 @@ class LocalizationManager : public QObject {
     Q_PROPERTY(QString targetSettingsSavedSuccess READ targetSettingsSavedSuccess NOTIFY currentLanguageChanged)
     Q_PROPERTY(QString helpGuide READ helpGuide NOTIFY currentLanguageChanged)
     Q_PROPERTY(QString viewGuide READ viewGuide NOTIFY currentLanguageChanged)
+    // This machine: start at login, where the secrets live.
+    Q_PROPERTY(QString startAtLogin READ startAtLogin NOTIFY currentLanguageChanged)
     // Panel: quitting during an upload, a paused run, items kept for the upload queue, accessible names.
     Q_PROPERTY(QString quitDuringUploadTitle READ quitDuringUploadTitle NOTIFY currentLanguageChanged)
     Q_PROPERTY(QString quitDuringUploadMsg READ quitDuringUploadMsg NOTIFY currentLanguageChanged)
@@ -192,6 +213,24 @@ public:
     QString signOut() const;
     QString signInGoogle() const;
     QString openingBrowser() const;
+    QString signInWaiting() const;
+    QString browserOpenFailed() const;
+    QString browserOpenedHint() const;
+    QString copyLink() const;
+    QString signInAddress() const;
+    QString linkCopied() const;
+    QString cancelSignIn() const;
+    QString signInTimedOut() const;
+    QString clientIdName() const;
+    QString clientSecretName() const;
+    QString pasteClientId() const;
+    QString pasteClientSecret() const;
+    QString pasteTargetFolder() const;
+    QString showSecret() const;
+    QString hideSecret() const;
+    QString targetFolderName() const;
+    QString decreaseThreshold() const;
+    QString increaseThreshold() const;
     QString targetFolderSection() const;
     QString targetFolderLabel() const;
     QString targetFolderPlaceholder() const;
@@ -203,6 +242,10 @@ public:
     QString targetSettingsSavedSuccess() const;
     QString helpGuide() const;
     QString viewGuide() const;
+    // This machine: start at login, where the secrets live.
+    QString startAtLogin() const;
+    QString secretsInKeyring() const;
+    Q_INVOKABLE QString secretsInFile(const QString& path) const;
 
     // Panel: quitting during an upload, a paused run, items kept for the upload queue, accessible names.
     QString quitDuringUploadTitle() const;

@@ -1,0 +1,257 @@
+#include "QmlSetup.h"
+
+#include "account/AuthConfig.h"
+#include "account/AuthError.h"
+#include "account/AuthManager.h"
+#include "panel/SettingsForm.h"
+#include "shell/LocalizationManager.h"
+
+#include "support/AwaitTask.h"
+#include "support/MemorySecretStore.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <QTcpServer>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+QString screenshotFolder() {
+    return QDir(QStringLiteral(TIDEMARK_BIN_DIR "/../screenshots")).absolutePath();
+}
+
+QString describe(QQuickItem* item) {
+    QString text = item->property("text").toString();
+    return QStringLiteral("%1 '%2'").arg(QString::fromLatin1(item->metaObject()->className()), text.left(60));
+}
+
+// Every visible item that pokes out of the window sideways, and every text cut short.
+void collectMisfits(QQuickItem* item, qreal windowWidth, QStringList& misfits) {
+    if (!item->isVisible() || item->opacity() == 0)
+        return;
+    if (item->width() > 0 && item->height() > 0) {
+        const QRectF area = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        if (area.left() < -0.5 || area.right() > windowWidth + 0.5)
+            misfits << QStringLiteral("%1 spans x %2..%3 of a %4 window")
+                           .arg(describe(item))
+                           .arg(area.left())
+                           .arg(area.right())
+                           .arg(windowWidth);
+        if (item->inherits("QQuickText") && item->property("truncated").toBool())
+            misfits << QStringLiteral("%1 is cut short").arg(describe(item));
+    }
+    const QList<QQuickItem*> children = item->childItems();
+    for (QQuickItem* child : children)
+        collectMisfits(child, windowWidth, misfits);
+}
+
+// Visible, enabled controls that take the focus from the Tab key.
+void collectTabStops(QQuickItem* item, QList<QQuickItem*>& stops) {
+    if (!item->isVisible() || !item->isEnabled())
+        return;
+    if (item->activeFocusOnTab() && item->width() > 0)
+        stops << item;
+    const QList<QQuickItem*> children = item->childItems();
+    for (QQuickItem* child : children)
+        collectTabStops(child, stops);
+}
+
+} // namespace
+
+// The preferences window in each state it can show, in both languages: every visible control inside the
+// 480-point window and no text cut, Tab through every control in reading order with a visible focus ring, and a
+// screenshot of each state (preferences-<state>-<language>.png).
+class TestPreferencesQml : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestEnvironment> m_env;
+    std::unique_ptr<QQmlEngine> m_engine;
+
+    LocalizationManager& loc() { return LocalizationManager::shared(); }
+
+    // Signed in with placeholders shaped like a client, never real ones; an engine that binds to that store.
+    void freshEngine(const QString& language) {
+        loc().setCurrentLanguageId(language);
+        m_engine.reset();
+        AuthConfig config;
+        config.clientId = QStringLiteral("123456789012-exampleclientid.apps.googleusercontent.com");
+        config.clientSecret = QStringLiteral("GOCSPX-example-placeholder-secret");
+        config.refreshToken = QStringLiteral("refresh-placeholder");
+        config.userEmail = QStringLiteral("pilot@example.com");
+        QVERIFY(QDir().mkpath(m_env->applicationFolder()));
+        QFile file(m_env->applicationFolder() + QStringLiteral("/auth.json"));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        const QStringList& secrets = AuthConfig::secretKeys();
+        file.write(config.toJson(QSet<QString>(secrets.begin(), secrets.end())));
+        file.close();
+        AuthManager::setSharedForTesting(std::make_unique<AuthManager>(std::make_shared<MemorySecretStore>()));
+        awaitTask(AuthManager::shared().ready());
+        m_engine = std::make_unique<QQmlEngine>();
+        QmlSetup::prepareEngine(*m_engine);
+    }
+
+    std::unique_ptr<QQuickWindow> openWindow() {
+        QQmlComponent component(m_engine.get(), QmlSetup::preferencesWindowSource());
+        std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow*>(component.create()));
+        if (!window)
+            qWarning("%s", qPrintable(component.errorString()));
+        return window;
+    }
+
+    static SettingsForm* formOf(QQuickWindow& window) {
+        const QList<QQuickItem*> children = window.contentItem()->childItems();
+        for (QQuickItem* child : children) {
+            if (auto* form = child->property("form").value<SettingsForm*>())
+                return form;
+        }
+        return nullptr;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        QQuickStyle::setStyle(QStringLiteral("Fusion"));
+        QVERIFY(QDir().mkpath(screenshotFolder()));
+        m_env = std::make_unique<TestEnvironment>();
+    }
+    void cleanupTestCase() {
+        m_engine.reset();
+        AuthManager::setSharedForTesting(nullptr);
+    }
+
+    void fits_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("state");
+        for (const char* language : {"en", "zh-Hans"}) {
+            for (const char* state : {"signed-in", "saved", "signed-out", "no-browser", "port-taken"})
+                QTest::addRow("%s %s", state, language) << QString::fromLatin1(language) << QString::fromLatin1(state);
+        }
+    }
+    // The states that add a line: both confirmations at once, the address of a sign-in whose browser did not
+    // start (it waits on 127.0.0.1:8085), the error of a port held by another program.
+    void fits() {
+        QFETCH(QString, language);
+        QFETCH(QString, state);
+        freshEngine(language);
+        AuthManager& auth = AuthManager::shared();
+        std::unique_ptr<QQuickWindow> window = openWindow();
+        QVERIFY(window);
+        QCOMPARE(window->width(), 480);
+        window->show();
+        SettingsForm* form = formOf(*window);
+        QVERIFY(form);
+
+        QTcpServer otherProgram;
+        if (state != QLatin1String("signed-in") && state != QLatin1String("saved"))
+            auth.signOut();
+        if (state == QLatin1String("saved")) {
+            form->saveCredentials();
+            form->saveTargetSettings();
+            QVERIFY(!form->targetSavedMessage().isEmpty());
+        }
+        if (state == QLatin1String("no-browser")) {
+            form->triggerOAuth();
+            QTRY_VERIFY(!form->authorizationUrl().isEmpty());
+            QVERIFY(!form->browserOpened());
+        }
+        if (state == QLatin1String("port-taken")) {
+            QVERIFY(otherProgram.listen(QHostAddress::LocalHost, AuthManager::callbackPort));
+            form->triggerOAuth();
+            QTRY_COMPARE(form->errorMessage(), AuthError(AuthError::Kind::listenerFailed).localizedDescription());
+        }
+
+        // The whole form at once for the screenshot; the width is what the check is about.
+        window->resize(480, 1000);
+        QTRY_COMPARE(window->height(), 1000);
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QTest::qWait(100); // the layout settles over a few frames
+        const QImage image = window->grabWindow();
+        QVERIFY(!image.isNull());
+        const QString name =
+            QStringLiteral("%1/preferences-%2-%3.png").arg(screenshotFolder(), state, loc().isEnglish() ? "en" : "zh");
+        QVERIFY2(image.save(name), qPrintable(name));
+        QStringList misfits;
+        collectMisfits(window->contentItem(), window->width(), misfits);
+        QVERIFY2(misfits.isEmpty(), qPrintable(misfits.join(QLatin1Char('\n'))));
+
+        if (state == QLatin1String("no-browser")) {
+            form->cancelSignIn();
+            QTRY_VERIFY(!form->isAuthenticating());
+            QCOMPARE(form->errorMessage(), QString());
+        }
+    }
+
+    void tabOrder_data() {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << QStringLiteral("en");
+        QTest::newRow("zh") << QStringLiteral("zh-Hans");
+    }
+    // Tab visits every control once, top to bottom and left to right within a row, each showing its focus.
+    void tabOrder() {
+        QFETCH(QString, language);
+        freshEngine(language);
+        std::unique_ptr<QQuickWindow> window = openWindow();
+        QVERIFY(window);
+        window->resize(480, 1000);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        window->grabWindow();
+        QList<QQuickItem*> expected;
+        collectTabStops(window->contentItem(), expected);
+        QVERIFY(expected.size() > 10);
+
+        QList<QQuickItem*> visited;
+        for (int step = 0; step < 2 * expected.size(); ++step) {
+            QTest::keyClick(window.get(), Qt::Key_Tab);
+            QQuickItem* const reached = window->activeFocusItem();
+            QQuickItem* focused = reached;
+            // A field's inner editor holds the focus for its control.
+            while (focused && !expected.contains(focused))
+                focused = focused->parentItem();
+            QVERIFY2(focused, qPrintable(QStringLiteral("Tab reached %1, not a control of the form")
+                                             .arg(reached ? describe(reached) : QStringLiteral("nothing"))));
+            if (visited.contains(focused))
+                break;
+            // Buttons draw a ring on visual focus; a field shows its focus frame (the style's) while it has focus.
+            const QVariant visualFocus = focused->property("visualFocus");
+            QVERIFY2(visualFocus.isValid() ? visualFocus.toBool() : focused->hasActiveFocus(),
+                     qPrintable(describe(focused) + " shows no focus"));
+            visited << focused;
+        }
+        QStringList missed;
+        for (QQuickItem* item : std::as_const(expected)) {
+            if (!visited.contains(item))
+                missed << describe(item);
+        }
+        QVERIFY2(missed.isEmpty(), qPrintable("Tab never reaches: " + missed.join(QStringLiteral(", "))));
+        // Reading order from the first control on: each next one further right on the same line (their heights
+        // overlap), or on a lower line.
+        const auto area = [](QQuickItem* item) {
+            return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        };
+        const auto first = std::min_element(visited.begin(), visited.end(), [&](QQuickItem* a, QQuickItem* b) {
+            return std::pair(area(a).top(), area(a).left()) < std::pair(area(b).top(), area(b).left());
+        });
+        std::rotate(visited.begin(), first, visited.end());
+        for (qsizetype i = 1; i < visited.size(); ++i) {
+            const QRectF before = area(visited[i - 1]);
+            const QRectF after = area(visited[i]);
+            const bool sameLine = after.top() < before.bottom() && before.top() < after.bottom();
+            const bool inOrder = sameLine ? after.left() > before.left() : after.top() > before.top();
+            QVERIFY2(inOrder,
+                     qPrintable(describe(visited[i]) + " comes after " + describe(visited[i - 1]) + " out of order"));
+        }
+    }
+};
+
+QTEST_MAIN(TestPreferencesQml)
+#include "TestPreferencesQml.moc"

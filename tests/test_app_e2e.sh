@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# The real desktop app on a user's path, driven through its accessibility tree: the client credentials typed into
+# the preferences, sign-in through the default browser (headless Chromium reached by xdg-open from this HOME's
+# mimeapps.list, as a user's browser is; nothing in the program is replaced), a card inserted and listed, its media
+# synced to the Drive emulator, then "Clean All Synced" frees the card while Drive holds every file with its MD5.
+# A screenshot after each step goes to <build>/screenshots/e2e-NN-<step>.png. The sign-in takes 127.0.0.1:8085.
+set -uo pipefail
+source "${TIDEMARK_SOURCE_DIR:?}/tests/support/app-session.sh" "$@"
+
+[ -x "$bin/tidemark-drive-emulator" ] || app_session_skip "tidemark-drive-emulator is not built"
+command -v chromium >/dev/null || app_session_skip "chromium is missing"
+
+# The default browser of this HOME: headless Chromium (root needs --no-sandbox); the wrapper records its process
+# so the test can end it.
+cat >"$work/browser" <<EOF
+#!/bin/sh
+echo \$\$ >>"$work/browser.pids"
+exec chromium --headless --no-sandbox --disable-gpu --no-first-run --disable-background-networking \
+    --disable-component-update --disable-sync --user-data-dir="$work/chromium" "\$@" >>"$work/browser.log" 2>&1
+EOF
+chmod +x "$work/browser"
+mkdir -p "$XDG_DATA_HOME/applications"
+cat >"$XDG_DATA_HOME/applications/e2e-browser.desktop" <<EOF
+[Desktop Entry]
+Type=Application
+Name=Headless Chromium
+Exec=$work/browser %u
+MimeType=x-scheme-handler/http;x-scheme-handler/https;text/html;
+NoDisplay=true
+EOF
+cat >"$XDG_CONFIG_HOME/mimeapps.list" <<EOF
+[Default Applications]
+x-scheme-handler/http=e2e-browser.desktop
+x-scheme-handler/https=e2e-browser.desktop
+text/html=e2e-browser.desktop
+EOF
+export BROWSER="$work/browser"
+end_browsers() {
+    [ -s "$work/browser.pids" ] || return 0
+    while read -r pid; do kill "$pid" 2>/dev/null; done <"$work/browser.pids"
+}
+
+"$bin/tidemark-drive-emulator" --port 0 --data "$work/drive" >"$work/emulator.out" 2>&1 &
+app_session_pids+=($!)
+wait_until 30 grep -q listening "$work/emulator.out" || fail "the emulator did not start"
+base=$(sed -n 's/.*listening on \(http[^ ]*\).*/\1/p' "$work/emulator.out")
+export TIDEMARK_GOOGLE_BASE_URL=$base
+client=$(curl -sf --max-time 10 "$base/_emulator/client") || fail "the emulator did not name its client"
+client_field() { /usr/bin/python3 -c 'import json,sys; print(json.load(sys.stdin)[sys.argv[1]])' "$1" <<<"$client"; }
+client_id=$(client_field client_id)
+client_secret=$(client_field client_secret)
+
+# A card with a few small DJI files, filled before it is inserted (the detector looks at a volume when it mounts).
+staged="$work/cards/DJI_POCKET3"
+mkdir -p "$staged"
+mount -t tmpfs -o size=32m tmpfs "$staged" || app_session_skip "this root may not mount file systems"
+media="$staged/DCIM/100MEDIA"
+mkdir -p "$media"
+files=(DJI_20261214183000_0001_D.MP4 DJI_20261214182000_0002_D.JPG DJI_20261214181000_0003_D.JPG)
+head -c 11000000 /dev/urandom >"$media/${files[0]}" # over the 10 MB junk threshold
+head -c 300000 /dev/urandom >"$media/${files[1]}"
+head -c 200000 /dev/urandom >"$media/${files[2]}"
+(cd "$media" && md5sum "${files[@]}") >"$work/card.md5"
+
+step=0
+# shot NAME: the screenshot of the step just done.
+shot() {
+    step=$((step + 1))
+    drive shot "$(printf 'e2e-%02d-%s' "$step" "$1")" || fail "no screenshot of step $1"
+}
+run() { drive "$@" || { tail -n 40 "$work/app.log" >&2; fail "step '$*'"; }; }
+
+start_app
+run wait-text "Preferences & Google Account..."
+shot started
+run press "Preferences & Google Account..."
+run wait-text "Google Account Not Authorized"
+shot preferences
+run type "Client ID" "$client_id"
+run type "Client Secret" "$client_secret"
+run press "Save Credentials to Keyring"
+run wait-text "✅ Credentials saved securely to the keyring!"
+shot credentials-saved
+run press "Sign in with Google"
+run wait-text "Connected to Google Drive"
+shot signed-in
+end_browsers
+
+mkdir -p "$work/roots/DJI_POCKET3"
+mount --bind "$staged" "$work/roots/DJI_POCKET3" || fail "cannot insert the card"
+for name in "${files[@]}"; do run wait-text "$name"; done
+shot card-listed
+run press "🚀 Start Syncing" --prefix
+run wait-text "✅ Synced" --count ${#files[@]}
+shot synced
+run press "Clean All Synced" --prefix
+run press "Clean (${#files[@]} files)"
+run wait-text "✅ Synced" --gone
+shot cleaned
+
+for name in "${files[@]}"; do
+    [ ! -e "$media/$name" ] || fail "$name is still on the card after the clean-up"
+done
+curl -sf --max-time 10 "$base/_emulator/state" >"$work/state.json" || fail "no emulator state"
+/usr/bin/python3 - "$work/state.json" "$work/card.md5" <<'EOF' || fail "Drive does not hold the card's files"
+import json, sys
+state = json.load(open(sys.argv[1]))
+drive = {f["name"]: f.get("md5Checksum") for f in state["files"] if not f.get("trashed")}
+for line in open(sys.argv[2]):
+    md5, name = line.split()
+    if drive.get(name) != md5:
+        sys.exit(f"{name}: Drive holds {drive.get(name)!r}, the card held {md5}")
+EOF
+echo "e2e: signed in through the browser, synced ${#files[@]} files, cleaned the card; screenshots in $screenshots"
