@@ -44,7 +44,9 @@ QtMessageHandler g_previousHandler = nullptr;
 
 // Any warning while the views load or re-render is a fault of the views.
 void failOnWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg)
+    // The offscreen platform cannot raise a window and says so; that is no fault of the views.
+    const bool platformLimit = message == QLatin1String("This plugin does not support raise()");
+    if ((type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg) && !platformLimit)
         g_warnings.append(message);
     if (g_previousHandler)
         g_previousHandler(type, context, message);
