@@ -456,7 +456,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(synced), 10000);
         QVERIFY(QFile::exists(big) && QFile::exists(junk));
 
-        // Quitting asks first; confirmed, the run ends at its chunk boundary, keeps its session, then quits.
+        // Quitting asks first; confirmed, the run ends at its chunk boundary, keeps its session, then quits. Once
+        // the first chunk is in, the session is surely on disk.
+        QTRY_VERIFY_WITH_TIMEOUT(f.panel->uploadEngine().currentProgress()->currentFileProgress > 0, 30000);
         QSignalSpy quit(f.panel.get(), &MenuBarViewModel::quitRequested);
         f.panel->requestQuit();
         QVERIFY(f.panel->showQuitConfirm());

@@ -20,6 +20,7 @@
 #include "support/MemorySecretStore.h"
 #include "support/TestEnvironment.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QQmlComponent>
@@ -43,7 +44,9 @@ QtMessageHandler g_previousHandler = nullptr;
 
 // Any warning while the views load or re-render is a fault of the views.
 void failOnWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg)
+    // The offscreen platform cannot raise a window and says so; that is no fault of the views.
+    const bool platformLimit = message == QLatin1String("This plugin does not support raise()");
+    if ((type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg) && !platformLimit)
         g_warnings.append(message);
     if (g_previousHandler)
         g_previousHandler(type, context, message);
@@ -83,6 +86,120 @@ private:
     QSemaphore m_gate;
 };
 
+bool isTextItem(const QQuickItem* item) {
+    return item->inherits("QQuickText");
+}
+
+// What an item paints, in scene coordinates: a text wider or taller than its box (neither elided nor wrapped)
+// counts whole.
+QRectF paintedSceneRect(QQuickItem* item) {
+    QRectF local = item->boundingRect();
+    if (isTextItem(item)) {
+        const qreal contentWidth = item->property("contentWidth").toReal();
+        const qreal contentHeight = item->property("contentHeight").toReal();
+        if (contentWidth > local.width()) {
+            const int align = item->property("effectiveHorizontalAlignment").toInt();
+            const qreal excess = contentWidth - local.width();
+            local.setLeft(align == Qt::AlignRight ? -excess : (align == Qt::AlignHCenter ? -excess / 2 : 0));
+            local.setWidth(contentWidth);
+        }
+        if (contentHeight > local.height())
+            local.setHeight(contentHeight);
+    }
+    return item->mapRectToScene(local);
+}
+
+QAccessible::Role accessibleRole(QQuickItem* item) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(item);
+    return accessible ? accessible->role() : QAccessible::NoRole;
+}
+
+bool isControl(QQuickItem* item) {
+    if (isTextItem(item))
+        return !item->property("text").toString().isEmpty();
+    if (item->inherits("QQuickAbstractButton"))
+        return true;
+    const QAccessible::Role role = accessibleRole(item);
+    return role != QAccessible::NoRole && role != QAccessible::Client;
+}
+
+QString describe(QQuickItem* item, const QRectF& rect) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(item);
+    const QString name = accessible ? accessible->text(QAccessible::Name) : QString();
+    return QStringLiteral("%1 \"%2\" at (%3, %4) %5 x %6")
+        .arg(QString::fromLatin1(item->metaObject()->className()),
+             name.isEmpty() ? item->property("text").toString() : name)
+        .arg(rect.x())
+        .arg(rect.y())
+        .arg(rect.width())
+        .arg(rect.height());
+}
+
+// Every visible control (a text, a button, anything with an accessible role) that lies, wholly or in part, outside
+// the panel's area. Parts hidden by a clipping ancestor (the scrolled list) do not count.
+void collectOutside(QQuickItem* item, const QRectF& panel, QRectF visibleArea, QStringList& outside) {
+    if (!item->isVisible() || item->opacity() <= 0)
+        return;
+    if (item->clip())
+        visibleArea &= item->mapRectToScene(item->boundingRect());
+    if (visibleArea.isEmpty())
+        return;
+    if (isControl(item)) {
+        const QRectF painted = paintedSceneRect(item);
+        const QRectF shown = painted & visibleArea;
+        constexpr qreal tolerance = 0.5;
+        if (!shown.isEmpty() && !panel.adjusted(-tolerance, -tolerance, tolerance, tolerance).contains(shown))
+            outside.append(describe(item, shown));
+    }
+    const QList<QQuickItem*> children = item->childItems();
+    for (QQuickItem* child : children)
+        collectOutside(child, panel, visibleArea, outside);
+}
+
+QStringList controlsOutside(QQuickWindow& window, const QSizeF& panelSize) {
+    QStringList outside;
+    const QRectF panel(QPointF(0, 0), panelSize);
+    collectOutside(window.contentItem(), panel, QRectF(-1e6, -1e6, 2e6, 2e6), outside);
+    return outside;
+}
+
+// Every visible button, check box or other control a user acts on that has no accessible name or does not answer
+// its accessibility action.
+void collectNameless(QQuickItem* item, QStringList& problems) {
+    if (!item->isVisible())
+        return;
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(item);
+    if (accessible) {
+        const QAccessible::Role role = accessible->role();
+        const bool actionable = role == QAccessible::Button || role == QAccessible::CheckBox ||
+                                role == QAccessible::RadioButton || role == QAccessible::ComboBox ||
+                                role == QAccessible::EditableText || role == QAccessible::ProgressBar;
+        if (actionable && accessible->text(QAccessible::Name).trimmed().isEmpty())
+            problems.append(QStringLiteral("no name: ") + describe(item, item->mapRectToScene(item->boundingRect())));
+        if (role == QAccessible::Button || role == QAccessible::CheckBox) {
+            QAccessibleActionInterface* actions = accessible->actionInterface();
+            const QStringList names = actions ? actions->actionNames() : QStringList();
+            if (!names.contains(QAccessibleActionInterface::pressAction()) &&
+                !names.contains(QAccessibleActionInterface::toggleAction()))
+                problems.append(QStringLiteral("no press action: ") + accessible->text(QAccessible::Name));
+        }
+    }
+    const QList<QQuickItem*> children = item->childItems();
+    for (QQuickItem* child : children)
+        collectNameless(child, problems);
+}
+
+// The texts on screen, in the order of the item tree.
+void collectTexts(QQuickItem* item, QStringList& texts) {
+    if (!item->isVisible())
+        return;
+    if (isTextItem(item) && !item->property("text").toString().isEmpty())
+        texts.append(item->property("text").toString());
+    const QList<QQuickItem*> children = item->childItems();
+    for (QQuickItem* child : children)
+        collectTexts(child, texts);
+}
+
 } // namespace
 
 // Stands in for the panel model where the real one cannot be held still: an upload frozen in mid-run, with a
@@ -112,6 +229,7 @@ class FrozenUploadPanel : public QObject {
     Q_PROPERTY(bool syncButtonEnabled MEMBER syncButtonEnabled NOTIFY changed)
     Q_PROPERTY(bool canRescan MEMBER canRescan NOTIFY changed)
     Q_PROPERTY(QObject* deletionHelper READ deletionHelperObject CONSTANT)
+    Q_PROPERTY(bool showQuitConfirm MEMBER showQuitConfirm NOTIFY showQuitConfirmChanged)
 
 public:
     explicit FrozenUploadPanel(const LocalizationManager& loc) : checklist(loc) {}
@@ -138,6 +256,7 @@ public:
     QString syncButtonTitle;
     bool syncButtonEnabled = false;
     bool canRescan = false;
+    bool showQuitConfirm = false;
     MediaDeletionHelper deletionHelper;
     QStringList calls;
 
@@ -163,9 +282,12 @@ public:
     Q_INVOKABLE void resumeUpload() { calls << QStringLiteral("resumeUpload"); }
     Q_INVOKABLE void scanDeviceManually() { calls << QStringLiteral("scanDeviceManually"); }
     Q_INVOKABLE void openPreferences() { calls << QStringLiteral("openPreferences"); }
+    Q_INVOKABLE void requestQuit() { calls << QStringLiteral("requestQuit"); }
+    Q_INVOKABLE void confirmQuit() { calls << QStringLiteral("confirmQuit"); }
 
 Q_SIGNALS:
     void changed();
+    void showQuitConfirmChanged();
 };
 
 class TestPanelQml : public QObject {
@@ -192,7 +314,7 @@ private:
     }
 
     // Two cards in mid-upload, one item of every badge kind; with a progress snapshot or still without one.
-    void freezeUpload(FrozenUploadPanel& panel, bool withProgress) {
+    void freezeUpload(FrozenUploadPanel& panel, bool withProgress, bool runPaused = false) {
         const QList<ConnectedDevice> devices{ConnectedDevice::fromMountPath(m_cardA, DJIDeviceType::genericDJI),
                                              ConnectedDevice::fromMountPath(m_cardB, DJIDeviceType::pocket3)};
         ScannedMediaItem current = mediaItem(m_cardA, QStringLiteral("DJI_20261214_0001_D.MP4"), 1'850'000'000, 5);
@@ -211,6 +333,7 @@ private:
 
         EngineQueueView engine;
         engine.isUploading = true;
+        engine.isPaused = runPaused;
         engine.currentUploadingItemId = current.id();
         engine.queuedItemIds = {queued1.id(), queued2.id()};
         engine.pausedItemIds = {paused.id()};
@@ -247,6 +370,59 @@ private:
             progress.estimatedSecondsRemaining = 76.0;
             panel.currentProgress = QVariant::fromValue(progress);
         }
+    }
+
+    // Nothing running: one card (or two, with the long names of two cards of one camera) with a pending, a
+    // synced and a junk item.
+    void settleIdle(FrozenUploadPanel& panel, bool twoCards) {
+        const ConnectedDevice sd =
+            ConnectedDevice::fromMountPath(QStringLiteral("/media/pilot/SD_CARD"), DJIDeviceType::pocket3);
+        const ConnectedDevice internal =
+            ConnectedDevice::fromMountPath(QStringLiteral("/media/pilot/DJI_POCKET3"), DJIDeviceType::pocket3);
+        QList<ConnectedDevice> devices{sd};
+        if (twoCards)
+            devices.append(internal);
+        ScannedMediaItem pending =
+            mediaItem(sd.id(), QStringLiteral("DJI_20261214183000_0001_D.MP4"), 1'850'000'000, 5);
+        ScannedMediaItem synced = mediaItem(devices.last().id(), QStringLiteral("DJI_20261213093000_0005_D.JPG"),
+                                            9'400'000, 600, MediaKind::jpegPhoto);
+        ScannedMediaItem junk =
+            mediaItem(devices.last().id(), QStringLiteral("DJI_20261213092000_0006_D.MP4"), 2'100'000, 630);
+        junk.isJunk = true;
+        const QList<ScannedMediaItem> items{pending, synced, junk};
+        const EngineQueueView engine;
+        const QSet<QString> uploaded{synced.id()};
+        const QSet<QString> selected{pending.id()};
+        QList<ChecklistRow> rows;
+        for (const ScannedMediaItem& item : ChecklistRules::sortedForPanel(items, uploaded, engine))
+            rows.append(ChecklistRules::row(item, selected, uploaded, engine, devices));
+        panel.checklist.setRows(rows);
+        panel.storageCards = {storageCard(sd, twoCards ? 1 : 3, twoCards ? 1'850'000'000 : 1'861'500'000)};
+        if (twoCards)
+            panel.storageCards.append(storageCard(internal, 2, 11'500'000));
+        panel.connectedDeviceCount = int(devices.size());
+        panel.isScanning = false;
+        panel.totalItemCount = int(items.size());
+        panel.selectedCount = 1;
+        panel.selectedBytes = pending.sizeBytes;
+        panel.selectedDeletableCount = 0;
+        panel.selectedDeletableBytes = 0;
+        panel.uploadedCount = 1;
+        panel.uploadedBytes = synced.sizeBytes;
+        panel.isUploading = false;
+        panel.isPaused = false;
+        panel.currentProgress = QVariant();
+        panel.syncButtonTitle = loc().startSyncTitle(1, AppFormatters::formattedBytes(pending.sizeBytes));
+        panel.syncButtonEnabled = true;
+        panel.canRescan = true;
+    }
+
+    // Two cards, nothing running, the selected junk file offered for clean-up.
+    std::unique_ptr<QQuickView> loadIdleWithCleanUp(FrozenUploadPanel& panel) {
+        settleIdle(panel, true);
+        panel.selectedDeletableCount = 1;
+        panel.selectedDeletableBytes = 2'100'000;
+        return loadPanel(panel);
     }
 
     std::unique_ptr<QQuickView> loadPanel(QObject& panel) {
@@ -340,6 +516,8 @@ private:
 private Q_SLOTS:
     void initTestCase() {
         g_previousHandler = qInstallMessageHandler(failOnWarnings);
+        // Controls publish their accessible roles and names only while accessibility is on, as under a reader.
+        QAccessible::setActive(true);
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
         QQuickStyle::setStyle(QStringLiteral("Fusion"));
         QVERIFY(QDir().mkpath(screenshotFolder()));
@@ -457,6 +635,22 @@ private Q_SLOTS:
         // The new, usable files are preselected and the main button offers them.
         QVERIFY(findVisibleText(root, loc().startSyncTitle(3, AppFormatters::formattedBytes(2'818'000'000))));
         screenshot(*view, QStringLiteral("panel-two-cards"));
+
+        // A language switch: at once, every text on screen is what a panel opened in that language shows.
+        {
+            const QString before = loc().currentLanguageId();
+            loc().setCurrentLanguageId(loc().isEnglish() ? QStringLiteral("zh-Hans") : QStringLiteral("en"));
+            QStringList switched;
+            collectTexts(root, switched);
+            std::unique_ptr<QQuickView> fresh = loadPanel(panel);
+            QVERIFY(fresh);
+            QCoreApplication::processEvents();
+            QStringList expected;
+            collectTexts(fresh->contentItem(), expected);
+            QCOMPARE(switched, expected);
+            screenshot(*view, QStringLiteral("panel-language-switched"));
+            loc().setCurrentLanguageId(before);
+        }
         QObject* list = view->rootObject()->findChild<QObject*>(QStringLiteral("checklist"));
         QVERIFY(list);
         QMetaObject::invokeMethod(list, "positionViewAtEnd");
@@ -510,11 +704,11 @@ private Q_SLOTS:
         screenshot(*view, QStringLiteral("panel-every-badge"));
         QVERIFY(findVisibleText(root, loc().badgeQueued(1)));
         QVERIFY(findVisibleText(root, loc().badgeQueued(2)));
+        QVERIFY(findVisibleText(root, loc().badgePaused()));
         QObject* list = view->rootObject()->findChild<QObject*>(QStringLiteral("checklist"));
         QVERIFY(list);
         QMetaObject::invokeMethod(list, "positionViewAtEnd");
         QTRY_VERIFY(findVisibleText(root, loc().badgeJunk()));
-        QVERIFY(findVisibleText(root, loc().badgePaused()));
         QVERIFY(findVisibleText(root, loc().badgeCorrupt()));
         screenshot(*view, QStringLiteral("panel-every-badge-end"));
 
@@ -533,6 +727,252 @@ private Q_SLOTS:
         click(findVisibleText(root, loc().pauseUpload()));
         click(findVisibleText(root, loc().cancelAll()));
         QCOMPARE(panel.calls, (QStringList{QStringLiteral("pauseUpload"), QStringLiteral("cancelUpload")}));
+    }
+
+    // The fit check itself: a control below or beside the panel is found, one inside or scrolled out of a
+    // clipping list is not.
+    void fitCheckFindsControlsOutside() {
+        QQmlComponent component(m_engine.get());
+        component.setData(R"(
+            import QtQuick
+            import QtQuick.Controls
+            Item {
+                width: 440; height: 645
+                Button { objectName: "inside"; x: 10; y: 10; text: "Inside" }
+                Button { x: 10; y: 630; text: "Below" }
+                Text { x: 400; y: 100; text: "Far too long for the space left"; width: 30 }
+                Flickable {
+                    x: 0; y: 200; width: 100; height: 40; clip: true
+                    Button { y: 500; text: "Scrolled out" }
+                }
+            }
+        )",
+                          QUrl());
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        QQuickWindow window;
+        window.resize(440, 645);
+        qobject_cast<QQuickItem*>(object.get())->setParentItem(window.contentItem());
+        const QString outside = controlsOutside(window, QSizeF(440, 645)).join(QLatin1Char('\n'));
+        QVERIFY2(outside.contains(QLatin1String("Below")), qPrintable(outside));
+        QVERIFY2(outside.contains(QLatin1String("Far too long")), qPrintable(outside));
+        QVERIFY2(!outside.contains(QLatin1String("Inside")), qPrintable(outside));
+        QVERIFY2(!outside.contains(QLatin1String("Scrolled out")), qPrintable(outside));
+    }
+
+    void panelFitsEveryState_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("state");
+        const QStringList states{"idle",     "scanning",     "uploading",    "paused",    "completed",
+                                 "clean-up", "delete-error", "long-message", "two-cards", "signed-out"};
+        for (const QString& language : {QStringLiteral("en"), QStringLiteral("zh-Hans")})
+            for (const QString& state : states)
+                QTest::addRow("%s %s", qPrintable(state), qPrintable(language)) << language << state;
+    }
+    // Every state of the panel in both languages: every control lies inside the 440 x 645 panel, every control a
+    // user acts on has an accessible name and answers its action. Screenshots: fit-<state>-<language>.png.
+    void panelFitsEveryState() {
+        QFETCH(QString, language);
+        QFETCH(QString, state);
+        freshEngine(language);
+        const QString longError =
+            QStringLiteral("Upload failed: ") +
+            QStringLiteral("Network error (Connection timed out) while sending DJI_20261214183000_0001_D.MP4 to "
+                           "https://www.googleapis.com/upload/drive/v3/files?uploadType=resumable: the server did "
+                           "not answer within 60 seconds after three retries; the session is kept and the next "
+                           "sync resumes it.");
+        const QString deleteError =
+            QStringLiteral("部分文件删除失败: ") +
+            QStringLiteral("/media/pilot/DJI_POCKET3/DCIM/100MEDIA/DJI_20261213092000_0006_D.MP4: "
+                           "Permission denied (the card is write-protected)");
+        FrozenUploadPanel panel(loc());
+        if (state == QLatin1String("uploading") || state == QLatin1String("paused") ||
+            state == QLatin1String("delete-error")) {
+            freezeUpload(panel, true, state == QLatin1String("paused"));
+            panel.isPaused = state == QLatin1String("paused");
+            if (state == QLatin1String("delete-error"))
+                panel.deleteErrorNotice = deleteError;
+        } else {
+            settleIdle(panel, state == QLatin1String("two-cards") || state == QLatin1String("long-message"));
+        }
+        if (state == QLatin1String("scanning")) {
+            panel.checklist.setRows({});
+            panel.totalItemCount = 0;
+            panel.isScanning = true;
+            QVariantMap card = panel.storageCards.first().toMap();
+            card.insert(QStringLiteral("hasResult"), false);
+            panel.storageCards = {card};
+            panel.syncButtonTitle = loc().noMediaFound();
+            panel.syncButtonEnabled = false;
+        } else if (state == QLatin1String("completed")) {
+            panel.uploadSuccessMessage = loc().syncCompletedToast(3, 1, AppFormatters::formattedBytes(2'818'000'000));
+        } else if (state == QLatin1String("clean-up")) {
+            panel.selectedDeletableCount = 2;
+            panel.selectedDeletableBytes = 11'500'000;
+        } else if (state == QLatin1String("long-message")) {
+            panel.uploadErrorMessage = longError;
+            panel.deleteErrorNotice = deleteError;
+            panel.selectedDeletableCount = 2;
+            panel.selectedDeletableBytes = 11'500'000;
+        } else if (state == QLatin1String("signed-out")) {
+            AuthManager::shared().signOut();
+            panel.syncButtonTitle = loc().connectAccountFirst();
+        }
+
+        std::unique_ptr<QQuickView> view = loadPanel(panel);
+        QVERIFY2(view, qPrintable(g_warnings.join(QLatin1Char('\n'))));
+        QQuickItem* root = view->contentItem();
+        screenshot(*view, QStringLiteral("fit-") + state);
+        const QStringList outside = controlsOutside(*view, QSizeF(440, 645));
+        QVERIFY2(outside.isEmpty(), qPrintable(outside.join(QLatin1Char('\n'))));
+        QStringList nameless;
+        collectNameless(root, nameless);
+        QVERIFY2(nameless.isEmpty(), qPrintable(nameless.join(QLatin1Char('\n'))));
+        // The footer is always there.
+        QVERIFY(findVisibleText(root, loc().preferencesAndAccount()));
+        QVERIFY(findVisibleText(root, loc().quit()));
+
+        if (state == QLatin1String("paused")) {
+            // Paused shows as paused: no speed, no time left, no promise of a sleep inhibitor.
+            QVERIFY(findVisibleText(root, loc().uploadPausedNotice()));
+            QVERIFY(!findVisibleText(root, loc().sleepProtectionActive()));
+            QVERIFY(!findVisibleText(root, AppFormatters::formattedSpeed(38.6 * 1024 * 1024)));
+            QVERIFY(!findVisibleText(root, AppFormatters::formattedETA(76.0)));
+        } else if (state == QLatin1String("uploading")) {
+            QVERIFY(findVisibleText(root, loc().sleepProtectionActive()));
+            QVERIFY(findVisibleText(root, AppFormatters::formattedSpeed(38.6 * 1024 * 1024)));
+        } else if (state == QLatin1String("signed-out")) {
+            // The main button stays pressable: the model's own guard opens the preferences.
+            QQuickItem* button = findVisibleText(root, loc().connectAccountFirst());
+            QVERIFY(button);
+            click(button);
+            QCOMPARE(panel.calls, QStringList{QStringLiteral("startSyncSelectedItems")});
+        } else if (state == QLatin1String("two-cards")) {
+            // What tells the two cards apart is on screen whole: the card names and the rows' card labels.
+            for (const QVariant& card : std::as_const(panel.storageCards)) {
+                QQuickItem* name = findVisibleText(root, card.toMap().value(QStringLiteral("displayName")).toString());
+                QVERIFY(name);
+                QVERIFY2(!name->property("truncated").toBool(), qPrintable(name->property("text").toString()));
+            }
+            int labels = 0;
+            for (const ChecklistRow& row : panel.checklist.rows()) {
+                QQuickItem* label = findVisibleText(root, QLatin1Char('[') + row.volumeLabel + QLatin1Char(']'));
+                if (!label)
+                    continue; // scrolled out of the list
+                ++labels;
+                QVERIFY2(!label->property("truncated").toBool(), qPrintable(row.volumeLabel));
+            }
+            QVERIFY(labels >= 2);
+        } else if (state == QLatin1String("long-message") || state == QLatin1String("delete-error")) {
+            QVERIFY(findVisibleText(root, deleteError));
+        }
+    }
+
+    // Tab visits every control in reading order (the rows' check boxes and actions included), each showing its
+    // focus ring, and comes back round.
+    void tabMovesThroughEveryControlInReadingOrder() {
+        freshEngine(QStringLiteral("en"));
+        FrozenUploadPanel panel(loc());
+        std::unique_ptr<QQuickView> view = loadIdleWithCleanUp(panel);
+        QVERIFY(view);
+        view->requestActivate();
+        QTRY_VERIFY(view->isActive());
+
+        QStringList visited;
+        QPointF previous(-1, -1);
+        for (int step = 0; step < 40; ++step) {
+            QTest::keyClick(view.get(), Qt::Key_Tab);
+            QQuickItem* focus = view->activeFocusItem();
+            QVERIFY(focus);
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(focus);
+            QVERIFY(accessible);
+            const QString name = accessible->text(QAccessible::Name);
+            if (visited.contains(name))
+                break;
+            visited.append(name);
+            QVERIFY2(focus->property("visualFocus").toBool(), qPrintable(name));
+            bool ring = false;
+            for (QQuickItem* child : focus->childItems())
+                ring = ring || (QString::fromLatin1(child->metaObject()->className()).startsWith("FocusRing") &&
+                                child->isVisible());
+            QVERIFY2(ring, qPrintable(name));
+            // Reading order: down the panel, left to right within a line.
+            const QPointF at = focus->mapToScene(QPointF(0, focus->height() / 2));
+            QVERIFY2(at.y() > previous.y() + 4 || (std::abs(at.y() - previous.y()) <= 4 && at.x() > previous.x()),
+                     qPrintable(name));
+            previous = at;
+            if (step == 12)
+                screenshot(*view, QStringLiteral("panel-keyboard-focus"), false);
+        }
+        const QStringList expected{loc().selectAll(),
+                                   loc().deselectAll(),
+                                   loc().onlyNewValid(),
+                                   loc().onlyUploaded(),
+                                   loc().deleteSelectedBtn(1),
+                                   QStringLiteral("DJI_20261214183000_0001_D.MP4"),
+                                   QStringLiteral("DJI_20261213093000_0005_D.JPG"),
+                                   loc().deleteBtn() + QStringLiteral(" DJI_20261213093000_0005_D.JPG"),
+                                   QStringLiteral("DJI_20261213092000_0006_D.MP4"),
+                                   loc().deleteBtn() + QStringLiteral(" DJI_20261213092000_0006_D.MP4"),
+                                   panel.syncButtonTitle,
+                                   loc().preferencesAndAccount(),
+                                   loc().rescanDevices(),
+                                   loc().quit()};
+        QCOMPARE(visited, expected);
+    }
+
+    // What a screen reader does: the press action of each control, found by its accessible name, reaches the
+    // model (the AT-SPI bridge calls the same action interface).
+    void accessibilityActionsReachTheModel() {
+        freshEngine(QStringLiteral("en"));
+        FrozenUploadPanel panel(loc());
+        std::unique_ptr<QQuickView> view = loadIdleWithCleanUp(panel);
+        QVERIFY(view);
+        QTRY_VERIFY(findVisibleText(view->contentItem(), QStringLiteral("DJI_20261213092000_0006_D.MP4")));
+        const auto press = [&](const QString& name) {
+            QAccessibleInterface* found = nullptr;
+            std::function<void(QQuickItem*)> find = [&](QQuickItem* item) {
+                QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(item);
+                if (!found && item->isVisible() && accessible && accessible->text(QAccessible::Name) == name &&
+                    accessible->actionInterface())
+                    found = accessible;
+                for (QQuickItem* child : item->childItems())
+                    find(child);
+            };
+            find(view->contentItem());
+            QVERIFY2(found, qPrintable(name));
+            found->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        };
+        press(loc().selectAll());
+        press(loc().deleteSelectedBtn(1));
+        press(QStringLiteral("DJI_20261213093000_0005_D.JPG"));
+        press(loc().deleteBtn() + QStringLiteral(" DJI_20261213092000_0006_D.MP4"));
+        press(panel.syncButtonTitle);
+        press(loc().preferencesAndAccount());
+        press(loc().rescanDevices());
+        press(loc().quit());
+        const QString junkId = panel.checklist.rows().last().item.id();
+        const QString syncedId = panel.checklist.rows().at(1).item.id();
+        QCOMPARE(panel.calls, (QStringList{QStringLiteral("selectAllItems"), QStringLiteral("requestCleanSelected"),
+                                           QStringLiteral("setItemSelected %1 1").arg(syncedId),
+                                           QStringLiteral("performRowAction ") + junkId,
+                                           QStringLiteral("startSyncSelectedItems"), QStringLiteral("openPreferences"),
+                                           QStringLiteral("scanDeviceManually"), QStringLiteral("requestQuit")}));
+
+        // The confirmations' buttons, by their names.
+        panel.deletionHelper.requestBatchDelete({panel.checklist.rows().last().item});
+        QTRY_VERIFY(findVisibleText(view->contentItem(), loc().batchDeleteAction(1)));
+        press(loc().batchDeleteAction(1));
+        QCOMPARE(panel.calls.last(), QStringLiteral("confirmBatchDelete"));
+        panel.showQuitConfirm = true;
+        Q_EMIT panel.showQuitConfirmChanged();
+        QTRY_VERIFY(findVisibleText(view->contentItem(), loc().stopAndQuit()));
+        QVERIFY(findVisibleText(view->contentItem(), loc().quitDuringUploadMsg()));
+        screenshot(*view, QStringLiteral("panel-quit-confirm"));
+        const QStringList outside = controlsOutside(*view, QSizeF(440, 645));
+        QVERIFY2(outside.isEmpty(), qPrintable(outside.join(QLatin1Char('\n'))));
+        press(loc().stopAndQuit());
+        QCOMPARE(panel.calls.last(), QStringLiteral("confirmQuit"));
     }
 
     // The footer: preferences open one window per panel, raised while open and made anew once closed; quit
@@ -564,9 +1004,11 @@ private Q_SLOTS:
         QVERIFY(instance->preferences().window());
         QVERIFY(instance->preferences().window()->isVisible());
 
-        QSignalSpy quit(m_engine.get(), &QQmlEngine::quit);
+        // Nothing uploads: quit asks nothing.
+        QSignalSpy quit(&instance->model(), &MenuBarViewModel::quitRequested);
         click(findVisibleText(root, loc().quit()));
-        QTRY_COMPARE(quit.count(), 1);
+        QCOMPARE(quit.count(), 1);
+        QVERIFY(!instance->model().showQuitConfirm());
     }
 
     void preferences_data() {

@@ -19,6 +19,11 @@ AbstractButton {
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
     Accessible.name: text
+    // Qt's buttons ignore the accessibility press action: a screen reader clicks as a mouse would.
+    Accessible.onPressAction: {
+        if (control.enabled)
+            control.clicked();
+    }
 
     contentItem: Item {
         Row {

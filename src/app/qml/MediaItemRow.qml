@@ -56,6 +56,15 @@ Rectangle {
             padding: 0
             focusPolicy: Qt.StrongFocus
             Accessible.name: row.filename
+            // Qt's check box ignores the accessibility actions: a screen reader toggles as a click would.
+            Accessible.onPressAction: {
+                if (check.enabled)
+                    row.selectionToggled(row.itemId, !row.isSelected);
+            }
+            Accessible.onToggleAction: {
+                if (check.enabled)
+                    row.selectionToggled(row.itemId, !row.isSelected);
+            }
             Layout.preferredWidth: 18
             Layout.preferredHeight: 18
             Layout.alignment: Qt.AlignTop

@@ -213,14 +213,19 @@ Page {
                     }
                 }
             }
+            // The clean-up row; the last deletion failure shows here, where deleting starts, until the next action.
             RowLayout {
+                id: cleanUpRow
                 readonly property bool deletesSelection: root.panel.selectedDeletableCount > 0
                 readonly property bool offersCleanAll: !deletesSelection && root.panel.uploadedCount > 0
                                                        && !root.panel.isUploading
-                visible: deletesSelection || offersCleanAll
+                readonly property bool hasNotice: root.panel.deleteErrorNotice.length > 0
+                visible: deletesSelection || offersCleanAll || hasNotice
+                spacing: 4
                 Layout.fillWidth: true
                 Label {
-                    text: root.style.localized(root.language, parent.deletesSelection
+                    visible: !cleanUpRow.hasNotice
+                    text: root.style.localized(root.language, cleanUpRow.deletesSelection
                           ? Localization.deletableCountLabel(root.panel.selectedDeletableCount,
                                                              Formatters.formattedBytes(root.panel.selectedDeletableBytes))
                           : Localization.deletableCountLabel(root.panel.uploadedCount,
@@ -229,10 +234,36 @@ Page {
                     font.pixelSize: 9
                 }
                 Item {
+                    visible: !cleanUpRow.hasNotice
                     Layout.fillWidth: true
                 }
+                Symbol {
+                    visible: cleanUpRow.hasNotice
+                    name: "exclamationmark.triangle.fill"
+                    color: root.style.red
+                    size: 10
+                }
+                // One line, shortened in the middle so the cause at its end stays; the whole text on hover and for
+                // assistive technology.
+                Label {
+                    id: deleteNotice
+                    visible: cleanUpRow.hasNotice
+                    text: root.panel.deleteErrorNotice
+                    color: root.style.red
+                    font.pixelSize: 9
+                    elide: Text.ElideMiddle
+                    maximumLineCount: 1
+                    Layout.fillWidth: true
+                    Layout.minimumWidth: 0
+                    Accessible.description: text
+                    ToolTip.text: text
+                    ToolTip.visible: noticeHover.hovered && truncated
+                    HoverHandler {
+                        id: noticeHover
+                    }
+                }
                 MiniButton {
-                    visible: parent.deletesSelection
+                    visible: cleanUpRow.deletesSelection
                     symbol: "trash.fill"
                     text: root.style.localized(root.language,
                                                Localization.deleteSelectedBtn(root.panel.selectedDeletableCount))
@@ -243,7 +274,7 @@ Page {
                     onClicked: root.panel.requestCleanSelected()
                 }
                 MiniButton {
-                    visible: parent.offersCleanAll
+                    visible: cleanUpRow.offersCleanAll
                     symbol: "trash"
                     text: root.style.localized(root.language, Localization.deleteUploadedBtn(root.panel.uploadedCount))
                     textSize: 9
@@ -447,12 +478,23 @@ Page {
                         size: 12
                         Layout.alignment: Qt.AlignTop
                     }
+                    // At most four lines, so the panel keeps its sections; the whole text on hover and for
+                    // assistive technology.
                     Label {
+                        id: runMessage
                         text: idleColumn.hasSuccess ? root.panel.uploadSuccessMessage : root.panel.uploadErrorMessage
                         color: idleColumn.hasSuccess ? root.style.green : root.style.red
                         font.pixelSize: root.style.caption2Size
                         wrapMode: Text.Wrap
+                        maximumLineCount: 4
+                        elide: Text.ElideRight
                         Layout.fillWidth: true
+                        Accessible.description: text
+                        ToolTip.text: text
+                        ToolTip.visible: runMessageHover.hovered && truncated
+                        HoverHandler {
+                            id: runMessageHover
+                        }
                     }
                 }
                 RowLayout {
@@ -495,26 +537,6 @@ Page {
                 }
             }
         }
-        // Why the last deletion failed, until the next action.
-        RowLayout {
-            visible: root.panel.deleteErrorNotice.length > 0
-            spacing: 6
-            Layout.fillWidth: true
-            Symbol {
-                name: "exclamationmark.triangle.fill"
-                color: root.style.red
-                size: 12
-                Layout.alignment: Qt.AlignTop
-            }
-            Label {
-                text: root.panel.deleteErrorNotice
-                color: root.style.red
-                font.pixelSize: root.style.caption2Size
-                wrapMode: Text.Wrap
-                Layout.fillWidth: true
-            }
-        }
-
         Item {
             Layout.fillHeight: true
             Layout.minimumHeight: 2
@@ -563,6 +585,10 @@ Page {
             Layout.fillWidth: true
             AbstractButton {
                 id: preferencesButton
+                Accessible.onPressAction: {
+                    if (preferencesButton.enabled)
+                        preferencesButton.clicked();
+                }
                 text: Localization.preferencesAndAccount
                 focusPolicy: Qt.StrongFocus
                 Accessible.name: text
@@ -582,6 +608,10 @@ Page {
             }
             AbstractButton {
                 id: rescanButton
+                Accessible.onPressAction: {
+                    if (rescanButton.enabled)
+                        rescanButton.clicked();
+                }
                 text: Localization.rescanDevices
                 enabled: root.panel.canRescan
                 focusPolicy: Qt.StrongFocus
@@ -604,6 +634,10 @@ Page {
             }
             AbstractButton {
                 id: quitButton
+                Accessible.onPressAction: {
+                    if (quitButton.enabled)
+                        quitButton.clicked();
+                }
                 text: Localization.quit
                 focusPolicy: Qt.StrongFocus
                 Accessible.name: text
@@ -637,11 +671,11 @@ Page {
             wrapMode: Text.Wrap
         }
         footer: DialogButtonBox {
-            Button {
+            DialogButton {
                 text: Localization.cancel
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
-            Button {
+            DialogButton {
                 text: Localization.deleteConfirmAction
                 palette.buttonText: root.style.red
                 DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
@@ -673,11 +707,11 @@ Page {
             wrapMode: Text.Wrap
         }
         footer: DialogButtonBox {
-            Button {
+            DialogButton {
                 text: Localization.cancel
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
-            Button {
+            DialogButton {
                 text: root.style.localized(root.language, Localization.batchDeleteAction(batchDeleteDialog.items.length))
                 palette.buttonText: root.style.red
                 DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
@@ -700,11 +734,11 @@ Page {
             wrapMode: Text.Wrap
         }
         footer: DialogButtonBox {
-            Button {
+            DialogButton {
                 text: Localization.keepUploading
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
-            Button {
+            DialogButton {
                 text: Localization.stopAndQuit
                 palette.buttonText: root.style.red
                 DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole

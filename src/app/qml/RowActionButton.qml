@@ -10,6 +10,11 @@ AbstractButton {
 
     focusPolicy: Qt.StrongFocus
     Accessible.name: text
+    // Qt's buttons ignore the accessibility press action: a screen reader clicks as a mouse would.
+    Accessible.onPressAction: {
+        if (control.enabled)
+            control.clicked();
+    }
     implicitWidth: label.implicitWidth + 8
     implicitHeight: label.implicitHeight + 4
     contentItem: Label {

@@ -36,19 +36,20 @@ Rectangle {
         ColumnLayout {
             spacing: 2
             Layout.fillWidth: true
+            // Two cards of one camera differ at the end of their names: the name has the row to itself and a
+            // name longer than that shortens in the middle.
+            Label {
+                text: card.volume.displayName
+                font.pixelSize: 12
+                font.weight: Font.DemiBold
+                elide: Text.ElideMiddle
+                maximumLineCount: 1
+                Layout.fillWidth: true
+                Layout.minimumWidth: 0
+            }
             RowLayout {
                 spacing: 6
                 Layout.fillWidth: true
-                // Two cards of one camera differ at the end of their names: a long name shortens in the middle.
-                Label {
-                    text: card.volume.displayName
-                    font.pixelSize: 12
-                    font.weight: Font.DemiBold
-                    elide: Text.ElideMiddle
-                    Layout.fillWidth: true
-                    Layout.minimumWidth: 0
-                    Layout.maximumWidth: implicitWidth
-                }
                 BadgeTag {
                     text: card.isExternal ? Localization.externalCard : Localization.internalStorage
                     tint: card.kindColor
@@ -56,17 +57,15 @@ Rectangle {
                     bold: false
                     font.weight: Font.Medium
                 }
-                Item {
+                Label {
+                    text: card.volume.path
+                    color: card.style.secondary
+                    font.pixelSize: 10
+                    elide: Text.ElideMiddle
+                    maximumLineCount: 1
                     Layout.fillWidth: true
+                    Layout.minimumWidth: 0
                 }
-            }
-            Label {
-                text: card.volume.path
-                color: card.style.secondary
-                font.pixelSize: 10
-                elide: Text.ElideMiddle
-                maximumLineCount: 1
-                Layout.fillWidth: true
             }
         }
         ColumnLayout {
