@@ -18,6 +18,7 @@ start_app
 status=0
 drive wait-text "DJI_20261214183000_0001_D.MP4" || fail "the panel never listed the card"
 drive press "Preferences & Google Account..." || fail "the preferences cannot be opened by their name"
+show_whole_preferences
 drive wait-text "Google Account Not Authorized" || fail "no preferences window"
 drive dump --label "English" --nameless-fails || status=1
 drive press "简体中文" || fail "the language control cannot be pressed by its name"

@@ -74,10 +74,11 @@ start_app
 run wait-text "Preferences & Google Account..."
 shot started
 run press "Preferences & Google Account..."
+show_whole_preferences
 run wait-text "Google Account Not Authorized"
 shot preferences
 run type "Client ID" "$client_id"
-run type "Client Secret" "$client_secret"
+run type "<password>" "$client_secret"
 run press "Save Credentials to Keyring"
 run wait-text "✅ Credentials saved securely to the keyring!"
 shot credentials-saved

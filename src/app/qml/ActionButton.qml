@@ -17,6 +17,8 @@ AbstractButton {
     implicitHeight: Math.max(label.implicitHeight, 14) + 2 * padY + 6
     implicitWidth: contentRow.implicitWidth + 24
     hoverEnabled: true
+    // The button's own accessibility press does nothing under Qt 6.4's AT-SPI bridge; this one clicks.
+    Accessible.onPressAction: if (enabled) clicked()
 
     contentItem: Item {
         Row {

@@ -532,6 +532,7 @@ Page {
             Layout.fillWidth: true
             AbstractButton {
                 Accessible.name: Localization.preferencesAndAccount
+                Accessible.onPressAction: clicked()
                 contentItem: Label {
                     text: Localization.preferencesAndAccount
                     color: root.style.secondary
@@ -624,6 +625,7 @@ Page {
             }
             Button {
                 text: Localization.batchDeleteAction(batchDeleteDialog.items.length)
+                Accessible.onPressAction: clicked()
                 palette.buttonText: root.style.red
                 DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
                 onClicked: {

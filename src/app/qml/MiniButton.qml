@@ -14,6 +14,8 @@ AbstractButton {
     implicitHeight: 18
     implicitWidth: contentRow.implicitWidth + 12
     hoverEnabled: true
+    // The button's own accessibility press does nothing under Qt 6.4's AT-SPI bridge; this one clicks.
+    Accessible.onPressAction: if (enabled) clicked()
 
     contentItem: Item {
         Row {

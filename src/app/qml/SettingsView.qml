@@ -160,6 +160,7 @@ ScrollView {
                                 Accessible.description: languageHeadline.text
                                 Accessible.checkable: true
                                 Accessible.checked: selected
+                                Accessible.onPressAction: clicked()
                                 contentItem: Label {
                                     id: segmentLabel
                                     text: segment.text
@@ -440,6 +441,14 @@ ScrollView {
                     focusPolicy: Qt.StrongFocus
                     Layout.fillWidth: true
                     onToggled: root.form.createDateSubfolderInput = checked
+                    Accessible.onPressAction: {
+                        toggle();
+                        toggled();
+                    }
+                    Accessible.onToggleAction: {
+                        toggle();
+                        toggled();
+                    }
                     // Wraps where the style's own label would cut the example short.
                     contentItem: Label {
                         text: dateSubfolderSwitch.text
@@ -541,6 +550,7 @@ ScrollView {
                     hoverEnabled: true
                     focusPolicy: Qt.StrongFocus
                     Accessible.role: Accessible.Link
+                    Accessible.onPressAction: clicked()
                     onClicked: DesktopServices.openUrl(root.form.credentialsConsoleUrl)
                     FocusRing {
                         control: guideLink
