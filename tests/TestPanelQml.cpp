@@ -42,7 +42,9 @@ QtMessageHandler g_previousHandler = nullptr;
 
 // Any warning while the views load or re-render is a fault of the views.
 void failOnWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg)
+    // The offscreen platform says so when asked to raise a window: a limit of the test's display, not a fault.
+    const bool platformLimit = message.startsWith(QLatin1String("This plugin does not support"));
+    if ((type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg) && !platformLimit)
         g_warnings.append(message);
     if (g_previousHandler)
         g_previousHandler(type, context, message);
