@@ -1,18 +1,28 @@
 #include "AppDelegate.h"
+#include "PanelInstance.h"
 #include "PanelPopup.h"
 #include "PanelWindow.h"
 #include "QmlSetup.h"
 #include "TimerSource.h"
 #include "TrayIcon.h"
+#include "support/AwaitTask.h"
+#include "support/MemorySecretStore.h"
 #include "support/TestEnvironment.h"
 
+#include "account/AuthConfig.h"
+#include "account/AuthManager.h"
+#include "common/Endpoints.h"
 #include "media/DeviceDetector.h"
+#include "panel/MenuBarViewModel.h"
 #include "platform/VolumeSource.h"
 #include "shell/LocalizationManager.h"
 #include "upload/UploadNotificationCenter.h"
 
 #include <QDir>
+#include <QFile>
 #include <QQmlEngine>
+#include <QQuickItem>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -107,6 +117,35 @@ private:
     QStringList m_mounted;
 };
 
+QObject* shownModel(QQuickView* view) {
+    return view && view->rootObject() ? view->rootObject()->property("panel").value<QObject*>() : nullptr;
+}
+
+// Signed in over an account whose token requests are refused at once: a sync starts, and the run is under
+// way until the event loop hears the refusal.
+void signInOverAClosedPort(const TestEnvironment& env) {
+    AuthConfig config;
+    config.clientId = QStringLiteral("123456789012-exampleclientid.apps.googleusercontent.com");
+    config.clientSecret = QStringLiteral("GOCSPX-example-placeholder-secret");
+    config.refreshToken = QStringLiteral("refresh-placeholder");
+    QDir().mkpath(env.applicationFolder());
+    QFile file(env.applicationFolder() + QStringLiteral("/auth.json"));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        const QStringList& secrets = AuthConfig::secretKeys();
+        file.write(config.toJson(QSet<QString>(secrets.begin(), secrets.end())));
+    }
+    file.close();
+    AuthManager::setSharedForTesting(std::make_unique<AuthManager>(std::make_shared<MemorySecretStore>()));
+    awaitTask(AuthManager::shared().ready());
+    Q_ASSERT(AuthManager::shared().isAuthenticated());
+    Endpoints::overrideBaseUrlForTesting(QUrl(QStringLiteral("http://127.0.0.1:1")));
+}
+
+void restoreAccount() {
+    Endpoints::overrideBaseUrlForTesting(QUrl());
+    AuthManager::setSharedForTesting(nullptr);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(IconState)
@@ -145,8 +184,12 @@ private Q_SLOTS:
         // Keep away from the desktop's session: notifications then have no service to reach.
         qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
         QVERIFY(m_volumes.isValid());
-        for (const QString& name : {QStringLiteral("A/DCIM"), QStringLiteral("B/DCIM"), QStringLiteral("plain")})
+        for (const QString& name :
+             {QStringLiteral("A/DCIM/100MEDIA"), QStringLiteral("B/DCIM"), QStringLiteral("plain")})
             QVERIFY(QDir(m_volumes.path()).mkpath(name));
+        QFile media(m_volumes.filePath(QStringLiteral("A/DCIM/100MEDIA/DJI_0001.MP4")));
+        QVERIFY(media.open(QIODevice::WriteOnly));
+        QVERIFY(media.resize(20 * 1024 * 1024)); // sparse
         QmlSetup::prepareEngine(m_engine);
     }
 
@@ -284,13 +327,70 @@ private Q_SLOTS:
         PanelWindow* first = f.delegate->mainWindow();
         f.delegate->applicationShouldHandleReopen();
         QCOMPARE(f.delegate->mainWindow(), first);
-        // The title keeps the language of the moment the window was made.
-        LocalizationManager::shared().setCurrentLanguageId(QStringLiteral("zh-Hans"));
+        // The title follows the interface language.
+        LocalizationManager::shared().setCurrentLanguageId(QStringLiteral("en"));
         QCOMPARE(first->title(), QStringLiteral("Tidemark Control Center"));
+        LocalizationManager::shared().setCurrentLanguageId(QStringLiteral("zh-Hans"));
+        QCOMPARE(first->title(), QStringLiteral("Tidemark 控制中心"));
         first->close();
         f.delegate->showMainWindow();
         QVERIFY(f.delegate->mainWindow()->isVisible());
         QCOMPARE(f.delegate->mainWindow()->title(), QStringLiteral("Tidemark 控制中心"));
+        LocalizationManager::shared().setCurrentLanguageId(QStringLiteral("en"));
+    }
+
+    // The popup and the window show one model; a window reopened, or the popup shown, during a run shows it.
+    void popupAndWindowShowOneModel() {
+        TestEnvironment env;
+        signInOverAClosedPort(env);
+        const auto restore = qScopeGuard([] { restoreAccount(); });
+        Fixture f = launch({QStringLiteral("A")}, true);
+        MenuBarViewModel& model = f.delegate->panel().model();
+        QCOMPARE(&model.detector(), &f.delegate->detector());
+        QCOMPARE(shownModel(f.delegate->popover()), &model);
+        f.delegate->showMainWindow();
+        PanelWindow* window = f.delegate->mainWindow();
+        QCOMPARE(shownModel(window), &model);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isScanning() && !model.allScannedItems().isEmpty(), 10000);
+
+        // A run under way; the window closes (the tray keeps the app), and the popup shows that run.
+        QSignalSpy finished(&model, &MenuBarViewModel::syncFinished);
+        model.startSyncSelectedItems();
+        QVERIFY(model.isSyncRunning());
+        window->close();
+        QVERIFY(!window->isVisible());
+        QVERIFY(!model.showQuitConfirm());
+        f.delegate->popover()->hide();
+        // The window took activation from the popup, which counts as a click outside for a moment.
+        QTRY_VERIFY(!f.delegate->popover()->justClosedByClickOutside());
+        QVERIFY(f.delegate->applicationShouldHandleReopen());
+        QVERIFY(f.delegate->popover()->isShown());
+        QCOMPARE(shownModel(f.delegate->popover()), &model);
+        f.delegate->showMainWindow();
+        QCOMPARE(shownModel(f.delegate->mainWindow()), &model);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+    }
+
+    // Without a tray, closing the window would quit: during a run the panel asks first and the window stays.
+    void closingTheOnlyWindowDuringARunAsks() {
+        TestEnvironment env;
+        signInOverAClosedPort(env);
+        const auto restore = qScopeGuard([] { restoreAccount(); });
+        Fixture f = launch({QStringLiteral("A")}, false);
+        MenuBarViewModel& model = f.delegate->panel().model();
+        PanelWindow* window = f.delegate->mainWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isScanning() && !model.allScannedItems().isEmpty(), 10000);
+
+        QSignalSpy finished(&model, &MenuBarViewModel::syncFinished);
+        model.startSyncSelectedItems();
+        window->close();
+        QVERIFY(window->isVisible());
+        QVERIFY(model.showQuitConfirm());
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+        model.setShowQuitConfirm(false);
+        // Nothing runs: the window closes as asked.
+        window->close();
+        QVERIFY(!window->isVisible());
     }
 
     void notificationsFallBackToTheTray() {

@@ -187,6 +187,10 @@ private Q_SLOTS:
         QTest::newRow("a name that extends another")
             << QStringList{"/media/u/DISK", "/media/u/DISK2"} << "/media/u/DISK2/DCIM/A.MP4"
             << ConnectedDevice::fromMountPath("/media/u/DISK2", DJIDeviceType::genericDJI).displayName();
+        QTest::newRow("two cards of one kind: the volume's name tells them apart")
+            << QStringList{"/media/u/SD_CARD", "/media/u/SD_CARD2"} << "/media/u/SD_CARD2/DCIM/A.MP4"
+            << ConnectedDevice::fromMountPath("/media/u/SD_CARD2", DJIDeviceType::genericDJI).displayName() +
+                   QStringLiteral(" · SD_CARD2");
         QTest::newRow("no matching card") << QStringList{"/media/u/DISK", "/media/u/DISK2"} << "/mnt/X/DCIM/A.MP4"
                                           << "";
     }

@@ -44,7 +44,7 @@ struct Rig {
         sessions = std::make_unique<ResumableSessionStore>(drive);
         TransferClock clock;
         clock.now = [this] { return now; };
-        clock.sleep = [this](double seconds) -> QCoro::Task<void> {
+        clock.sleep = [this](double seconds, WakeSignal*) -> QCoro::Task<void> {
             sleeps.append(seconds);
             now += seconds;
             co_return;
@@ -106,6 +106,8 @@ enum class Fault {
     busyTwice,
     fiveServerErrors,
     tooManyRequests,
+    hoursLater,
+    sessionGone,
     rateLimited,
     partialChunk,
     droppedMidChunk,
@@ -153,6 +155,29 @@ private slots:
         QCOMPARE(rig.sessionFile(), QByteArray("{}"));
     }
 
+    // The server's Retry-After is honoured up to a minute, as seconds or as an HTTP date; the backoff is the floor.
+    void retryAfter_data() {
+        QTest::addColumn<QByteArray>("header");
+        QTest::addColumn<double>("wait");
+        const QDateTime now(QDate(2026, 5, 1), QTime(12, 0), Qt::UTC);
+        const auto date = [&now](int seconds) { return now.addSecs(seconds).toString(Qt::RFC2822Date).toLatin1(); };
+        QTest::newRow("none") << QByteArray() << 2.0;
+        QTest::newRow("1 second: the backoff is longer") << QByteArray("1") << 2.0;
+        QTest::newRow("45 seconds") << QByteArray("45") << 45.0;
+        QTest::newRow("3 hours") << QByteArray("10800") << 60.0;
+        QTest::newRow("date 20 s ahead") << date(20) << 20.0;
+        QTest::newRow("date 3 hours ahead") << date(10800) << 60.0;
+        QTest::newRow("date in the past") << date(-50) << 2.0;
+        QTest::newRow("unreadable") << QByteArray("soon") << 2.0;
+    }
+    void retryAfter() {
+        QFETCH(QByteArray, header);
+        QFETCH(double, wait);
+        const RetryPolicy policy(RetryPolicy::Wait(),
+                                 [] { return QDateTime(QDate(2026, 5, 1), QTime(12, 0), Qt::UTC); });
+        QCOMPARE(policy.delayAfter(0, header), wait);
+    }
+
     void faults_data() {
         QTest::addColumn<Fault>("fault");
         QTest::addColumn<qint64>("size");
@@ -162,6 +187,10 @@ private slots:
         QTest::newRow("five 500s") << Fault::fiveServerErrors << qint64(5000) << QList<double>{2, 4, 8, 16} << 500;
         QTest::newRow("429 with a longer Retry-After")
             << Fault::tooManyRequests << qint64(5000) << QList<double>{30} << 0;
+        QTest::newRow("429 asking for 3 hours: capped at a minute")
+            << Fault::hoursLater << qint64(5000) << QList<double>{60} << 0;
+        QTest::newRow("404: the session is gone, no retry")
+            << Fault::sessionGone << qint64(5000) << QList<double>{} << 404;
         QTest::newRow("403 rateLimitExceeded") << Fault::rateLimited << qint64(5000) << QList<double>{2} << 0;
         QTest::newRow("server kept part of a chunk") << Fault::partialChunk << chunk + 5000 << QList<double>{} << 0;
         QTest::newRow("connection dropped mid-chunk")
@@ -197,6 +226,12 @@ private slots:
             break;
         case Fault::tooManyRequests:
             rig.emulator.failNext(1, "PUT", sessionPath, 429, "slow down", {{"Retry-After", "30"}});
+            break;
+        case Fault::hoursLater:
+            rig.emulator.failNext(1, "PUT", sessionPath, 429, "slow down", {{"Retry-After", "10800"}});
+            break;
+        case Fault::sessionGone:
+            rig.emulator.failNext(1, "PUT", sessionPath, 404, "oops");
             break;
         case Fault::rateLimited:
             rig.emulator.failNext(1, "PUT", sessionPath, 403,

@@ -2,6 +2,7 @@
 #include "common/Endpoints.h"
 #include "common/NetworkError.h"
 #include "drive/DriveFolderResolver.h"
+#include "drive/DriveRequestError.h"
 #include "drive/DriveUnauthorizedError.h"
 #include "support/AwaitTask.h"
 #include "support/EmulatedGoogle.h"
@@ -14,6 +15,13 @@
 #include <ctime>
 
 namespace {
+
+// Retries without the real waits between them.
+DriveFolderResolver quickResolver() {
+    DriveFolderResolver resolver;
+    resolver.setRetryPolicy(RetryPolicy([](double) -> QCoro::Task<void> { co_return; }));
+    return resolver;
+}
 
 QString idOfLength(int length) {
     return QString(length, QLatin1Char('a')).replace(0, 1, QStringLiteral("1"));
@@ -105,7 +113,7 @@ private Q_SLOTS:
         const QString existingId = exists ? m_emulator->createFolder(expectedName) : QString();
         m_emulator->clearRequests();
 
-        DriveFolderResolver resolver;
+        DriveFolderResolver resolver = quickResolver();
         const QString result = awaitTask(resolver.resolveTargetFolderId(setting, m_token));
 
         if (!expectedId.isEmpty()) {
@@ -127,7 +135,7 @@ private Q_SLOTS:
     }
 
     void cacheKeysByParentAndName() {
-        DriveFolderResolver resolver;
+        DriveFolderResolver resolver = quickResolver();
         const QString a = m_emulator->createFolder(QStringLiteral("A"));
         const QString b = m_emulator->createFolder(QStringLiteral("B"));
         const QString dateName = DriveFolderResolver::dateFolderName(QDateTime::currentDateTime());
@@ -150,47 +158,57 @@ private Q_SLOTS:
         QCOMPARE(resolver.folderIdCache().value(QStringLiteral("root/DJI_Media")), top);
     }
 
-    // Whatever Drive answers, the lookup yields an ID: a bad search leads to creation, a refused creation to "root".
+    // A transient failure is retried; any other failed answer reaches the caller, which never gets a folder it did
+    // not ask for (the root) nor a second folder made because a search failed.
     void folderAnswers_data() {
         QTest::addColumn<QString>("failMethod");
+        QTest::addColumn<int>("count");
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<bool>("fallsBackToRoot");
+        QTest::addColumn<bool>("fails");
 
         const QByteArray html = "<html><body>Service Unavailable</body></html>";
-        QTest::newRow("search 500") << "GET" << 500 << QByteArray() << false;
-        QTest::newRow("search 200 with HTML") << "GET" << 200 << html << false;
-        QTest::newRow("search id not a string") << "GET" << 200 << QByteArray(R"({"files":[{"id":42}]})") << false;
-        QTest::newRow("search files not an array") << "GET" << 200 << QByteArray(R"({"files":{}})") << false;
-        QTest::newRow("creation 403") << "POST" << 403
+        QTest::newRow("search 500 once") << "GET" << 1 << 500 << QByteArray() << false;
+        QTest::newRow("search 500 five times") << "GET" << 5 << 500 << QByteArray() << true;
+        QTest::newRow("search 200 with HTML") << "GET" << 1 << 200 << html << true;
+        QTest::newRow("search id not a string") << "GET" << 1 << 200 << QByteArray(R"({"files":[{"id":42}]})") << true;
+        QTest::newRow("search files not an array") << "GET" << 1 << 200 << QByteArray(R"({"files":{}})") << true;
+        QTest::newRow("creation 503 once") << "POST" << 1 << 503 << QByteArray() << false;
+        QTest::newRow("creation 403") << "POST" << 1 << 403
                                       << QByteArray(R"({"error":{"code":403,"message":"insufficientFilePermissions"}})")
                                       << true;
-        QTest::newRow("creation 200 with HTML") << "POST" << 200 << html << true;
-        QTest::newRow("creation 201 without id") << "POST" << 201 << QByteArray(R"({"name":"x"})") << true;
+        QTest::newRow("creation 200 with HTML") << "POST" << 1 << 200 << html << true;
+        QTest::newRow("creation 201 without id") << "POST" << 1 << 201 << QByteArray(R"({"name":"x"})") << true;
     }
     void folderAnswers() {
         QFETCH(QString, failMethod);
+        QFETCH(int, count);
         QFETCH(int, status);
         QFETCH(QByteArray, body);
-        QFETCH(bool, fallsBackToRoot);
+        QFETCH(bool, fails);
 
-        m_emulator->failNext(1, failMethod, QStringLiteral("/drive/v3/files"), status, body);
-        DriveFolderResolver resolver;
-        const QString id = awaitTask(resolver.getOrCreateFolder(QStringLiteral("Trip"), std::nullopt, m_token));
-        if (fallsBackToRoot) {
-            QCOMPARE(id, QStringLiteral("root"));
+        m_emulator->failNext(count, failMethod, QStringLiteral("/drive/v3/files"), status, body);
+        DriveFolderResolver resolver = quickResolver();
+        if (fails) {
+            try {
+                awaitTask(resolver.getOrCreateFolder(QStringLiteral("Trip"), std::nullopt, m_token));
+                QFAIL("no error");
+            } catch (const DriveRequestError& error) {
+                QCOMPARE(error.statusCode(), status);
+                QCOMPARE(error.kind(), failMethod == "GET" ? DriveRequestError::Kind::folderNotFound
+                                                           : DriveRequestError::Kind::folderNotCreated);
+            }
+            QVERIFY(foldersNamed(QStringLiteral("Trip")).isEmpty());
             QVERIFY(resolver.folderIdCache().isEmpty());
-            // Nothing cached, so the next call tries again and this time gets the folder.
-            const QString again = awaitTask(resolver.getOrCreateFolder(QStringLiteral("Trip"), std::nullopt, m_token));
-            QCOMPARE(again, foldersNamed(QStringLiteral("Trip")).first().id);
-        } else {
-            QCOMPARE(foldersNamed(QStringLiteral("Trip")).size(), 1);
-            QCOMPARE(id, foldersNamed(QStringLiteral("Trip")).first().id);
         }
+        // Nothing cached after a failure, so the next call tries again and gets the one folder.
+        const QString id = awaitTask(resolver.getOrCreateFolder(QStringLiteral("Trip"), std::nullopt, m_token));
+        QCOMPARE(foldersNamed(QStringLiteral("Trip")).size(), 1);
+        QCOMPARE(id, foldersNamed(QStringLiteral("Trip")).first().id);
     }
 
     void failuresThatReachTheCaller() {
-        DriveFolderResolver resolver;
+        DriveFolderResolver resolver = quickResolver();
         // A refused token is the caller's to refresh, never a silent fallback to the root folder.
         m_emulator->expireAllTokens();
         QVERIFY_THROWS_EXCEPTION(DriveUnauthorizedError,
@@ -216,7 +234,7 @@ private Q_SLOTS:
         m_emulator->addFile(QStringLiteral("elsewhere.MP4"), QStringLiteral("root"), 5);
         m_emulator->clearRequests();
 
-        DriveFolderResolver resolver;
+        DriveFolderResolver resolver = quickResolver();
         const auto files = awaitTask(resolver.fetchCloudExistingFiles(folder, m_token));
         QCOMPARE(files.size(), 1500);
         QCOMPARE(files.value(QStringLiteral("DJI_0000.MP4")), 1);
@@ -254,7 +272,7 @@ private Q_SLOTS:
         QFETCH(QStringList, expected);
 
         m_emulator->failNext(1, QStringLiteral("GET"), QStringLiteral("/drive/v3/files"), status, body);
-        DriveFolderResolver resolver;
+        DriveFolderResolver resolver = quickResolver();
         const auto files = awaitTask(resolver.fetchCloudExistingFiles(QStringLiteral("root"), m_token));
         QStringList actual;
         for (auto it = files.begin(); it != files.end(); ++it)

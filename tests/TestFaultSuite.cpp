@@ -182,7 +182,7 @@ struct Rig {
         AuthManager auth(secrets);
         Ledger ledger;
         TransferClock clock = TransferClock::system();
-        clock.sleep = [&outcome](double seconds) -> QCoro::Task<void> {
+        clock.sleep = [&outcome](double seconds, WakeSignal*) -> QCoro::Task<void> {
             outcome.waits.append(seconds);
             co_return;
         };

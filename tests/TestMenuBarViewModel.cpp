@@ -1,6 +1,7 @@
 #include "account/AuthError.h"
 #include "account/AuthManager.h"
 #include "common/Endpoints.h"
+#include "drive/ResumableSessionStore.h"
 #include "ledger/Ledger.h"
 #include "media/DeviceDetector.h"
 #include "panel/MenuBarViewModel.h"
@@ -270,8 +271,9 @@ private Q_SLOTS:
                                         // selected, 3 one item selected
         QTest::addColumn<QString>("title");
         QTest::addColumn<bool>("enabled");
-        QTest::newRow("signed out en") << false << true << 3 << "Please connect Google account to start sync" << false;
-        QTest::newRow("signed out zh") << false << false << 0 << "请先连接 Google 账号以开启同步" << false;
+        // Signed out, the button stays pressable: it leads to the preferences.
+        QTest::newRow("signed out en") << false << true << 3 << "Please connect Google account to start sync" << true;
+        QTest::newRow("signed out zh") << false << false << 0 << "请先连接 Google 账号以开启同步" << true;
         QTest::newRow("no device en") << true << true << 0 << "Please connect a DJI device" << false;
         QTest::newRow("no device zh") << true << false << 0 << "请插入 DJI 设备" << false;
         QTest::newRow("no media en") << true << true << 1 << "No pending media files found" << false;
@@ -302,7 +304,7 @@ private Q_SLOTS:
         // starts a run.
         QSignalSpy preferences(f.panel.get(), &MenuBarViewModel::preferencesRequested);
         QSignalSpy uploading(&f.panel->uploadEngine(), &UploadEngine::isUploadingChanged);
-        if (!enabled) {
+        if (!enabled || !signedIn) {
             f.panel->startSyncSelectedItems();
             QCOMPARE(preferences.size(), signedIn ? 0 : 1);
             QCOMPARE(uploading.size(), 0);
@@ -394,6 +396,89 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(f.mediaPath(card, "DJI_0002.LRF")));
         QVERIFY(f.panel->allScannedItems().isEmpty());
         QCOMPARE(f.panel->uploadSuccessMessage(), f.loc->freedSpaceToast(AppFormatters::formattedBytes(MiB + 1000)));
+    }
+
+    // A second run over the emulator, slowed down: from its first moment the dashboard shows its own first file;
+    // the files of the run stay on the card whatever path asks to delete them; quitting asks, then stops the run
+    // at its chunk boundary with its session kept.
+    void runningUploadKeepsItsFilesAndQuitsAtAChunk() {
+        DriveEmulator emulator;
+        QVERIFY(emulator.start());
+        Endpoints::overrideBaseUrlForTesting(emulator.baseUrl());
+        const auto restoreEndpoints = qScopeGuard([] { Endpoints::overrideBaseUrlForTesting(QUrl()); });
+        const DriveEmulator::Tokens tokens = emulator.mintTokens();
+        const auto token = [tokens]() -> QCoro::Task<QString> { co_return tokens.accessToken; };
+        PanelFixture f(true, true, {},
+                       UploadAccount{token, token, [] { return QStringLiteral("DJI_Media"); }, [] { return false; }});
+        const QString card = f.addCard(QStringLiteral("SD_CARD"));
+        makeFile(f.mediaPath(card, "DJI_0001.MP4"), 11 * MiB, 'a');
+        f.mount(card);
+        QVERIFY(f.scan());
+        QSignalSpy finished(f.panel.get(), &MenuBarViewModel::syncFinished);
+        f.panel->startSyncSelectedItems();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
+        QCOMPARE(f.panel->uploadEngine().currentProgress()->currentFileProgress, 1.0);
+
+        const QString big = f.mediaPath(card, "DJI_0002.MP4");
+        const QString junk = f.mediaPath(card, "DJI_0003.MP4");
+        const QString synced = f.mediaPath(card, "DJI_0001.MP4");
+        makeFile(big, 40 * MiB, 'b');
+        makeFile(junk, 1 * MiB, 'j');
+        QVERIFY(f.scan());
+        f.panel->setItemSelected(junk, true); // ticked junk goes with the run
+        emulator.setBandwidthMbps(40);
+        f.panel->startSyncSelectedItems();
+        const std::optional<UploadProgressState> first = f.panel->uploadEngine().currentProgress();
+        QVERIFY(first);
+        QCOMPARE(first->currentFilename, QStringLiteral("DJI_0002.MP4"));
+        QCOMPARE(first->currentFileIndex, 1);
+        QCOMPARE(first->totalFiles, 2);
+        QCOMPARE(first->currentFileProgress, 0.0);
+        QCOMPARE(first->speedBytesPerSec, 0.0);
+        QTRY_COMPARE_WITH_TIMEOUT(f.panel->uploadEngine().currentUploadingItemId(), std::optional<QString>(big), 20000);
+        QVERIFY(f.badgeOf("DJI_0002.MP4").startsWith(QStringLiteral("🚀 Uploading")));
+        QVERIFY(!f.badgeOf("DJI_0002.MP4").endsWith(QStringLiteral("100%")));
+        QCOMPARE(f.badgeOf("DJI_0003.MP4"), f.loc->badgeQueued(1));
+
+        // Not offered, and not deleted by a request made before the run took the items.
+        QVERIFY(f.panel->isInUploadRun(junk));
+        QVERIFY(f.panel->selectedDeletableItems().isEmpty());
+        f.panel->requestCleanSelected();
+        QVERIFY(!f.panel->deletionHelper().showBatchDeleteConfirm());
+        f.panel->deletionHelper().requestDelete(*f.find("DJI_0003.MP4"));
+        f.panel->confirmSingleDelete();
+        QCOMPARE(f.panel->deleteErrorNotice(), f.loc->deleteSkippedInUploadQueue(1));
+        f.panel->deletionHelper().requestBatchDelete(
+            {*f.find("DJI_0003.MP4"), *f.find("DJI_0002.MP4"), *f.find("DJI_0001.MP4")});
+        QSignalSpy scans(f.panel.get(), &MenuBarViewModel::scanFinished);
+        f.panel->confirmBatchDelete();
+        QCOMPARE(f.panel->deleteErrorNotice(), f.loc->deleteSkippedInUploadQueue(2));
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(synced), 10000);
+        QVERIFY(QFile::exists(big) && QFile::exists(junk));
+
+        // Quitting asks first; confirmed, the run ends at its chunk boundary, keeps its session, then quits.
+        QSignalSpy quit(f.panel.get(), &MenuBarViewModel::quitRequested);
+        f.panel->requestQuit();
+        QVERIFY(f.panel->showQuitConfirm());
+        QCOMPARE(quit.size(), 0);
+        f.panel->confirmQuit();
+        QVERIFY(!f.panel->showQuitConfirm());
+        QVERIFY(f.panel->isSyncRunning());
+        QTRY_COMPARE_WITH_TIMEOUT(quit.size(), 1, 60000);
+        QVERIFY(!f.panel->isSyncRunning());
+        emulator.setBandwidthMbps(0);
+        QVERIFY(f.notifier.posted.size() == 1); // the first run's notice only
+        const auto sessions = QCoro::waitFor(ResumableSessionStore().loadResumableSessions());
+        QVERIFY(sessions.contains(big));
+        QVERIFY(QFile::exists(big) && QFile::exists(junk));
+    }
+
+    void quitWithoutAnUploadIsImmediate() {
+        PanelFixture f(true, true);
+        QSignalSpy quit(f.panel.get(), &MenuBarViewModel::quitRequested);
+        f.panel->requestQuit();
+        QCOMPARE(quit.size(), 1);
+        QVERIFY(!f.panel->showQuitConfirm());
     }
 
     void endToEndWithACardAndTheEmulator() {

@@ -9,6 +9,7 @@
 #include "panel/ChecklistRules.h"
 #include "panel/MediaChecklistModel.h"
 #include "panel/MenuBarViewModel.h"
+#include "platform/Autostart.h"
 #include "shell/AppFormatters.h"
 #include "shell/LocalizationManager.h"
 #include "shell/MediaDeletionHelper.h"
@@ -609,6 +610,41 @@ private Q_SLOTS:
         screenshot(*window, QStringLiteral("preferences-signed-out"));
         window->resize(480, 760);
         screenshot(*window, QStringLiteral("preferences-signed-out-full"));
+    }
+
+    void preferencesStartAtLogin_data() {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << QStringLiteral("en");
+        QTest::newRow("zh") << QStringLiteral("zh-Hans");
+    }
+    // The start-at-login switch writes and removes the autostart entry; the line under it says where the secrets live.
+    void preferencesStartAtLogin() {
+        QFETCH(QString, language);
+        freshEngine(language);
+        QVERIFY(Autostart::setEnabled(false));
+        QQmlComponent component(m_engine.get(), QmlSetup::preferencesWindowSource());
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        auto* window = qobject_cast<QQuickWindow*>(object.get());
+        QVERIFY(window);
+        window->show();
+        QQuickItem* content = window->contentItem();
+
+        QQuickItem* toggle = findVisibleText(content, loc().startAtLogin());
+        QVERIFY(toggle);
+        QVERIFY(!toggle->property("checked").toBool());
+        QVERIFY(findVisibleText(content, loc().secretsInKeyring()));
+        QVERIFY(QMetaObject::invokeMethod(toggle, "toggle"));
+        QVERIFY(QMetaObject::invokeMethod(toggle, "toggled"));
+        QTRY_VERIFY(Autostart::isEnabled());
+        QVERIFY(toggle->property("checked").toBool());
+        QTest::qWait(400); // the switch's handle slides over
+        screenshot(*window, QStringLiteral("preferences-start-at-login"));
+
+        QVERIFY(QMetaObject::invokeMethod(toggle, "toggle"));
+        QVERIFY(QMetaObject::invokeMethod(toggle, "toggled"));
+        QTRY_VERIFY(!Autostart::isEnabled());
+        QVERIFY(!toggle->property("checked").toBool());
     }
 };
 

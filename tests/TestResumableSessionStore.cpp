@@ -1,13 +1,13 @@
 #include "DriveEmulator.h"
 #include "common/Endpoints.h"
 #include "common/ReferenceDate.h"
+#include "drive/DriveRequestError.h"
 #include "drive/DriveService.h"
 #include "drive/DriveUnauthorizedError.h"
 #include "drive/ResumableSessionStore.h"
 #include "support/AwaitTask.h"
 #include "support/EmulatedGoogle.h"
 #include "support/TestEnvironment.h"
-#include "upload/UploadError.h"
 
 #include <QCoro/QCoroTask>
 #include <QCryptographicHash>
@@ -52,6 +52,7 @@ class TestResumableSessionStore : public QObject {
     std::unique_ptr<ResumableSessionStore> makeStore() {
         auto store = std::make_unique<ResumableSessionStore>();
         store->setClock([this] { return m_now; });
+        store->setRetryPolicy(RetryPolicy([](double) -> QCoro::Task<void> { co_return; }));
         return store;
     }
     SessionAndOffset obtain(ResumableSessionStore& store, qint64 size = fileSize, QString folder = {},
@@ -209,7 +210,7 @@ private Q_SLOTS:
     // What Drive says about a remembered session decides between resuming it, finishing at once and starting over.
     void statusQuery_data() {
         QTest::addColumn<QString>("situation");
-        QTest::addColumn<QString>("expected"); // "resume", "finished" or "new"
+        QTest::addColumn<QString>("expected"); // "resume", "finished", "new" or "kept" (fails, record kept)
         QTest::addColumn<qint64>("offset");
         QTest::newRow("308 with Range") << "held"
                                         << "resume" << heldBytes;
@@ -227,8 +228,12 @@ private Q_SLOTS:
                                              << "new" << qint64(0);
         QTest::newRow("410 session gone") << "410"
                                           << "new" << qint64(0);
+        QTest::newRow("503 once") << "503 once"
+                                  << "resume" << qint64(0);
+        QTest::newRow("500 five times") << "500 five times"
+                                        << "kept" << qint64(0);
         QTest::newRow("transport error") << "unreachable"
-                                         << "new" << qint64(0);
+                                         << "kept" << qint64(0);
     }
     void statusQuery() {
         QFETCH(QString, situation);
@@ -256,8 +261,22 @@ private Q_SLOTS:
             m_emulator->failNext(1, put, uploads, 410, R"({"error":{"code":410}})");
         else if (situation == "unreachable")
             editRecord([](QJsonObject& record) { record.insert("sessionURIString", deadSessionUrl().toString()); });
+        else if (situation == "503 once")
+            m_emulator->failNext(1, put, uploads, 503);
+        else if (situation == "500 five times")
+            m_emulator->failNext(5, put, uploads, 500);
         const int filesBefore = m_emulator->files().size();
         m_emulator->clearRequests();
+
+        if (expected == "kept") {
+            // The query failed after its retries: the saved session is still there for the next attempt.
+            const auto before = awaitTask(store->loadResumableSessions());
+            QVERIFY_THROWS_EXCEPTION(TidemarkError, obtain(*store));
+            QCOMPARE(awaitTask(store->loadResumableSessions()).value(filePath).sessionURIString,
+                     before.value(filePath).sessionURIString);
+            QCOMPARE(sessionsCreated(), 0);
+            return;
+        }
 
         const SessionAndOffset second = obtain(*store);
         QCOMPARE(second.startOffset, offset);
@@ -301,9 +320,14 @@ private Q_SLOTS:
         QTest::newRow("201") << 201 << QByteArray("created?") << QByteArray("http://127.0.0.1/x") << "created?";
         QTest::newRow("200 without Location") << 200 << QByteArray("{}") << QByteArray() << "{}";
         QTest::newRow("Location not a URL") << 200 << QByteArray("ok") << QByteArray("not a url") << "ok";
-        QTest::newRow("403 rate limit") << 403 << QByteArray(R"({"error":{"errors":[{"reason":"rateLimitExceeded"}]}})")
-                                        << QByteArray() << R"({"error":{"errors":[{"reason":"rateLimitExceeded"}]}})";
-        QTest::newRow("500, body not UTF-8") << 500 << QByteArray("\xff\xfe\xfd") << QByteArray() << "未知响应";
+        QTest::newRow("403 forbidden") << 403 << QByteArray(R"({"error":{"errors":[{"reason":"forbidden"}]}})")
+                                       << QByteArray() << R"({"error":{"errors":[{"reason":"forbidden"}]}})";
+        // Transient refusals are retried first; what still fails after the last try ends the same way.
+        QTest::newRow("403 rate limit, five times")
+            << 403 << QByteArray(R"({"error":{"errors":[{"reason":"rateLimitExceeded"}]}})") << QByteArray()
+            << R"({"error":{"errors":[{"reason":"rateLimitExceeded"}]}})";
+        QTest::newRow("500 five times, body not UTF-8")
+            << 500 << QByteArray("\xff\xfe\xfd") << QByteArray() << "未知响应";
     }
     void sessionCreationRefused() {
         QFETCH(int, status);
@@ -314,16 +338,17 @@ private Q_SLOTS:
         DriveEmulator::Headers headers;
         if (!location.isEmpty())
             headers.append({"Location", location});
-        m_emulator->failNext(1, QStringLiteral("POST"), QStringLiteral("/upload/drive/v3/files"), status, body,
-                             headers);
+        const bool transient = status >= 500 || body.contains("rateLimitExceeded");
+        m_emulator->failNext(transient ? 5 : 1, QStringLiteral("POST"), QStringLiteral("/upload/drive/v3/files"),
+                             status, body, headers);
         auto store = makeStore();
         try {
             obtain(*store);
             QFAIL("no error");
-        } catch (const UploadError& error) {
-            QCOMPARE(error.kind(), UploadError::Kind::failedToCreateSession);
+        } catch (const DriveRequestError& error) {
+            QCOMPARE(error.kind(), DriveRequestError::Kind::sessionNotCreated);
+            QCOMPARE(error.statusCode(), status);
             QCOMPARE(error.message(), message);
-            QCOMPARE(error.localizedDescription(), "初始化 Google Drive 上传会话失败: " + message);
         }
         QVERIFY(awaitTask(store->loadResumableSessions()).isEmpty());
     }

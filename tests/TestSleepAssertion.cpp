@@ -228,7 +228,7 @@ private Q_SLOTS:
         QTRY_COMPARE(desktop.calls.inhibited.size(), 1);
         QCOMPARE(desktop.calls.reasons, QStringList{reasonText});
         if (logind && portal != Portal::answers && !gnome)
-            QCOMPARE(desktop.calls.logindArgs, (QStringList{QStringLiteral("sleep"), QStringLiteral("block")}));
+            QCOMPARE(desktop.calls.logindArgs, (QStringList{QStringLiteral("idle"), QStringLiteral("block")}));
         else
             QCOMPARE(desktop.calls.flags, QList<uint>{4u}); // suspend only: the display may sleep
         QCOMPARE(desktop.calls.refused, portal == Portal::refuses ? 1 : 0);

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+
 // The reader hands out chunk buffers it uses again later; a chunk still held (being sent) must never be overwritten
 // by a later read, and the digest must cover the file once, in order, whatever the pattern of reads.
 class TestSourceFileReader : public QObject {
@@ -68,6 +70,54 @@ private slots:
         awaitTask(reader.hashUpTo(m_content.size()));
         QCOMPARE(reader.md5Hex(),
                  QString::fromLatin1(QCryptographicHash::hash(m_content, QCryptographicHash::Md5).toHex()));
+    }
+
+    // A resumed upload hashes what Drive already holds on the side: the first chunk is read without waiting for
+    // it, and the digest still covers the whole file, in order, whether the side job is overtaken or catches up.
+    void prefixHashedAlongside_data() {
+        QTest::addColumn<qint64>("prefix");
+        QTest::addColumn<bool>("catchUpFirst");
+        QTest::newRow("reads overtake the hash") << qint64(256) * chunk << false;
+        QTest::newRow("hash done before the reads") << 2 * chunk << true;
+        QTest::newRow("reader gone mid-hash") << qint64(256) * chunk << false;
+    }
+    void prefixHashedAlongside() {
+        QFETCH(qint64, prefix);
+        QFETCH(bool, catchUpFirst);
+        // Zeros (sparse) up to the prefix, then real bytes.
+        const QString path = m_dir.filePath(QStringLiteral("resumed.MP4"));
+        const qint64 size = prefix + 3 * chunk + 77;
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QVERIFY(file.resize(prefix));
+            QVERIFY(file.seek(prefix));
+            QCOMPARE(file.write(m_content.left(size - prefix)), size - prefix);
+        }
+        auto reader = std::make_unique<SourceFileReader>(path, size);
+        QVERIFY(awaitTask(reader->open()));
+        reader->hashInBackgroundUpTo(prefix);
+        if (catchUpFirst)
+            QTRY_COMPARE_WITH_TIMEOUT(reader->hashedUpTo(), prefix, 10000);
+        const QByteArray first = awaitTask(reader->read(prefix, chunk));
+        QVERIFY(first == m_content.left(chunk));
+        if (!catchUpFirst)
+            QVERIFY2(reader->hashedUpTo() < prefix, "the first chunk waited for the prefix hash");
+        if (QByteArray(QTest::currentDataTag()) == "reader gone mid-hash") {
+            reader.reset(); // the side job stops on its own, touching nothing freed
+            QTest::qWait(100);
+            return;
+        }
+        reader->prefetch(prefix + chunk, chunk);
+        QVERIFY(awaitTask(reader->read(prefix + chunk, chunk)) == m_content.mid(chunk, chunk));
+        QVERIFY(awaitTask(reader->read(prefix + 2 * chunk, chunk + 77)) == m_content.mid(2 * chunk, chunk + 77));
+        awaitTask(reader->hashUpTo(size));
+        QCOMPARE(reader->hashedUpTo(), size);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCryptographicHash whole(QCryptographicHash::Md5);
+        QVERIFY(whole.addData(&file));
+        QCOMPARE(reader->md5Hex(), QString::fromLatin1(whole.result().toHex()));
     }
 };
 

@@ -38,6 +38,7 @@ struct Rig {
     int tokenRequests = 0;
     int refreshes = 0;
     bool tokenFails = false;
+    std::function<void()> onTokenRequest;
     QString targetFolder = QStringLiteral("Trips");
     bool dateFolders = false;
     QSignalSpy lifecycle{UploadNotificationCenter::shared(), &UploadNotificationCenter::uploadLifecycleStateChanged};
@@ -45,6 +46,9 @@ struct Rig {
     QList<UploadProgressState> snapshots;
     // Runs inside the progress callback: queue control "while a chunk is in flight".
     std::function<void(const UploadProgressState&)> onSnapshot;
+    // Runs at the start of every wait between retries (which take no time here), and the waits asked for.
+    std::function<void()> onWait;
+    QList<double> waits;
 
     bool start() {
         if (!google.start())
@@ -54,6 +58,8 @@ struct Rig {
         UploadAccount account;
         account.getValidAccessToken = [this]() -> QCoro::Task<QString> {
             ++tokenRequests;
+            if (onTokenRequest)
+                onTokenRequest();
             if (tokenFails)
                 throw NetworkError(QNetworkReply::HostNotFoundError, QStringLiteral("Host not found"));
             co_return QString(token); // a copy: g++ 12 moves from any name in co_return
@@ -66,7 +72,12 @@ struct Rig {
         account.getTargetFolder = [this] { return targetFolder; };
         account.getCreateDateSubfolder = [this] { return dateFolders; };
         TransferClock clock = TransferClock::system();
-        clock.sleep = [](double) -> QCoro::Task<void> { co_return; };
+        clock.sleep = [this](double seconds, WakeSignal*) -> QCoro::Task<void> {
+            waits.append(seconds);
+            if (onWait)
+                onWait();
+            co_return;
+        };
         engine = std::make_unique<UploadEngine>(ledger.get(), account, clock);
         return true;
     }
@@ -115,6 +126,23 @@ struct Rig {
             if (file.name == name && !file.isFolder())
                 return file;
         return std::nullopt;
+    }
+
+    // Bytes of chunks the emulator took in.
+    qint64 chunkBytesReceived() const {
+        qint64 bytes = 0;
+        for (const auto& request : emulator.requests())
+            if (request.method == "PUT")
+                bytes += request.bodySize;
+        return bytes;
+    }
+
+    QList<DriveEmulator::File> foldersNamed(const QString& name) const {
+        QList<DriveEmulator::File> found;
+        for (const DriveEmulator::File& folder : emulator.folders())
+            if (folder.name == name)
+                found.append(folder);
+        return found;
     }
 
     QJsonObject ledgerFile() const {
@@ -288,17 +316,211 @@ private slots:
         QCOMPARE(rig.engine->currentProgress()->totalUploadedBytes, chunk);
     }
 
+    // The file whose last chunk was in flight is kept and recorded, but the run ends cancelled, not with a result.
     void cancelDuringLastChunk() {
         Rig rig;
         QVERIFY(rig.start());
         const ScannedMediaItem only = rig.file("only.mp4", 3000);
         rig.onSnapshot = [&rig](const UploadProgressState&) { rig.engine->cancel(); };
-        const UploadResult result = awaitTask(rig.run({only}));
-        QCOMPARE(result, (UploadResult{1, 0, 3000}));
-        QCOMPARE(rig.states(), (QStringList{"uploading", "idle", "completed", "idle"}));
+        try {
+            awaitTask(rig.run({only}));
+            QFAIL("the run was not cancelled");
+        } catch (const UploadError& error) {
+            QCOMPARE(error.kind(), UploadError::Kind::cancelled);
+        }
+        QCOMPARE(rig.states(), (QStringList{"uploading", "idle", "idle"}));
         QCOMPARE(rig.completedNames(), QStringList{"only.mp4"});
         QVERIFY(rig.ledger->isUploaded(Rig::fingerprint(only)));
         verifyUploaded(rig, only);
+    }
+
+    // Every kind of Drive request meets each fault: a transient one is retried and the run puts each file once
+    // into its folder without a second folder; one that lasts fails the run with the error, and a rerun finishes.
+    void requestFaults_data() {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("fault");   // "503 once", "429 Retry-After", "dropped", "500 five times"
+        QTest::addColumn<bool>("byFolderId"); // the target given by ID: the first GET is the listing
+        const QList<std::tuple<const char*, const char*, const char*, bool>> requests{
+            {"folder search", "GET", "/drive/v3/files", false},
+            {"folder creation", "POST", "/drive/v3/files", false},
+            {"listing", "GET", "/drive/v3/files", true},
+            {"session start", "POST", "/upload/drive/v3/files", false},
+            {"chunk", "PUT", "/upload/drive/v3/files", false},
+        };
+        for (const auto& [name, method, path, byId] : requests) {
+            for (const char* fault : {"503 once", "429 Retry-After", "dropped", "500 five times"})
+                QTest::addRow("%s, %s", name, fault) << method << path << fault << byId;
+        }
+    }
+    void requestFaults() {
+        QFETCH(QString, method);
+        QFETCH(QString, path);
+        QFETCH(QString, fault);
+        QFETCH(bool, byFolderId);
+        Rig rig;
+        rig.dateFolders = !byFolderId;
+        QVERIFY(rig.start());
+        if (byFolderId)
+            rig.targetFolder = rig.emulator.createFolder("Trips");
+        const ScannedMediaItem item = rig.file("clip.mp4", 300000);
+        if (fault == "503 once")
+            rig.emulator.failNext(1, method, path, 503);
+        else if (fault == "429 Retry-After")
+            rig.emulator.failNext(1, method, path, 429, {}, {{"Retry-After", "7"}});
+        else if (fault == "dropped")
+            rig.emulator.dropConnectionDuringNextBody(method, path, 0);
+        else
+            rig.emulator.failNext(5, method, path, 500);
+
+        // A listing only saves work: after its retries the run goes on without it.
+        const bool lasting = fault == "500 five times" && !byFolderId;
+        try {
+            const UploadResult result = awaitTask(rig.run({item}));
+            QVERIFY2(!lasting, "a lasting failure was reported as success");
+            QCOMPARE(result.uploadedCount, 1);
+        } catch (const TidemarkError& error) {
+            QVERIFY2(lasting, qPrintable(error.localizedDescription()));
+            QVERIFY(!rig.cloudFile("clip.mp4"));
+            QCOMPARE(awaitTask(rig.run({item})).uploadedCount, 1);
+        }
+        if (fault == "429 Retry-After")
+            QCOMPARE(rig.waits.first(), 7.0);
+        verifyUploaded(rig, item);
+        int copies = 0;
+        for (const DriveEmulator::File& file : rig.emulator.files())
+            copies += file.name == "clip.mp4" ? 1 : 0;
+        QCOMPARE(copies, 1);
+        QString expectedPath = QStringLiteral("Trips/clip.mp4");
+        if (byFolderId) {
+            QCOMPARE(rig.cloudFile("clip.mp4")->parents, QStringList{rig.targetFolder});
+            expectedPath = rig.targetFolder + "/clip.mp4";
+        } else {
+            QCOMPARE(rig.foldersNamed("Trips").size(), 1);
+            QCOMPARE(rig.foldersNamed("2026-03-14").size(), 1);
+            QCOMPARE(rig.cloudFile("clip.mp4")->parents, QStringList{rig.foldersNamed("2026-03-14").first().id});
+            QCOMPARE(rig.foldersNamed("2026-03-14").first().parents, QStringList{rig.foldersNamed("Trips").first().id});
+            expectedPath = QStringLiteral("Trips/2026-03-14/clip.mp4");
+        }
+        QCOMPARE(rig.ledgerFile().value(Rig::fingerprint(item)).toObject().value("cloudPath").toString(), expectedPath);
+    }
+
+    // A cancel at any stage of a run ends it cancelled; no session is opened once it was asked for.
+    void cancelAtEachStage_data() {
+        QTest::addColumn<QString>("stage");
+        QTest::addColumn<bool>("sessionOpened"); // before the cancel
+        QTest::newRow("run's token") << "run token" << false;
+        QTest::newRow("folder search retry") << "search wait" << false;
+        QTest::newRow("folder creation retry") << "creation wait" << false;
+        QTest::newRow("item's token") << "item token" << false;
+        QTest::newRow("listing retry") << "listing wait" << false;
+        QTest::newRow("session start retry") << "session wait" << false;
+        QTest::newRow("chunk retry") << "chunk wait" << true;
+        QTest::newRow("last chunk in flight") << "last chunk" << true;
+    }
+    void cancelAtEachStage() {
+        QFETCH(QString, stage);
+        QFETCH(bool, sessionOpened);
+        Rig rig;
+        QVERIFY(rig.start());
+        const ScannedMediaItem a = rig.file("a.mp4", 3000);
+        const ScannedMediaItem b = rig.file("b.mp4", 4000);
+        if (stage == "listing wait")
+            rig.targetFolder = rig.emulator.createFolder("Trips");
+        const auto cancel = [&rig] { rig.engine->cancel(); };
+        if (stage.endsWith("wait")) {
+            rig.onWait = cancel;
+            const QString method = stage == "search wait" || stage == "listing wait" ? "GET"
+                                   : stage == "chunk wait"                           ? "PUT"
+                                                                                     : "POST";
+            const QString path = stage == "session wait" || stage == "chunk wait" ? sessionPath : "/drive/v3/files";
+            rig.emulator.failNext(1, method, path, 503);
+        }
+        if (stage == "last chunk")
+            rig.onSnapshot = [&](const UploadProgressState& state) {
+                if (state.currentFilename == "b.mp4")
+                    cancel();
+            };
+        int tokens = 0;
+        if (stage.endsWith("token")) {
+            // The run's token is the first asked for, the first item's the second.
+            const int at = stage == "run token" ? 1 : 2;
+            rig.onTokenRequest = [&tokens, at, cancel] {
+                if (++tokens == at)
+                    cancel();
+            };
+        }
+        try {
+            awaitTask(rig.run({a, b}));
+            QFAIL("the run ended with a result");
+        } catch (const UploadError& error) {
+            QCOMPARE(error.kind(), UploadError::Kind::cancelled);
+        }
+        QCOMPARE(!rig.emulator.sessions().isEmpty(), sessionOpened);
+        QVERIFY(!rig.engine->isUploading());
+    }
+
+    // A saved session whose status query keeps failing stays saved: the item fails, and the next run resumes it.
+    void failedStatusQueryKeepsSession() {
+        Rig rig;
+        QVERIFY(rig.start());
+        const qint64 size = 2 * chunk + 1000;
+        const ScannedMediaItem item = rig.file("long.mp4", size);
+        rig.onSnapshot = [&rig](const UploadProgressState&) { rig.engine->cancel(); };
+        QVERIFY_THROWS_EXCEPTION(UploadError, awaitTask(rig.run({item})));
+        rig.onSnapshot = {};
+        const QString sessionFile = rig.environment.applicationFolder() + "/resumable_sessions.json";
+        const auto savedSession = [&sessionFile] {
+            QFile file(sessionFile);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        const QByteArray saved = savedSession();
+        QVERIFY(saved.contains("long.mp4"));
+
+        rig.emulator.failNext(5, "PUT", sessionPath, 500);
+        QVERIFY_THROWS_EXCEPTION(TidemarkError, awaitTask(rig.run({item})));
+        QCOMPARE(savedSession(), saved);
+        QVERIFY(rig.sessionCreations().size() == 1); // only the first run's
+
+        rig.emulator.clearRequests();
+        QCOMPARE(awaitTask(rig.run({item})).uploadedCount, 1);
+        verifyUploaded(rig, item);
+        QVERIFY(rig.sessionCreations().isEmpty());
+        QVERIFY2(rig.chunkBytesReceived() < size, qPrintable(QString::number(rig.chunkBytesReceived())));
+    }
+
+    // Only bytes sent in this run count, and the sample starts again at each file and after a pause: the speed
+    // matches the link's.
+    void speedFollowsTheLink() {
+        Rig rig;
+        QVERIFY(rig.start());
+        constexpr double linkBytesPerSecond = 10e6;
+        rig.emulator.setBandwidthMbps(linkBytesPerSecond * 8 / 1e6);
+        // A large file already in the ledger (sparse: only its size matters).
+        const QString skippedPath = rig.media.filePath("skipped.mp4");
+        {
+            QFile skipped(skippedPath);
+            QVERIFY(skipped.open(QIODevice::WriteOnly) && skipped.resize(qint64(300) * 1000 * 1000));
+        }
+        const ScannedMediaItem skipped = SampleFiles::item(skippedPath, QDateTime(QDate(2026, 3, 14), QTime(12, 0)));
+        rig.ledger->recordUpload(Rig::fingerprint(skipped), skipped.filename, skipped.sizeBytes, "earlier",
+                                 "Trips/skipped.mp4");
+        const ScannedMediaItem sent = rig.file("sent.mp4", 2 * chunk + 1000);
+        QList<double> speeds;
+        rig.onSnapshot = [&](const UploadProgressState& state) {
+            if (state.currentFilename != "sent.mp4")
+                return;
+            speeds.append(state.speedBytesPerSec);
+            if (speeds.size() == 1) {
+                rig.engine->pause();
+                QTimer::singleShot(1500, rig.engine.get(), [&rig] { rig.engine->resume(); });
+            }
+        };
+        QCOMPARE(awaitTask(rig.run({skipped, sent})).uploadedCount, 1);
+        QVERIFY(speeds.size() >= 2);
+        // After the skipped file, and after the pause.
+        for (const double speed : speeds.mid(0, 2))
+            QVERIFY2(qAbs(speed - linkBytesPerSecond) <= 0.2 * linkBytesPerSecond, qPrintable(QString::number(speed)));
     }
 
     void newRunWaitsForCancelledRun() {

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # tidemark-cli sync and clean on a real tmpfs card against the standalone emulator, signed in through the private
 # keyring (login's redirect goes to 127.0.0.1:8085: this test holds that port's lock): exit codes, a mixed card, a
-# second sync, an interrupted multi-chunk file resumed, a failure, the bar on a terminal, clean of the synced media
-# and their companions.
+# second sync, an interrupted multi-chunk file resumed, a failure, an interrupt during a retry wait, the bar on a
+# terminal, clean of the synced media and their companions.
 set -euo pipefail
 source "${TIDEMARK_SOURCE_DIR:?}/tests/support/cli-session.sh" "$@"
 sync_pid=""
@@ -70,6 +70,25 @@ admin bandwidth '{"mbps": 0}'
 admin fail '{"count": 1, "method": "POST", "path": "/upload/drive/v3/files", "status": 403, "body": "quota gone"}'
 run 1 sync "$media/DJI_20240118080000_0004.JPG"
 [ "$(tail -n 1 "$work/err")" = "初始化 Google Drive 上传会话失败: quota gone" ] || fail "failure text: $(cat "$work/err")"
+admin clear-requests
+
+# Drive asks for two minutes (429, Retry-After: 120): SIGINT during that wait ends the sync at once with 130.
+admin fail '{"count": 1, "method": "POST", "path": "/upload/drive/v3/files", "status": 429, "headers": {"Retry-After": "120"}}'
+"$cli" sync "$media/DJI_20240118080000_0004.JPG" >"$work/out" 2>"$work/err" </dev/null &
+sync_pid=$!
+answered_429() {
+    state | python3 -c 'import json,sys; sys.exit(not any(r["status"] == 429 for r in json.load(sys.stdin)["requests"]))'
+}
+wait_until 30 answered_429 || fail "the 429 was never answered: $(cat "$work/err")"
+sleep 0.5 # well into the wait
+interrupted_at=$(date +%s%N)
+kill -INT "$sync_pid"
+status=0
+wait "$sync_pid" || status=$?
+sync_pid=""
+waited_ms=$((($(date +%s%N) - interrupted_at) / 1000000))
+[ "$status" -eq 130 ] || fail "a sync interrupted in a retry wait exited $status: $(cat "$work/err")"
+[ "$waited_ms" -le 2000 ] || fail "a sync interrupted in a retry wait took $waited_ms ms to end"
 admin clear-requests
 
 # The whole card: the preselection in panel order, the big file resumed, junk left alone.

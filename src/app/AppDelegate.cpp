@@ -1,5 +1,6 @@
 #include "AppDelegate.h"
 
+#include "PanelInstance.h"
 #include "PanelPopup.h"
 #include "PanelWindow.h"
 #include "TimerSource.h"
@@ -8,20 +9,30 @@
 #include "media/DeviceDetector.h"
 #include "platform/DesktopNotifier.h"
 #include "platform/VolumeSource.h"
-#include "shell/LocalizationManager.h"
 #include "upload/UploadNotificationCenter.h"
+
+namespace {
+
+std::unique_ptr<MenuBarViewModel> panelModel(std::unique_ptr<VolumeSource> volumes) {
+    MenuBarViewModel::Services services;
+    services.detector = std::make_unique<DeviceDetector>(std::move(volumes));
+    return std::make_unique<MenuBarViewModel>(std::move(services));
+}
+
+} // namespace
 
 AppDelegate::AppDelegate(std::unique_ptr<TrayIcon> tray, std::unique_ptr<TimerSource> timers,
                          std::unique_ptr<VolumeSource> volumes, QQmlEngine* engine, QObject* parent)
     : QObject(parent), m_statusItem(std::move(tray)), m_timers(std::move(timers)), m_volumes(volumes.get()),
-      m_detector(new DeviceDetector(std::move(volumes), this)), m_engine(engine),
+      m_engine(engine), m_panel(std::make_unique<PanelInstance>(engine, panelModel(std::move(volumes)))),
+      m_detector(&m_panel->model().detector()),
       m_statusIcon(m_statusItem.get(), *m_timers, [this] { return !m_detector->connectedDevices().isEmpty(); }) {}
 
 AppDelegate::~AppDelegate() {
     DesktopNotifier::shared().setFallback({});
 }
 
-void AppDelegate::applicationDidFinishLaunching() {
+void AppDelegate::applicationDidFinishLaunching(bool inBackground) {
     setupStatusItem();
     setupPopover();
     setupNotifications();
@@ -29,7 +40,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     // Without a tray there is no popup to drop down: the window is the only way to reach the panel.
     if (!m_detector->connectedDevices().isEmpty() && m_statusItem)
         showPopover();
-    else
+    else if (!inBackground || !m_statusItem)
         showMainWindow();
 }
 
@@ -56,7 +67,7 @@ void AppDelegate::setupStatusItem() {
 void AppDelegate::setupPopover() {
     if (!m_statusItem)
         return;
-    m_popover = std::make_unique<PanelPopup>(m_engine);
+    m_popover = std::make_unique<PanelPopup>(m_engine, *m_panel);
 }
 
 void AppDelegate::setupNotifications() {
@@ -103,9 +114,18 @@ void AppDelegate::showMainWindow() {
         m_mainWindow->bringToFront();
         return;
     }
-    // A closed window is replaced, with a fresh panel; the title keeps the language of this moment.
-    m_mainWindow = std::make_unique<PanelWindow>(m_engine, LocalizationManager::shared().controlCenterTitle());
+    // A closed window is replaced; the new one shows the same panel, with whatever upload runs.
+    m_mainWindow = std::make_unique<PanelWindow>(m_engine, *m_panel);
+    m_mainWindow->setCloseGuard([this] { return mainWindowMayClose(); });
     m_mainWindow->bringToFront();
+}
+
+bool AppDelegate::mainWindowMayClose() {
+    MenuBarViewModel& model = m_panel->model();
+    if (m_statusItem || !model.isSyncRunning())
+        return true;
+    model.requestQuit();
+    return false;
 }
 
 void AppDelegate::sendNotification(const QString& title, const QString& body) {

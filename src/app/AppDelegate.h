@@ -8,6 +8,7 @@
 #include <memory>
 
 class DeviceDetector;
+class PanelInstance;
 class PanelPopup;
 class PanelWindow;
 class QQmlEngine;
@@ -16,7 +17,8 @@ class TrayIcon;
 class VolumeSource;
 
 // Starts the application: tray icon and its states, the panel in the popup (a card is connected) or in the
-// window, reopen requests, user notifications.
+// window, reopen requests, user notifications. The process has one panel (one detector, ledger and engine), and
+// the popup and the window both show it.
 class AppDelegate : public QObject {
     Q_OBJECT
 
@@ -26,7 +28,8 @@ public:
                 std::unique_ptr<VolumeSource> volumes, QQmlEngine* engine, QObject* parent = nullptr);
     ~AppDelegate() override;
 
-    void applicationDidFinishLaunching();
+    // inBackground (a start at login): with a tray icon, nothing opens unless a DJI volume is connected.
+    void applicationDidFinishLaunching(bool inBackground = false);
     void applicationWillTerminate();
     // Another launch asked this instance to come forward.
     bool applicationShouldHandleReopen();
@@ -40,6 +43,7 @@ public:
 
     const StatusIconController& statusIcon() const { return m_statusIcon; }
     DeviceDetector& detector() const { return *m_detector; }
+    PanelInstance& panel() const { return *m_panel; }
     PanelPopup* popover() const { return m_popover.get(); }
     PanelWindow* mainWindow() const { return m_mainWindow.get(); }
 
@@ -48,12 +52,16 @@ private:
     void setupPopover();
     void setupNotifications();
     void setupDeviceAndUploadMonitoring();
+    // Without a tray, closing the window quits: during an upload the user is asked first.
+    bool mainWindowMayClose();
 
     std::unique_ptr<TrayIcon> m_statusItem;
     std::unique_ptr<TimerSource> m_timers;
     VolumeSource* m_volumes; // owned by the detector
-    DeviceDetector* m_detector;
     QQmlEngine* m_engine;
+    // Declared before the containers, which are bound to its model and must go first.
+    std::unique_ptr<PanelInstance> m_panel;
+    DeviceDetector* m_detector; // the panel model's
     StatusIconController m_statusIcon;
     std::unique_ptr<PanelPopup> m_popover;
     std::unique_ptr<PanelWindow> m_mainWindow;

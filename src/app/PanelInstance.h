@@ -10,8 +10,8 @@ class PreferencesWindowHost;
 class QQmlEngine;
 class QQuickView;
 
-// One panel as a container hosts it: its own model (with its own detector, ledger and engine) and its own
-// preferences window.
+// The panel of the process: one model (one detector, ledger and engine) and one preferences window. The popup
+// and the Control Center window both show this one, so whichever the user opens shows the upload that runs.
 class PanelInstance : public QObject {
     Q_OBJECT
 
@@ -23,8 +23,7 @@ public:
     MenuBarViewModel& model() const { return *m_model; }
     PreferencesWindowHost& preferences() const { return *m_preferences; }
 
-    // Loads the panel layout into the view, bound to this model; the first time the view shows, the panel
-    // scans.
+    // Loads the panel layout into the view, bound to this model; the first time a view shows, the panel scans.
     void load(QQuickView& view);
 
 private:

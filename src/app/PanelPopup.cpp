@@ -7,12 +7,12 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-PanelPopup::PanelPopup(QQmlEngine* engine) : QQuickView(engine, nullptr), m_panel(new PanelInstance(engine, {}, this)) {
+PanelPopup::PanelPopup(QQmlEngine* engine, PanelInstance& panel) : QQuickView(engine, nullptr), m_panel(panel) {
     setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setResizeMode(QQuickView::SizeRootObjectToView);
     setColor(Qt::transparent);
     resize(PanelSize::size());
-    m_panel->load(*this);
+    m_panel.load(*this);
     connect(this, &QWindow::activeChanged, this, &PanelPopup::onActiveChanged);
 }
 

@@ -11,10 +11,10 @@ class PanelPopup : public QQuickView {
     Q_OBJECT
 
 public:
-    PanelPopup(QQmlEngine* engine);
+    // panel: the process's panel, which outlives this popup.
+    PanelPopup(QQmlEngine* engine, PanelInstance& panel);
 
-    // The panel this container hosts; each container has its own.
-    PanelInstance& panel() const { return *m_panel; }
+    PanelInstance& panel() const { return m_panel; }
 
     // Places it by the icon (see PopupPlacement) and shows it activated.
     void showBelow(const QRect& iconGeometry);
@@ -24,9 +24,9 @@ public:
     bool justClosedByClickOutside() const;
 
 private:
-    PanelInstance* m_panel; // a child, so it outlives the layout bound to it
     void onActiveChanged();
 
+    PanelInstance& m_panel;
     bool m_wasActive = false;
     QElapsedTimer m_closedByDeactivation;
 };

@@ -4,6 +4,7 @@
 
 #include "account/AuthManager.h"
 #include "panel/SettingsForm.h"
+#include "panel/SystemPreferences.h"
 #include "shell/AppFormatters.h"
 #include "shell/LocalizationManager.h"
 
@@ -34,6 +35,7 @@ void prepareEngine(QQmlEngine& engine) {
             return manager;
         });
         qmlRegisterType<SettingsForm>("Tidemark", 1, 0, "SettingsForm");
+        qmlRegisterType<SystemPreferences>("Tidemark", 1, 0, "SystemPreferences");
         if (AppFormatters::loadAppIcon().isNull())
             AppFormatters::setAppIconLoader(
                 [] { return QVariant(QUrl(QStringLiteral("qrc:/icons/app/tidemark.svg"))); });

@@ -1,5 +1,6 @@
 #include "AppDelegate.h"
 #include "DesktopServices.h"
+#include "PanelInstance.h"
 #include "QmlSetup.h"
 #include "QtTrayIcon.h"
 #include "SingleInstance.h"
@@ -15,8 +16,39 @@
 #include <QQuickStyle>
 #include <QSystemTrayIcon>
 
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char* const usage =
+    "Usage: tidemark [--background]\n\n"
+    "The Tidemark tray application: gets the media of DJI cameras and cards into Google Drive.\n\n"
+    "  --background  start without opening a window when a tray icon is shown and no DJI\n"
+    "                volume is connected (the start at login uses it)\n"
+    "  -h, --help    print this text\n\n"
+    "A second start asks the running instance to show its panel. See tidemark(1).\n";
+
+} // namespace
+
 int main(int argc, char* argv[]) {
+    // Answered before any display is opened.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(usage, stdout);
+            return 0;
+        }
+    }
     QApplication app(argc, argv);
+    bool inBackground = false;
+    // Qt has taken its own options (-platform, -style, ...) out by now.
+    for (const QString& argument : app.arguments().mid(1)) {
+        if (argument != QLatin1String("--background")) {
+            std::fprintf(stderr, "tidemark: unknown option '%s'\n%s", qPrintable(argument), usage);
+            return 2;
+        }
+        inBackground = true;
+    }
     QApplication::setApplicationName(AppIdentity::displayName());
     QApplication::setDesktopFileName(AppIdentity::desktopFileId());
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/app/tidemark.svg")));
@@ -34,17 +66,18 @@ int main(int argc, char* argv[]) {
 
     QQmlEngine engine;
     QmlSetup::prepareEngine(engine);
-    // The panel's quit action.
-    QObject::connect(&engine, &QQmlEngine::quit, &app, &QCoreApplication::quit, Qt::QueuedConnection);
 
     std::unique_ptr<TrayIcon> tray;
     if (QSystemTrayIcon::isSystemTrayAvailable())
         tray = std::make_unique<QtTrayIcon>();
     AppDelegate delegate(std::move(tray), std::make_unique<QtTimerSource>(), createVolumeSource(), &engine);
+    // The panel's quit, asked first during an upload.
+    QObject::connect(&delegate.panel().model(), &MenuBarViewModel::quitRequested, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
     QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate,
                      [&delegate] { delegate.applicationShouldHandleReopen(); });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate,
                      [&delegate] { delegate.applicationWillTerminate(); });
-    delegate.applicationDidFinishLaunching();
+    delegate.applicationDidFinishLaunching(inBackground);
     return app.exec();
 }

@@ -1,7 +1,10 @@
+#include "CliArguments.h"
 #include "CliCommand.h"
+#include "CliSecrets.h"
 
 #include "account/AuthManager.h"
 #include "account/TokenExpiry.h"
+#include "platform/SecretStoreChoice.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -12,8 +15,7 @@
 
 namespace {
 
-const QString usage = QStringLiteral("Usage: tidemark-cli config show [--json]\n"
-                                     "       tidemark-cli config set KEY VALUE\n");
+const QString synopsis = QStringLiteral("config show [--json] | config set [--insecure-storage] KEY VALUE");
 
 // The expiry in the local time zone (TZ honoured), or an empty string.
 QString localExpiry(const AuthManager& manager, bool iso) {
@@ -42,6 +44,10 @@ int show(const AuthManager& manager, bool json) {
             {QStringLiteral("createDateSubfolder"), manager.getCreateDateSubfolder()},
             {QStringLiteral("minVideoSizeMB"), manager.getMinVideoSizeMB()},
             {QStringLiteral("settingsFile"), manager.storagePath()},
+            {QStringLiteral("secretStorage"),
+             SecretStoreChoice::usesInsecureFile() ? QStringLiteral("file") : QStringLiteral("keyring")},
+            {QStringLiteral("secretsFile"),
+             SecretStoreChoice::usesInsecureFile() ? QJsonValue(SecretStoreChoice::insecureFilePath()) : QJsonValue()},
         };
         cliOut(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Indented)));
         return CliExit::ok;
@@ -61,6 +67,7 @@ int show(const AuthManager& manager, bool json) {
                 .arg(manager.getCreateDateSubfolder() ? QStringLiteral("on") : QStringLiteral("off"));
     text += QStringLiteral("min-video-mb:    %1\n").arg(manager.getMinVideoSizeMB());
     text += QStringLiteral("settings file:   %1\n").arg(manager.storagePath());
+    text += QStringLiteral("secrets:         %1\n").arg(CliSecrets::storageDescription());
     cliOut(text);
     return CliExit::ok;
 }
@@ -72,37 +79,37 @@ QString readStandardInput() {
     return QString::fromUtf8(input.readAll());
 }
 
-// Stores one setting; returns the exit code.
-int set(AuthManager& manager, const QString& key, const QString& value) {
+// Stores one setting and puts its confirmation in 'done'; returns the exit code.
+int set(AuthManager& manager, const QString& key, const QString& value, QString& done) {
     auto fail = [](const QString& text) {
         cliErr(QStringLiteral("tidemark-cli config set: ") + text + QLatin1Char('\n'));
         return CliExit::usage;
     };
     if (key == QLatin1String("client-id")) {
         manager.setClientId(value);
-        cliOut(QStringLiteral("client-id set\n"));
+        done = QStringLiteral("client-id set\n");
     } else if (key == QLatin1String("client-secret")) {
         // "-" reads the secret from stdin, so it never lands in the shell history or the process list.
         const QString secret = value == QLatin1String("-") ? readStandardInput() : value;
         if (secret.trimmed().isEmpty())
             return fail(QStringLiteral("the client secret is empty"));
         manager.setClientSecret(secret);
-        cliOut(QStringLiteral("client-secret set\n"));
+        done = QStringLiteral("client-secret set\n");
     } else if (key == QLatin1String("target-folder")) {
         manager.setTargetFolder(value);
-        cliOut(QStringLiteral("target-folder: %1\n").arg(manager.getTargetFolder()));
+        done = QStringLiteral("target-folder: %1\n").arg(manager.getTargetFolder());
     } else if (key == QLatin1String("date-subfolders")) {
         if (value != QLatin1String("on") && value != QLatin1String("off"))
             return fail(QStringLiteral("date-subfolders takes on or off, not '%1'").arg(value));
         manager.setCreateDateSubfolder(value == QLatin1String("on"));
-        cliOut(QStringLiteral("date-subfolders: %1\n").arg(value));
+        done = QStringLiteral("date-subfolders: %1\n").arg(value);
     } else if (key == QLatin1String("min-video-mb")) {
         bool ok = false;
         const qint64 megabytes = value.toLongLong(&ok);
         if (!ok || megabytes < 1)
             return fail(QStringLiteral("min-video-mb takes a whole number of megabytes from 1, not '%1'").arg(value));
         manager.setMinVideoSizeMB(megabytes);
-        cliOut(QStringLiteral("min-video-mb: %1\n").arg(manager.getMinVideoSizeMB()));
+        done = QStringLiteral("min-video-mb: %1\n").arg(manager.getMinVideoSizeMB());
     } else {
         return fail(QStringLiteral("unknown key '%1' (client-id, client-secret, target-folder, date-subfolders, "
                                    "min-video-mb)")
@@ -112,41 +119,57 @@ int set(AuthManager& manager, const QString& key, const QString& value) {
 }
 
 QCoro::Task<int> runConfig(QStringList args) {
-    const QString action = args.value(0);
-    const bool showPlain = action == QLatin1String("show") && args.size() == 1;
-    const bool showJson = action == QLatin1String("show") && args.size() == 2 && args[1] == QLatin1String("--json");
-    const bool setOne = action == QLatin1String("set") && args.size() == 3;
-    if (!showPlain && !showJson && !setOne) {
-        cliErr(usage);
-        co_return CliExit::usage;
-    }
+    const CliArguments arguments(QStringLiteral("config"), args,
+                                 {QStringLiteral("--json"), CliSecrets::insecureStorageFlag});
+    if (!arguments.isValid())
+        co_return arguments.reportUsageError(synopsis);
+    const QStringList& operands = arguments.operands();
+    const QString action = operands.value(0);
+    const bool insecure = arguments.has(CliSecrets::insecureStorageFlag);
+    const bool showAll = action == QLatin1String("show") && operands.size() == 1 && !insecure;
+    const bool setOne =
+        action == QLatin1String("set") && operands.size() == 3 && !arguments.has(QStringLiteral("--json"));
+    if (!showAll && !setOne)
+        co_return arguments.reportUsageError(QStringLiteral("expected 'show' or 'set KEY VALUE'"), synopsis);
 
+    // Before the account store opens, so that it opens on the file.
+    if (insecure) {
+        const bool switched = co_await CliSecrets::switchToInsecureStorage();
+        if (!switched)
+            co_return CliExit::failed;
+    }
     AuthManager& manager = AuthManager::shared();
     co_await manager.ready();
-    if (!setOne)
-        co_return show(manager, showJson);
+    if (showAll)
+        co_return show(manager, arguments.has(QStringLiteral("--json")));
 
-    const int result = set(manager, args[1], args[2]);
+    QString done;
+    const int result = set(manager, operands[1], operands[2], done);
     if (result != CliExit::ok)
         co_return result;
     if (!co_await manager.flushSecrets()) {
-        cliErr(QStringLiteral("The system keyring refused to store the secret; it lasts only for this run.\n"));
+        cliErr(CliSecrets::storeRefusal(QStringLiteral("store the secret")));
         co_return CliExit::failed;
     }
+    cliOut(done);
     co_return CliExit::ok;
 }
 
 const CliRegistration config({
     QStringLiteral("config"),
-    QStringLiteral("config show [--json] | config set KEY VALUE"),
+    synopsis,
     QStringLiteral("Show or change the Google client credentials and the sync settings"),
     QStringLiteral("Keys:\n"
                    "  client-id VALUE        the OAuth client ID of your Google Cloud desktop client\n"
-                   "  client-secret VALUE|-  its client secret; '-' reads it from stdin (kept in the system keyring)\n"
+                   "  client-secret VALUE|-  its client secret; '-' reads it from stdin (kept in the secret store)\n"
                    "  target-folder VALUE    Drive folder name, folder link or folder ID (default DJI_Media)\n"
                    "  date-subfolders on|off one subfolder per capture date (default on)\n"
                    "  min-video-mb N         videos below N MB count as junk (default 10)\n"
-                   "'config show' never prints the secret; times are in the local time zone (TZ)."),
+                   "'config show' never prints the secret; times are in the local time zone (TZ).\n\n"
+                   "  --json              print the settings as a JSON object\n"
+                   "  --insecure-storage  keep the secrets unencrypted in secrets.json (0600) in the app folder,\n"
+                   "                      for a machine without a keyring; every later command uses that file\n"
+                   "Exit 0 ok, 1 the secret could not be stored, 2 bad usage."),
     runConfig,
 });
 

@@ -1,20 +1,37 @@
+#include "CliArguments.h"
 #include "CliCommand.h"
+#include "CliSecrets.h"
 
 #include "account/AuthError.h"
 #include "account/AuthManager.h"
+#include "platform/SecretStoreChoice.h"
 
 #include <QProcess>
 
 namespace {
 
+const QString loginSynopsis = QStringLiteral("login [--no-browser] [--insecure-storage]");
+
 QCoro::Task<int> runLogin(QStringList args) {
-    bool openBrowser = true;
-    for (const QString& arg : args) {
-        if (arg == QLatin1String("--no-browser")) {
-            openBrowser = false;
-        } else {
-            cliErr(QStringLiteral("tidemark-cli login: unknown option '%1'\n").arg(arg));
-            co_return CliExit::usage;
+    const CliArguments arguments(QStringLiteral("login"), args,
+                                 {QStringLiteral("--no-browser"), CliSecrets::insecureStorageFlag});
+    if (!arguments.isValid())
+        co_return arguments.reportUsageError(loginSynopsis);
+    if (!arguments.operands().isEmpty())
+        co_return arguments.reportUsageError(
+            QStringLiteral("unexpected argument '%1'").arg(arguments.operands().first()), loginSynopsis);
+    const bool openBrowser = !arguments.has(QStringLiteral("--no-browser"));
+
+    if (arguments.has(CliSecrets::insecureStorageFlag)) {
+        const bool switched = co_await CliSecrets::switchToInsecureStorage();
+        if (!switched)
+            co_return CliExit::failed;
+    } else if (!SecretStoreChoice::usesInsecureFile()) {
+        // Refused before the browser step: the tokens it brings could not be kept.
+        const bool answers = co_await SecretStoreChoice::keyringAnswers();
+        if (!answers) {
+            cliErr(CliSecrets::keyringRefusal());
+            co_return CliExit::failed;
         }
     }
 
@@ -58,8 +75,8 @@ QCoro::Task<int> runLogin(QStringList args) {
         co_return CliExit::failed;
     }
     if (!stored) {
-        cliErr(QStringLiteral("Signed in, but the system keyring refused to keep the tokens: they last only for this "
-                              "run.\n"));
+        cliErr(QStringLiteral("Signed in, but the tokens could not be kept.\n") +
+               CliSecrets::storeRefusal(QStringLiteral("store the tokens")));
         co_return CliExit::failed;
     }
     cliErr(QStringLiteral("Signed in.\n"));
@@ -75,8 +92,9 @@ QCoro::Task<int> runLogout(QStringList args) {
     co_await manager.ready();
     manager.signOut();
     if (!co_await manager.flushSecrets()) {
-        cliErr(QStringLiteral("The system keyring refused to remove the tokens; the next start may still be signed "
-                              "in.\n"));
+        cliErr(QStringLiteral("The secret store (%1) refused to remove the tokens; the next start may still be "
+                              "signed in.\n")
+                   .arg(CliSecrets::storageDescription()));
         co_return CliExit::failed;
     }
     cliErr(QStringLiteral("Signed out. Client credentials and settings are kept.\n"));
@@ -85,12 +103,18 @@ QCoro::Task<int> runLogout(QStringList args) {
 
 const CliRegistration login({
     QStringLiteral("login"),
-    QStringLiteral("login [--no-browser]"),
+    loginSynopsis,
     QStringLiteral("Sign in to Google Drive in the browser"),
     QStringLiteral("Signs in with the configured OAuth client (see 'config set client-id' and 'client-secret').\n"
                    "Prints the authorization URL as the only line on stdout, opens it with xdg-open unless\n"
-                   "--no-browser is given, and waits for the browser's redirect to 127.0.0.1:8085.\n"
-                   "Exit 0 when signed in, 1 when the sign-in failed, 3 when no client credentials are set."),
+                   "--no-browser is given, and waits for the browser's redirect to 127.0.0.1:8085.\n\n"
+                   "  --no-browser        print the URL only; open it in a browser yourself\n"
+                   "  --insecure-storage  keep the secrets unencrypted in secrets.json (0600) in the app folder,\n"
+                   "                      for a machine without a keyring; every later command uses that file\n\n"
+                   "Without --insecure-storage the tokens go to the system keyring; when none answers, login\n"
+                   "refuses before the browser step.\n"
+                   "Exit 0 when signed in, 1 when the sign-in failed or no keyring answered, 3 when no client\n"
+                   "credentials are set."),
     runLogin,
 });
 

@@ -50,12 +50,19 @@ QCoro::Task<UploadRunOutcome> HeadlessPanel::sync(QList<ScannedMediaItem> items,
                          m_panel.get(), [&printer](const QString&, const QString& filename, qint64 fileSize) {
                              printer.fileCompleted(filename, fileSize);
                          });
+    const QMetaObject::Connection deferrals = QObject::connect(
+        &m_panel->uploadEngine(), &UploadEngine::itemDeferred, m_panel.get(),
+        [&printer](const QString& itemId, const QString&) {
+            printer.message(QStringLiteral("%1: another process on this machine is uploading it; left for a later sync")
+                                .arg(itemId));
+        });
     const UploadEngine::ProgressCallback onProgress = [&printer](const UploadProgressState& state) {
         printer.progress(state);
     };
     QCoro::Task<UploadRunOutcome> run = runUpload(m_panel->uploadEngine(), std::move(items), onProgress);
     const UploadRunOutcome outcome = co_await run;
     QObject::disconnect(completions);
+    QObject::disconnect(deferrals);
     printer.finish();
     co_return outcome;
 }
@@ -65,15 +72,21 @@ void HeadlessPanel::cancel() {
 }
 
 QString HeadlessPanel::summaryText(const UploadResult& result) {
-    return QStringLiteral("uploaded %1, skipped %2, bytes %3")
-        .arg(result.uploadedCount)
-        .arg(result.skippedCount)
-        .arg(result.totalBytesUploaded);
+    QString text = QStringLiteral("uploaded %1, skipped %2, bytes %3")
+                       .arg(result.uploadedCount)
+                       .arg(result.skippedCount)
+                       .arg(result.totalBytesUploaded);
+    if (result.deferredCount > 0)
+        text += QStringLiteral(", left for a later sync %1").arg(result.deferredCount);
+    return text;
 }
 
 QString HeadlessPanel::summaryJson(const UploadResult& result) {
-    const QJsonObject object{{QStringLiteral("uploaded"), result.uploadedCount},
-                             {QStringLiteral("skipped"), result.skippedCount},
-                             {QStringLiteral("bytes"), result.totalBytesUploaded}};
+    QJsonObject object{{QStringLiteral("uploaded"), result.uploadedCount},
+                       {QStringLiteral("skipped"), result.skippedCount},
+                       {QStringLiteral("bytes"), result.totalBytesUploaded}};
+    // Only when there are any: readers of the three-member summary keep working.
+    if (result.deferredCount > 0)
+        object.insert(QStringLiteral("deferred"), result.deferredCount);
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }

@@ -1,19 +1,26 @@
 # Sourced by the tidemark-cli script tests: a standalone emulator on a free port, a signed-in account in the
 # private keyring (the browser's redirect goes to 127.0.0.1:8085, so callers hold that port's lock) and a tmpfs
 # card under a volume root of their own. Callers set -euo pipefail and source it first, passing their arguments: it
-# skips the test (exit 77) where it cannot run, restarts the caller inside the private keyring and sets $work.
+# skips the test (exit 77) where it cannot run, restarts the caller inside the private keyring (or, with
+# TIDEMARK_NO_KEYRING=1, cuts it off from any keyring) and sets $work.
 
 [ "$(id -u)" = 0 ] || { echo "skipped: mounting a tmpfs needs root"; exit 77; }
 for program in tidemark-cli tidemark-drive-emulator; do
     [ -x "${TIDEMARK_BIN_DIR:?}/$program" ] || { echo "skipped: $program is not built"; exit 77; }
 done
 command -v curl >/dev/null && command -v python3 >/dev/null || { echo "skipped: curl or python3 missing"; exit 77; }
-if [ -z "${TIDEMARK_KEYRING_SESSION:-}" ]; then
+if [ -n "${TIDEMARK_NO_KEYRING:-}" ]; then
+    # A station without any keyring: no session bus at all, and HOME and the XDG folders of its own.
+    work=$(mktemp -d)
+    mkdir -p "$work/home/data" "$work/home/config"
+    unset DBUS_SESSION_BUS_ADDRESS DISPLAY WAYLAND_DISPLAY
+    export HOME="$work/home" XDG_DATA_HOME="$work/home/data" XDG_CONFIG_HOME="$work/home/config"
+elif [ -z "${TIDEMARK_KEYRING_SESSION:-}" ]; then
     # $0 is the caller's script: sourcing does not change it.
     exec bash "${TIDEMARK_SOURCE_DIR:?}/tests/support/run-with-keyring.sh" bash "$0" "$@"
+else
+    work=$(mktemp -d)
 fi
-
-work=$(mktemp -d)
 
 bin=${TIDEMARK_BIN_DIR:?}
 cli="$bin/tidemark-cli"

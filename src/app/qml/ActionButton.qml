@@ -17,6 +17,8 @@ AbstractButton {
     implicitHeight: Math.max(label.implicitHeight, 14) + 2 * padY + 6
     implicitWidth: contentRow.implicitWidth + 24
     hoverEnabled: true
+    focusPolicy: Qt.StrongFocus
+    Accessible.name: text
     // The button's own accessibility press does nothing under Qt 6.4's AT-SPI bridge; this one clicks.
     Accessible.onPressAction: if (enabled) clicked()
 
@@ -34,6 +36,7 @@ AbstractButton {
             }
             Label {
                 id: label
+                Accessible.ignored: true
                 anchors.verticalCenter: parent.verticalCenter
                 text: control.text
                 color: control.foreground
@@ -50,5 +53,8 @@ AbstractButton {
                                                  : control.style.controlBackground)
         border.width: control.prominent ? 0 : 1
         border.color: control.style.faded(control.style.secondary, 0.35)
+    }
+    FocusRing {
+        control: control
     }
 }

@@ -10,7 +10,8 @@ import Tidemark
 //   totalItemCount, selectedCount, selectedBytes, selectedDeletableCount, selectedDeletableBytes, uploadedCount,
 //   uploadedBytes, isUploading, isPaused, currentProgress (UploadProgressState or null), uploadSuccessMessage,
 //   uploadErrorMessage, deleteErrorNotice, targetFolder, minVideoSizeMB, syncButtonTitle, syncButtonEnabled,
-//   canRescan, deletionHelper (MediaDeletionHelper), and the actions called below.
+//   canRescan, showQuitConfirm, deletionHelper (MediaDeletionHelper), and the actions called below.
+// Every control has an accessible name from Localization and a focus ring; Tab follows the reading order.
 Page {
     id: root
     required property QtObject panel
@@ -20,6 +21,8 @@ Page {
     readonly property var progress: panel.currentProgress
     readonly property bool showsProgress: panel.isUploading && progress !== null && progress !== undefined
     readonly property var helper: panel.deletionHelper
+    // The language, read by every binding that builds a text with a function of Localization (see Style).
+    readonly property string language: Localization.currentLanguageId
 
     implicitWidth: 440
     implicitHeight: 645
@@ -102,7 +105,8 @@ Page {
                 color: root.hasDevices ? root.style.green : root.style.orange
             }
             Label {
-                text: root.hasDevices ? Localization.storageReadyCount(root.panel.connectedDeviceCount)
+                text: root.hasDevices ? root.style.localized(root.language,
+                                                             Localization.storageReadyCount(root.panel.connectedDeviceCount))
                                       : Localization.waitingConnection
                 color: root.style.secondary
                 font.pixelSize: root.style.caption2Size
@@ -179,8 +183,9 @@ Page {
                         font.weight: Font.DemiBold
                     }
                     Label {
-                        text: Localization.selectedItemsCount(root.panel.selectedCount, root.panel.totalItemCount,
-                                                              Formatters.formattedBytes(root.panel.selectedBytes))
+                        text: root.style.localized(root.language, Localization.selectedItemsCount(
+                                                       root.panel.selectedCount, root.panel.totalItemCount,
+                                                       Formatters.formattedBytes(root.panel.selectedBytes)))
                         color: root.style.secondary
                         font.pixelSize: 10
                     }
@@ -215,11 +220,11 @@ Page {
                 visible: deletesSelection || offersCleanAll
                 Layout.fillWidth: true
                 Label {
-                    text: parent.deletesSelection
+                    text: root.style.localized(root.language, parent.deletesSelection
                           ? Localization.deletableCountLabel(root.panel.selectedDeletableCount,
                                                              Formatters.formattedBytes(root.panel.selectedDeletableBytes))
                           : Localization.deletableCountLabel(root.panel.uploadedCount,
-                                                             Formatters.formattedBytes(root.panel.uploadedBytes))
+                                                             Formatters.formattedBytes(root.panel.uploadedBytes)))
                     color: root.style.secondary
                     font.pixelSize: 9
                 }
@@ -229,7 +234,8 @@ Page {
                 MiniButton {
                     visible: parent.deletesSelection
                     symbol: "trash.fill"
-                    text: Localization.deleteSelectedBtn(root.panel.selectedDeletableCount)
+                    text: root.style.localized(root.language,
+                                               Localization.deleteSelectedBtn(root.panel.selectedDeletableCount))
                     tinted: true
                     tint: root.style.red
                     textSize: 9
@@ -239,7 +245,7 @@ Page {
                 MiniButton {
                     visible: parent.offersCleanAll
                     symbol: "trash"
-                    text: Localization.deleteUploadedBtn(root.panel.uploadedCount)
+                    text: root.style.localized(root.language, Localization.deleteUploadedBtn(root.panel.uploadedCount))
                     textSize: 9
                     onClicked: root.panel.requestCleanAllSynced()
                 }
@@ -337,10 +343,25 @@ Page {
                     }
                 }
                 ProgressBar {
+                    id: fileProgress
                     from: 0
                     to: 1
                     value: root.showsProgress ? Math.max(0, Math.min(1, root.progress.currentFileProgress)) : 0
+                    Accessible.name: Localization.uploadProgressName
                     Layout.fillWidth: true
+                    implicitHeight: 6
+                    background: Rectangle {
+                        radius: 3
+                        color: root.style.faded(root.style.secondary, 0.2)
+                    }
+                    contentItem: Item {
+                        Rectangle {
+                            width: fileProgress.visualPosition * parent.width
+                            height: parent.height
+                            radius: 3
+                            color: root.panel.isPaused ? root.style.orange : root.style.accent
+                        }
+                    }
                 }
                 GridLayout {
                     columns: 2
@@ -363,16 +384,19 @@ Page {
                         Layout.minimumWidth: 10
                         Layout.preferredWidth: 1
                     }
+                    // A paused run moves nothing: no speed, no time left.
                     MetricBox {
                         title: Localization.realTimeSpeedTitle
-                        value: root.showsProgress ? Formatters.formattedSpeed(root.progress.speedBytesPerSec) : ""
+                        value: !root.showsProgress ? "" : (root.panel.isPaused ? "—" : Formatters.formattedSpeed(
+                                                                                        root.progress.speedBytesPerSec))
                         Layout.fillWidth: true
                         Layout.minimumWidth: 10
                         Layout.preferredWidth: 1
                     }
                     MetricBox {
                         title: Localization.estimatedRemainingTitle
-                        value: root.showsProgress ? Formatters.formattedETA(root.progress.estimatedSecondsRemaining) : ""
+                        value: !root.showsProgress ? "" : (root.panel.isPaused ? "—" : Formatters.formattedETA(
+                                                                    root.progress.estimatedSecondsRemaining))
                         Layout.fillWidth: true
                         Layout.minimumWidth: 10
                         Layout.preferredWidth: 1
@@ -381,15 +405,18 @@ Page {
                 RowLayout {
                     spacing: 4
                     Layout.topMargin: 1
+                    // Pausing releases the sleep inhibitor: the line says so instead of promising it.
                     Symbol {
-                        name: "cup.and.saucer.fill"
+                        name: root.panel.isPaused ? "pause.fill" : "cup.and.saucer.fill"
                         color: root.style.orange
                         size: 9
                     }
                     Label {
-                        text: Localization.sleepProtectionActive
+                        text: root.panel.isPaused ? Localization.uploadPausedNotice : Localization.sleepProtectionActive
                         color: root.style.secondary
                         font.pixelSize: 9
+                        elide: Text.ElideRight
+                        Layout.fillWidth: true
                     }
                 }
             }
@@ -458,7 +485,8 @@ Page {
                             Layout.alignment: Qt.AlignRight
                         }
                         Label {
-                            text: Localization.junkFilterDesc(root.panel.minVideoSizeMB)
+                            text: root.style.localized(root.language,
+                                                       Localization.junkFilterDesc(root.panel.minVideoSizeMB))
                             font.pixelSize: root.style.caption2Size
                             font.weight: Font.Medium
                             Layout.alignment: Qt.AlignRight
@@ -494,6 +522,7 @@ Page {
 
         // Action buttons
         RowLayout {
+            id: runControls
             visible: root.panel.isUploading
             spacing: 8
             Layout.fillWidth: true
@@ -529,42 +558,67 @@ Page {
 
         // Footer
         RowLayout {
+            id: footer
+            objectName: "footer"
             Layout.fillWidth: true
             AbstractButton {
-                Accessible.name: Localization.preferencesAndAccount
+                id: preferencesButton
+                text: Localization.preferencesAndAccount
+                focusPolicy: Qt.StrongFocus
+                Accessible.name: text
                 Accessible.onPressAction: clicked()
                 contentItem: Label {
-                    text: Localization.preferencesAndAccount
+                    text: preferencesButton.text
                     color: root.style.secondary
                     font.pixelSize: root.style.captionSize
+                    Accessible.ignored: true
                 }
                 onClicked: root.panel.openPreferences()
+                FocusRing {
+                    control: preferencesButton
+                }
             }
             Item {
                 Layout.fillWidth: true
             }
             AbstractButton {
+                id: rescanButton
+                text: Localization.rescanDevices
                 enabled: root.panel.canRescan
+                focusPolicy: Qt.StrongFocus
+                Accessible.name: text
                 implicitWidth: 16
                 implicitHeight: 16
                 contentItem: Symbol {
                     name: "arrow.clockwise"
                     color: root.panel.isScanning ? root.style.accent : root.style.secondary
                     size: 12
-                    opacity: parent.enabled || root.panel.isScanning ? 1 : 0.5
+                    opacity: rescanButton.enabled || root.panel.isScanning ? 1 : 0.5
                 }
                 onClicked: root.panel.scanDeviceManually()
+                FocusRing {
+                    control: rescanButton
+                }
             }
             Item {
                 Layout.fillWidth: true
             }
             AbstractButton {
+                id: quitButton
+                text: Localization.quit
+                focusPolicy: Qt.StrongFocus
+                Accessible.name: text
                 contentItem: Label {
-                    text: Localization.quit
+                    text: quitButton.text
                     color: root.style.secondary
                     font.pixelSize: root.style.captionSize
+                    Accessible.ignored: true
                 }
-                onClicked: Qt.quit()
+                // During an upload the panel asks first (quitDialog).
+                onClicked: root.panel.requestQuit()
+                FocusRing {
+                    control: quitButton
+                }
             }
         }
     }
@@ -578,9 +632,9 @@ Page {
         modal: true
         title: Localization.singleDeleteConfirmTitle
         contentItem: Label {
-            text: singleDeleteDialog.item ? Localization.singleDeleteConfirmMsg(
+            text: singleDeleteDialog.item ? root.style.localized(root.language, Localization.singleDeleteConfirmMsg(
                                                 singleDeleteDialog.item.filename,
-                                                Formatters.formattedBytes(singleDeleteDialog.item.sizeBytes)) : ""
+                                                Formatters.formattedBytes(singleDeleteDialog.item.sizeBytes))) : ""
             wrapMode: Text.Wrap
         }
         footer: DialogButtonBox {
@@ -614,8 +668,9 @@ Page {
         modal: true
         title: Localization.batchDeleteConfirmTitle
         contentItem: Label {
-            text: Localization.batchDeleteConfirmMsg(batchDeleteDialog.items.length,
-                                                     Formatters.formattedBytes(batchDeleteDialog.totalBytes))
+            text: root.style.localized(root.language, Localization.batchDeleteConfirmMsg(
+                                           batchDeleteDialog.items.length,
+                                           Formatters.formattedBytes(batchDeleteDialog.totalBytes)))
             wrapMode: Text.Wrap
         }
         footer: DialogButtonBox {
@@ -624,7 +679,7 @@ Page {
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
             Button {
-                text: Localization.batchDeleteAction(batchDeleteDialog.items.length)
+                text: root.style.localized(root.language, Localization.batchDeleteAction(batchDeleteDialog.items.length))
                 Accessible.onPressAction: clicked()
                 palette.buttonText: root.style.red
                 DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
@@ -635,6 +690,39 @@ Page {
             }
         }
         onClosed: root.helper.showBatchDeleteConfirm = false
+    }
+    Dialog {
+        id: quitDialog
+        anchors.centerIn: parent
+        width: 340
+        modal: true
+        title: Localization.quitDuringUploadTitle
+        contentItem: Label {
+            text: Localization.quitDuringUploadMsg
+            wrapMode: Text.Wrap
+        }
+        footer: DialogButtonBox {
+            Button {
+                text: Localization.keepUploading
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+            Button {
+                text: Localization.stopAndQuit
+                palette.buttonText: root.style.red
+                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
+                onClicked: {
+                    root.panel.confirmQuit();
+                    quitDialog.close();
+                }
+            }
+        }
+        onClosed: root.panel.showQuitConfirm = false
+    }
+    Connections {
+        target: root.panel
+        function onShowQuitConfirmChanged() {
+            root.panel.showQuitConfirm ? quitDialog.open() : quitDialog.close();
+        }
     }
     Connections {
         target: root.helper

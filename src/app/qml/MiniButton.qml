@@ -14,6 +14,8 @@ AbstractButton {
     implicitHeight: 18
     implicitWidth: contentRow.implicitWidth + 12
     hoverEnabled: true
+    focusPolicy: Qt.StrongFocus
+    Accessible.name: text
     // The button's own accessibility press does nothing under Qt 6.4's AT-SPI bridge; this one clicks.
     Accessible.onPressAction: if (enabled) clicked()
 
@@ -30,6 +32,7 @@ AbstractButton {
                 size: control.textSize + 1
             }
             Label {
+                Accessible.ignored: true
                 anchors.verticalCenter: parent.verticalCenter
                 text: control.text
                 font.pixelSize: control.textSize
@@ -45,5 +48,8 @@ AbstractButton {
                             : (control.tinted ? control.style.faded(control.tint, 0.14) : control.style.controlBackground)
         border.width: 1
         border.color: control.style.faded(control.tinted ? control.tint : control.style.secondary, 0.35)
+    }
+    FocusRing {
+        control: control
     }
 }

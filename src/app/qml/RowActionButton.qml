@@ -8,10 +8,13 @@ AbstractButton {
     property real backgroundOpacity: 0.18
     property bool heavy: false
 
+    focusPolicy: Qt.StrongFocus
+    Accessible.name: text
     implicitWidth: label.implicitWidth + 8
     implicitHeight: label.implicitHeight + 4
     contentItem: Label {
         id: label
+        Accessible.ignored: true
         text: control.text
         color: control.tint
         font.pixelSize: 9
@@ -22,5 +25,8 @@ AbstractButton {
     background: Rectangle {
         radius: 3
         color: Qt.rgba(control.tint.r, control.tint.g, control.tint.b, control.down ? 0.35 : control.backgroundOpacity)
+    }
+    FocusRing {
+        control: control
     }
 }

@@ -8,6 +8,7 @@ ScrollView {
     id: root
     readonly property Style style: Style {}
     property SettingsForm form: SettingsForm {}
+    property SystemPreferences system: SystemPreferences {}
 
     contentWidth: availableWidth
     ScrollBar.vertical.policy: ScrollBar.AlwaysOn
@@ -30,34 +31,7 @@ ScrollView {
         color: root.style.secondary
         font.pixelSize: root.style.captionSize
     }
-    // Shown around the control that has keyboard focus (Tab); a mouse click shows none.
-    component FocusRing: Rectangle {
-        required property Item control
-        parent: control
-        anchors.fill: control
-        anchors.margins: -2
-        radius: 6
-        color: "transparent"
-        border.width: 2
-        border.color: root.style.accent
-        visible: control.visualFocus
-        z: 10
-    }
-    component FocusButton: MiniButton {
-        id: miniButton
-        focusPolicy: Qt.StrongFocus
-        FocusRing {
-            control: miniButton
-        }
-    }
-    component FormButton: ActionButton {
-        id: actionButton
-        focusPolicy: Qt.StrongFocus
-        FocusRing {
-            control: actionButton
-        }
-    }
-    component PasteButton: FocusButton {
+    component PasteButton: MiniButton {
         symbol: "doc.on.clipboard"
         text: Localization.paste
         textSize: 11
@@ -185,6 +159,41 @@ ScrollView {
                 }
             }
 
+            // This machine: start at login, and where the secrets live.
+            ColumnLayout {
+                spacing: 6
+                Layout.fillWidth: true
+                Switch {
+                    id: startAtLoginSwitch
+                    text: Localization.startAtLogin
+                    checked: root.system.startAtLogin
+                    font.pixelSize: root.style.subheadlineSize
+                    padding: 0
+                    focusPolicy: Qt.StrongFocus
+                    onToggled: {
+                        root.system.startAtLogin = checked
+                        // The entry on disk decides, also when writing it failed.
+                        checked = Qt.binding(() => root.system.startAtLogin)
+                    }
+                    Accessible.onPressAction: {
+                        toggle();
+                        toggled();
+                    }
+                    Accessible.onToggleAction: {
+                        toggle();
+                        toggled();
+                    }
+                    FocusRing {
+                        control: startAtLoginSwitch
+                    }
+                }
+                FieldLabel {
+                    text: root.system.secretStorageText
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                }
+            }
+
             Divider {}
 
             // Credentials
@@ -240,7 +249,7 @@ ScrollView {
                             Accessible.passwordEdit: !root.form.showSecret
                             onTextEdited: root.form.clientSecretInput = text
                         }
-                        FocusButton {
+                        MiniButton {
                             symbol: root.form.showSecret ? "eye.slash" : "eye"
                             implicitHeight: 26
                             implicitWidth: 30
@@ -263,7 +272,7 @@ ScrollView {
                 RowLayout {
                     spacing: 8
                     Layout.fillWidth: true
-                    FormButton {
+                    ActionButton {
                         text: Localization.saveToKeychain
                         prominent: true
                         enabled: root.form.canSaveCredentials
@@ -319,12 +328,12 @@ ScrollView {
                                 Layout.fillWidth: true
                             }
                         }
-                        FormButton {
+                        ActionButton {
                             visible: Auth.isAuthenticated
                             text: Localization.signOut
                             onClicked: root.form.signOut()
                         }
-                        FormButton {
+                        ActionButton {
                             visible: !Auth.isAuthenticated
                             text: root.form.isAuthenticating ? Localization.openingBrowser : Localization.signInGoogle
                             prominent: true
@@ -362,7 +371,7 @@ ScrollView {
                             Layout.fillWidth: true
                             Accessible.name: Localization.signInAddress
                         }
-                        FocusButton {
+                        MiniButton {
                             id: copyLinkButton
                             property bool copied: false
                             symbol: "doc.on.clipboard"
@@ -382,7 +391,7 @@ ScrollView {
                             }
                         }
                     }
-                    FormButton {
+                    ActionButton {
                         text: Localization.cancelSignIn
                         onClicked: root.form.cancelSignIn()
                     }
@@ -478,7 +487,7 @@ ScrollView {
                             horizontalAlignment: Text.AlignRight
                             Layout.fillWidth: true
                         }
-                        FocusButton {
+                        MiniButton {
                             text: "−"
                             textSize: 12
                             implicitWidth: 22
@@ -487,7 +496,7 @@ ScrollView {
                             enabled: root.form.minVideoSizeMBInput > 1
                             onClicked: root.form.minVideoSizeMBInput = Math.max(1, Math.min(100, root.form.minVideoSizeMBInput - 1))
                         }
-                        FocusButton {
+                        MiniButton {
                             text: "+"
                             textSize: 12
                             implicitWidth: 22
@@ -508,7 +517,7 @@ ScrollView {
                 RowLayout {
                     spacing: 8
                     Layout.fillWidth: true
-                    FormButton {
+                    ActionButton {
                         text: Localization.saveTargetSettingsBtn
                         prominent: true
                         onClicked: root.form.saveTargetSettings()

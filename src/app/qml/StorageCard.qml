@@ -38,12 +38,16 @@ Rectangle {
             Layout.fillWidth: true
             RowLayout {
                 spacing: 6
+                Layout.fillWidth: true
+                // Two cards of one camera differ at the end of their names: a long name shortens in the middle.
                 Label {
                     text: card.volume.displayName
                     font.pixelSize: 12
                     font.weight: Font.DemiBold
-                    elide: Text.ElideRight
-                    Layout.maximumWidth: 200
+                    elide: Text.ElideMiddle
+                    Layout.fillWidth: true
+                    Layout.minimumWidth: 0
+                    Layout.maximumWidth: implicitWidth
                 }
                 BadgeTag {
                     text: card.isExternal ? Localization.externalCard : Localization.internalStorage
@@ -51,6 +55,9 @@ Rectangle {
                     textSize: 9
                     bold: false
                     font.weight: Font.Medium
+                }
+                Item {
+                    Layout.fillWidth: true
                 }
             }
             Label {
@@ -89,7 +96,8 @@ Rectangle {
             }
             Label {
                 visible: !card.scanning && card.hasResult
-                text: card.hasResult ? Localization.mediaCount(card.volume.itemCount) : ""
+                text: card.hasResult ? card.style.localized(Localization.currentLanguageId,
+                                                            Localization.mediaCount(card.volume.itemCount)) : ""
                 font.pixelSize: 11
                 font.weight: Font.DemiBold
                 Layout.alignment: Qt.AlignRight

@@ -26,6 +26,13 @@ QtObject {
     readonly property int captionSize: 11
     readonly property int caption2Size: 10
 
+    // A text built by a function of Localization, for a binding: QML re-runs a binding only when a property it
+    // read changes, and never sees what a C++ function reads. Passing Localization.currentLanguageId here makes
+    // the binding read the language, so the text follows a switch at once.
+    function localized(language, text) {
+        return text;
+    }
+
     function faded(c, opacity) {
         return Qt.rgba(c.r, c.g, c.b, opacity);
     }

@@ -1,6 +1,7 @@
 import QtQuick
 
-// One symbol of the interface in one colour, drawn by the symbol image provider.
+// One symbol of the interface in one colour, drawn by the symbol image provider. Decoration only: the control or
+// text beside it carries the meaning, so assistive technology skips it.
 Image {
     id: symbol
     property string name
@@ -14,4 +15,5 @@ Image {
     height: size
     fillMode: Image.PreserveAspectFit
     smooth: true
+    Accessible.ignored: true
 }

@@ -56,6 +56,17 @@ const QStringList& AuthConfig::secretKeys() {
     return keys;
 }
 
+QString AuthConfig::fileKey(const QString& itemKey) {
+    const StringField* f = stringFieldForItem(itemKey);
+    return f ? QLatin1String(f->jsonKey) : QString();
+}
+
+const QStringList& AuthConfig::settingsFileKeys() {
+    static const QStringList keys{QStringLiteral("targetFolder"), QStringLiteral("createDateSubfolder"),
+                                  QStringLiteral("minVideoSizeMB")};
+    return keys;
+}
+
 std::optional<AuthConfig> AuthConfig::fromJson(const QByteArray& json) {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);

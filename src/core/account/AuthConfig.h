@@ -24,6 +24,10 @@ struct AuthConfig {
     const std::optional<QString>* field(const QString& key) const;
     static bool isSecretKey(const QString& key);
     static const QStringList& secretKeys(); // client_secret, access_token, refresh_token
+    // The member name in auth.json of an item key ("token_expiry" -> "tokenExpiry"); empty for an unknown key.
+    static QString fileKey(const QString& itemKey);
+    // The member names of the three settings in auth.json.
+    static const QStringList& settingsFileKeys();
 
     // Decodes auth.json. nullopt when the bytes are not a JSON object or a known key has the wrong type; null counts
     // as absent and unknown keys are ignored. The secrets are read too (older files carried them).

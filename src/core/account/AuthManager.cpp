@@ -8,7 +8,8 @@
 #include "common/AppPaths.h"
 #include "common/NetworkAccess.h"
 #include "common/PrivateFile.h"
-#include "platform/QtKeychainSecretStore.h"
+#include "common/SharedFileLock.h"
+#include "platform/SecretStoreChoice.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroSignal>
@@ -35,9 +36,9 @@ QPointer<AuthManager>& sharedInstance() {
     return instance;
 }
 
-// A missing file and an unreadable one both give the defaults; an unreadable one is first moved aside so that
-// whatever it held is not destroyed by the next write.
-AuthConfig readConfigFile(const QString& path) {
+// The members of auth.json as stored. A missing file and an unreadable one are both empty; an unreadable one is first
+// moved aside so that whatever it held is not destroyed by the next write.
+QJsonObject readConfigObject(const QString& path) {
     const QFileInfo info(path);
     if (!info.exists())
         return {};
@@ -45,8 +46,8 @@ AuthConfig readConfigFile(const QString& path) {
     if (info.isFile() && file.open(QIODevice::ReadOnly)) {
         const QByteArray bytes = file.readAll();
         if (file.error() == QFileDevice::NoError) {
-            if (std::optional<AuthConfig> config = AuthConfig::fromJson(bytes))
-                return *config;
+            if (AuthConfig::fromJson(bytes))
+                return QJsonDocument::fromJson(bytes).object();
             if (bytes.trimmed().isEmpty())
                 return {};
         }
@@ -54,6 +55,17 @@ AuthConfig readConfigFile(const QString& path) {
     PrivateFile::setAside(path);
     return {};
 }
+
+AuthConfig configOf(const QJsonObject& object) {
+    return AuthConfig::fromJson(QJsonDocument(object).toJson(QJsonDocument::Compact)).value_or(AuthConfig{});
+}
+
+QJsonObject objectOf(const QByteArray& json) {
+    return QJsonDocument::fromJson(json).object();
+}
+
+// Folder events come in bursts (temporary file, rename, lock files): one look after the burst.
+constexpr int folderSettleMs = 150;
 
 QString decodedBody(const QByteArray& body) {
     QStringDecoder decoder(QStringDecoder::Utf8);
@@ -97,7 +109,7 @@ QString AuthManager::redirectUri() {
 AuthManager& AuthManager::shared() {
     QPointer<AuthManager>& instance = sharedInstance();
     if (!instance) {
-        instance = new AuthManager(std::make_shared<QtKeychainSecretStore>());
+        instance = new AuthManager(SecretStoreChoice::open());
         // Deleted with the application, while the event loop's objects still exist.
         instance->setParent(QCoreApplication::instance());
     }
@@ -115,8 +127,16 @@ void AuthManager::setSharedForTesting(std::unique_ptr<AuthManager> manager) {
 AuthManager::AuthManager(std::shared_ptr<SecretStore> secretStore, QObject* parent)
     : QObject(parent), m_secretStore(std::move(secretStore)),
       m_storagePath(AppPaths::fileInApplicationFolder(QStringLiteral("auth.json"))) {
-    const AuthConfig fileConfig = readConfigFile(m_storagePath);
+    m_seenStamp = FileStamp::of(m_storagePath);
+    const AuthConfig fileConfig = configOf(readConfigObject(m_storagePath));
     m_config = fileConfig;
+    // Another process (the app, a CLI) may change the file at any time: watched through its folder, because an
+    // atomic replacement ends a watch on the file itself.
+    m_folderTimer.setSingleShot(true);
+    m_folderTimer.setInterval(folderSettleMs);
+    connect(&m_folderTimer, &QTimer::timeout, this, &AuthManager::reloadIfChangedElsewhere);
+    m_watcher.addPath(QFileInfo(m_storagePath).absolutePath());
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { m_folderTimer.start(); });
     for (const QString& key : AuthConfig::secretKeys()) {
         if (fileConfig.field(key)->has_value())
             m_secretsKeptInFile.insert(key);
@@ -164,8 +184,12 @@ QCoro::Task<> AuthManager::loadSecrets(AuthConfig fileConfig) {
                 *m_config.field(key) = std::move(stored);
         }
     }
-    if (tookOver && allAccepted)
-        saveConfig();
+    if (tookOver && allAccepted) {
+        QStringList secretFileKeys;
+        for (const QString& key : AuthConfig::secretKeys())
+            secretFileKeys.append(AuthConfig::fileKey(key));
+        saveConfig(secretFileKeys);
+    }
 
     m_ready = true;
     checkCredentialsStatus();
@@ -231,7 +255,7 @@ void AuthManager::setSecureItem(const QString& key, const QString& value) {
             enqueueSecretOperation([store = m_secretStore, key, value] { return store->write(key, value); }, key);
         }
     }
-    saveConfig();
+    saveConfig({AuthConfig::fileKey(key)});
 }
 
 void AuthManager::deleteSecureItem(const QString& key) {
@@ -243,13 +267,89 @@ void AuthManager::deleteSecureItem(const QString& key) {
             enqueueSecretOperation([store = m_secretStore, key] { return store->remove(key); }, key);
         }
     }
-    saveConfig();
+    saveConfig({AuthConfig::fileKey(key)});
 }
 
-void AuthManager::saveConfig() {
-    // Failures are silent: the in-memory values stay in force and the next change writes the file again.
-    PrivateFile::writeAtomically(m_storagePath, m_config.toJson(m_secretsKeptInFile));
-    QFile::setPermissions(m_storagePath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+void AuthManager::saveConfig(const QStringList& changedFileKeys) {
+    for (const QString& key : changedFileKeys)
+        m_unsavedFileKeys.insert(key);
+    // Other processes write the same file: only the members this one changed are written, into the file as it stands
+    // under the lock. A failure keeps the in-memory values in force; the next change writes these keys too.
+    SharedFileLock lock = SharedFileLock::forFile(m_storagePath);
+    if (!lock.lock()) {
+        qWarning().noquote() << QStringLiteral("auth.json 正被另一个进程占用，设置暂存于内存，下次更改时写入");
+        return;
+    }
+    QJsonObject file = readConfigObject(m_storagePath);
+    const QJsonObject mine = objectOf(m_config.toJson(m_secretsKeptInFile));
+    for (const QString& key : std::as_const(m_unsavedFileKeys)) {
+        if (mine.contains(key))
+            file.insert(key, mine.value(key));
+        else
+            file.remove(key);
+    }
+    if (!PrivateFile::writeAtomically(m_storagePath, QJsonDocument(file).toJson(QJsonDocument::Compact)))
+        return;
+    m_unsavedFileKeys.clear();
+    m_seenStamp = FileStamp::of(m_storagePath);
+    takeInFromFile(file);
+}
+
+void AuthManager::reloadIfChangedElsewhere() {
+    const FileStamp stamp = FileStamp::of(m_storagePath);
+    if (stamp == m_seenStamp)
+        return;
+    m_seenStamp = stamp;
+    takeInFromFile(readConfigObject(m_storagePath));
+}
+
+void AuthManager::takeInFromFile(const QJsonObject& file) {
+    const QJsonObject mine = objectOf(m_config.toJson());
+    QJsonObject merged = mine;
+    bool accountChanged = false;
+    bool settingsChanged = false;
+    for (const QString& key : {QStringLiteral("clientId"), QStringLiteral("tokenExpiry"), QStringLiteral("userEmail"),
+                               QStringLiteral("targetFolder"), QStringLiteral("createDateSubfolder"),
+                               QStringLiteral("minVideoSizeMB")}) {
+        if (m_unsavedFileKeys.contains(key) || file.value(key) == mine.value(key))
+            continue;
+        if (file.contains(key))
+            merged.insert(key, file.value(key));
+        else
+            merged.remove(key);
+        (AuthConfig::settingsFileKeys().contains(key) ? settingsChanged : accountChanged) = true;
+    }
+    if (!accountChanged && !settingsChanged)
+        return;
+    AuthConfig adopted = configOf(merged);
+    adopted.clientSecret = m_config.clientSecret;
+    adopted.accessToken = m_config.accessToken;
+    adopted.refreshToken = m_config.refreshToken;
+    m_config = std::move(adopted);
+    if (settingsChanged)
+        Q_EMIT this->settingsChanged();
+    // A sign-in or sign-out elsewhere changed the tokens in the secret store too: read them again, then publish.
+    if (accountChanged)
+        enqueueSecretOperation([this] { return rereadSecrets(); }, QString());
+}
+
+QCoro::Task<bool> AuthManager::rereadSecrets() {
+    QPointer<AuthManager> self(this);
+    const std::shared_ptr<SecretStore> store = m_secretStore;
+    for (const QString& key : AuthConfig::secretKeys()) {
+        std::optional<QString> stored = co_await store->read(key);
+        if (!self)
+            co_return false;
+        // A value set here while the read ran is newer than the store's, and a value the store refused or that
+        // still waits in the file is only here.
+        const bool pendingHere =
+            std::any_of(m_secretOperations.cbegin(), m_secretOperations.cend(),
+                        [&key](const SecretOperation& operation) { return operation.key == key; });
+        if (!pendingHere && !m_refusedSecretKeys.contains(key) && !m_secretsKeptInFile.contains(key))
+            *m_config.field(key) = std::move(stored);
+    }
+    checkCredentialsStatus();
+    co_return true;
 }
 
 void AuthManager::saveClientCredentials(const QString& clientId, const QString& clientSecret) {
@@ -269,6 +369,8 @@ void AuthManager::setClientSecret(const QString& clientSecret) {
 }
 
 void AuthManager::signOut() {
+    // A token answer still on its way belongs to the account that just left.
+    ++m_accountEpoch;
     deleteSecureItem(accessTokenKey);
     deleteSecureItem(refreshTokenKey);
     deleteSecureItem(tokenExpiryKey);
@@ -283,7 +385,7 @@ QString AuthManager::getTargetFolder() const {
 
 void AuthManager::setTargetFolder(const QString& text) {
     m_config.targetFolder = text.trimmed();
-    saveConfig();
+    saveConfig({QStringLiteral("targetFolder")});
     Q_EMIT settingsChanged();
 }
 
@@ -293,7 +395,7 @@ bool AuthManager::getCreateDateSubfolder() const {
 
 void AuthManager::setCreateDateSubfolder(bool flag) {
     m_config.createDateSubfolder = flag;
-    saveConfig();
+    saveConfig({QStringLiteral("createDateSubfolder")});
     Q_EMIT settingsChanged();
 }
 
@@ -303,7 +405,7 @@ qint64 AuthManager::getMinVideoSizeMB() const {
 
 void AuthManager::setMinVideoSizeMB(qint64 megabytes) {
     m_config.minVideoSizeMB = std::max<qint64>(megabytes, 1);
-    saveConfig();
+    saveConfig({QStringLiteral("minVideoSizeMB")});
     Q_EMIT settingsChanged();
 }
 
@@ -349,6 +451,8 @@ QCoro::Task<> AuthManager::startAuthorization() {
         throw AuthError(AuthError::Kind::listenerFailed);
     m_activeListener = listener.get();
     SignInScope scope(this, m_signInsRunning);
+    // Any token answer still on its way is for the account this sign-in replaces.
+    const quint64 epoch = ++m_accountEpoch;
 
     const bool browserOpened = m_browserOpener && m_browserOpener(url);
     Q_EMIT authorizationUrlReady(url, browserOpened);
@@ -356,13 +460,13 @@ QCoro::Task<> AuthManager::startAuthorization() {
     const QString code = co_await listener->waitForCode();
     if (!self)
         throw AuthError(AuthError::Kind::userCancelled);
-    co_await exchangeCodeForTokens(code, verifier, *clientId, *clientSecret);
+    co_await exchangeCodeForTokens(code, verifier, *clientId, *clientSecret, epoch);
     if (self)
         checkCredentialsStatus();
 }
 
 QCoro::Task<> AuthManager::exchangeCodeForTokens(QString code, QString verifier, QString clientId,
-                                                 QString clientSecret) {
+                                                 QString clientSecret, quint64 epoch) {
     QPointer<AuthManager> self(this);
     TokenEndpointClient::Form form;
     form.append({QStringLiteral("code"), code});
@@ -377,6 +481,9 @@ QCoro::Task<> AuthManager::exchangeCodeForTokens(QString code, QString verifier,
         co_return;
     if (response.status != 200)
         throw AuthError::tokenExchangeFailed(decodedBody(response.body));
+    // Signed out (or another sign-in began) while the code was exchanged: the answer is never stored.
+    if (epoch != m_accountEpoch)
+        throw AuthError(AuthError::Kind::userCancelled);
 
     const std::optional<QJsonObject> object = jsonObject(response.body);
     if (!object)
@@ -387,6 +494,27 @@ QCoro::Task<> AuthManager::exchangeCodeForTokens(QString code, QString verifier,
         setSecureItem(refreshTokenKey, value.toString());
     if (const QJsonValue value = object->value(QLatin1String("expires_in")); value.isDouble())
         setSecureItem(tokenExpiryKey, TokenExpiry::format(now() + value.toDouble()));
+}
+
+QCoro::Task<bool> AuthManager::refreshTokenStillCurrent(QString sent) {
+    QPointer<AuthManager> self(this);
+    if (m_config.refreshToken != sent)
+        co_return false;
+    // Held only here (the store refused it, or its write is still queued): nobody else can have changed it.
+    const bool onlyHere = m_refusedSecretKeys.contains(refreshTokenKey) || m_secretsKeptInFile.contains(refreshTokenKey) ||
+                          std::any_of(m_secretOperations.cbegin(), m_secretOperations.cend(),
+                                      [](const SecretOperation& operation) { return operation.key == refreshTokenKey; });
+    if (onlyHere)
+        co_return true;
+    const std::optional<QString> stored = co_await m_secretStore->read(refreshTokenKey);
+    if (!self)
+        co_return false;
+    if (stored == sent)
+        co_return true;
+    // Another process changed the account: take its state in.
+    reloadIfChangedElsewhere();
+    enqueueSecretOperation([this] { return rereadSecrets(); }, QString());
+    co_return false;
 }
 
 QCoro::Task<QString> AuthManager::getValidAccessToken() {
@@ -417,6 +545,7 @@ QCoro::Task<QString> AuthManager::accessToken(bool forceRefresh) {
     if (!refreshToken || !clientId || !clientSecret)
         throw AuthError(AuthError::Kind::notAuthenticated);
 
+    const quint64 epoch = m_accountEpoch;
     TokenEndpointClient::Form form;
     form.append({QStringLiteral("client_id"), *clientId});
     form.append({QStringLiteral("client_secret"), *clientSecret});
@@ -429,6 +558,10 @@ QCoro::Task<QString> AuthManager::accessToken(bool forceRefresh) {
     const std::optional<QJsonObject> object = jsonObject(response.body);
     const QJsonValue token = object ? object->value(QLatin1String("access_token")) : QJsonValue();
     if (!token.isString())
+        throw AuthError(AuthError::Kind::notAuthenticated);
+    // The answer is for the refresh token sent. Signed out here, or signed out or in again by another process
+    // meanwhile (the secret store then holds another refresh token, or none): dropped, never stored.
+    if (epoch != m_accountEpoch || !(co_await refreshTokenStillCurrent(*refreshToken)) || !self)
         throw AuthError(AuthError::Kind::notAuthenticated);
 
     setSecureItem(accessTokenKey, token.toString());

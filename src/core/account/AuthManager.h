@@ -2,11 +2,15 @@
 
 #include "account/AuthConfig.h"
 #include "account/AuthError.h"
+#include "common/FileStamp.h"
 
 #include <QCoro/QCoroTask>
+#include <QFileSystemWatcher>
+#include <QJsonObject>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
+#include <QTimer>
 #include <QUrl>
 
 #include <deque>
@@ -19,6 +23,11 @@ class SecretStore;
 // The one owner of the Google account and the sync settings: client credentials, tokens, the token expiry and the
 // three settings. Settings and the expiry live in auth.json (0600) in the application folder, the secrets in the
 // secret store. Lives on the main thread.
+//
+// Every process of the machine shares auth.json and the secret store: a change writes only the members it changed,
+// into the file as it stands under the folder's lock; a change made by another process is taken in when the folder
+// reports it (a sign-in or sign-out there re-reads the secrets and republishes). A token answer that arrives after a
+// sign-out or a new sign-in is dropped.
 //
 // The secret store answers asynchronously: the published state is computed once the secrets are loaded
 // (isReady(), ready()). Operations that need a token wait for that themselves.
@@ -40,7 +49,7 @@ public:
     static constexpr quint16 callbackPort = 8085;
     static QString redirectUri(); // http://127.0.0.1:8085/oauth/callback
 
-    // The process-wide instance, created on first use with the platform's secret store.
+    // The process-wide instance, created on first use with the secret store in force (SecretStoreChoice).
     static AuthManager& shared();
     // Tests replace the process-wide instance (nullptr: the next shared() creates a fresh one).
     static void setSharedForTesting(std::unique_ptr<AuthManager> manager);
@@ -118,13 +127,20 @@ private:
     std::optional<QString> getSecureItem(const QString& key) const;
     void setSecureItem(const QString& key, const QString& value);
     void deleteSecureItem(const QString& key);
-    void saveConfig();
+    // Writes the named auth.json members (and any a failed write left) into the file as it stands.
+    void saveConfig(const QStringList& changedFileKeys);
+    void reloadIfChangedElsewhere();
+    // Takes in the file's values of every member this process has no unsaved change of.
+    void takeInFromFile(const QJsonObject& file);
+    QCoro::Task<bool> rereadSecrets();
+    QCoro::Task<bool> refreshTokenStillCurrent(QString sent);
 
     QCoro::Task<> loadSecrets(AuthConfig fileConfig);
     void enqueueSecretOperation(std::function<QCoro::Task<bool>()> operation, const QString& key);
     QCoro::Task<> runSecretOperations();
 
-    QCoro::Task<> exchangeCodeForTokens(QString code, QString verifier, QString clientId, QString clientSecret);
+    QCoro::Task<> exchangeCodeForTokens(QString code, QString verifier, QString clientId, QString clientSecret,
+                                        quint64 epoch);
     double now() const;
     QCoro::Task<QString> accessToken(bool forceRefresh);
 
@@ -154,4 +170,11 @@ private:
 
     QPointer<OAuthCallbackListener> m_activeListener;
     int m_signInsRunning = 0;
+    // Bumped by every sign-out and sign-in: a token answer for an older value is dropped.
+    quint64 m_accountEpoch = 0;
+
+    FileStamp m_seenStamp;           // the version of auth.json last read or written here
+    QSet<QString> m_unsavedFileKeys; // auth.json members changed here and not yet written
+    QFileSystemWatcher m_watcher;
+    QTimer m_folderTimer;
 };

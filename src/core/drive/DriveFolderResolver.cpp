@@ -1,6 +1,7 @@
 #include "drive/DriveFolderResolver.h"
 
 #include "common/NetworkError.h"
+#include "drive/DriveRequestError.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -69,31 +70,36 @@ QCoro::Task<QString> DriveFolderResolver::getOrCreateFolder(QString name, std::o
     QUrlQuery search;
     search.addQueryItem(QStringLiteral("q"), q);
     search.addQueryItem(QStringLiteral("fields"), QStringLiteral("files(id, name)"));
-    const DriveResponse found = co_await m_service.getFiles(search, token);
-    if (found.statusCode == 200) {
-        if (const auto object = found.jsonObject()) {
-            const QJsonArray files = object->value(QStringLiteral("files")).toArray();
-            if (!files.isEmpty() && files.first().isObject()) {
-                const QJsonValue id = files.first().toObject().value(QStringLiteral("id"));
-                if (id.isString()) {
-                    m_folderIdCache.insert(key, id.toString());
-                    co_return id.toString();
-                }
-            }
-        }
+    const RetryPolicy::Request searchRequest = [this, search, token]() { return m_service.getFiles(search, token); };
+    const DriveResponse found = co_await m_retry.send(searchRequest);
+    const auto listed = found.statusCode == 200 ? found.jsonObject() : std::nullopt;
+    // Only a readable answer says whether the folder exists; creating it on a failed search would make a second one.
+    if (!listed || !listed->value(QStringLiteral("files")).isArray())
+        throw DriveRequestError(DriveRequestError::Kind::folderNotFound, found.statusCode, found.bodyText());
+    const QJsonArray files = listed->value(QStringLiteral("files")).toArray();
+    if (!files.isEmpty()) {
+        const QJsonValue id = files.first().toObject().value(QStringLiteral("id"));
+        if (!id.isString())
+            throw DriveRequestError(DriveRequestError::Kind::folderNotFound, found.statusCode, found.bodyText());
+        m_folderIdCache.insert(key, id.toString());
+        co_return id.toString();
     }
 
     QJsonObject metadata{{QStringLiteral("name"), name}, {QStringLiteral("mimeType"), folderMimeType}};
     if (parentId)
         metadata.insert(QStringLiteral("parents"), QJsonArray{*parentId});
-    const DriveResponse created = co_await m_service.createFile(metadata, token);
+    const RetryPolicy::Request createRequest = [this, metadata, token]() {
+        return m_service.createFile(metadata, token);
+    };
+    const DriveResponse created = co_await m_retry.send(createRequest);
     if (created.statusCode == 200 || created.statusCode == 201) {
         if (const auto id = created.jsonString(QStringLiteral("id"))) {
             m_folderIdCache.insert(key, *id);
             co_return *id;
         }
     }
-    co_return rootFolderId;
+    // The file would otherwise land somewhere the user did not choose while the run reports it where it should be.
+    throw DriveRequestError(DriveRequestError::Kind::folderNotCreated, created.statusCode, created.bodyText());
 }
 
 QCoro::Task<QHash<QString, qint64>> DriveFolderResolver::fetchCloudExistingFiles(QString folderId, QString token) {
@@ -110,8 +116,9 @@ QCoro::Task<QHash<QString, qint64>> DriveFolderResolver::fetchCloudExistingFiles
             query.addQueryItem(QStringLiteral("pageToken"), pageToken);
 
         DriveResponse response;
+        const RetryPolicy::Request pageRequest = [this, query, token]() { return m_service.getFiles(query, token); };
         try {
-            response = co_await m_service.getFiles(query, token);
+            response = co_await m_retry.send(pageRequest);
         } catch (const NetworkError&) {
             // A listing only saves work: without it the run uploads instead of skipping.
             co_return result;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "drive/DriveService.h"
+#include "drive/RetryPolicy.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -22,15 +23,18 @@ public:
     // A folder link ("…/folders/ID?…"), a bare ID (25 to 45 of [A-Za-z0-9_-]) or a folder name looked up (and
     // created when missing) without a parent; empty or blank means "DJI_Media".
     QCoro::Task<QString> resolveTargetFolderId(QString setting, QString token);
-    // The ID of the folder of that name (inside parentId when given), created when none exists. When Drive refuses
-    // the creation, "root" (not cached). Throws NetworkError when a request cannot be carried out and
-    // DriveUnauthorizedError on a 401.
+    // The ID of the folder of that name (inside parentId when given), created when none exists. Each request is
+    // retried by the policy; a search or creation that still fails throws DriveRequestError (never a folder
+    // elsewhere, never a second folder because a search failed), NetworkError when a request cannot be carried
+    // out, DriveUnauthorizedError on a 401.
     QCoro::Task<QString> getOrCreateFolder(QString name, std::optional<QString> parentId, QString token);
-    // Names and sizes of the files the folder directly holds, every page of the listing. Any failure other than a
-    // 401 (which throws DriveUnauthorizedError) yields what was gathered so far.
+    // Names and sizes of the files the folder directly holds, every page of the listing, each page retried by the
+    // policy. Any failure left after that other than a 401 (which throws DriveUnauthorizedError) yields what was
+    // gathered so far.
     QCoro::Task<QHash<QString, qint64>> fetchCloudExistingFiles(QString folderId, QString token);
 
     const QHash<QString, QString>& folderIdCache() const { return m_folderIdCache; }
+    void setRetryPolicy(RetryPolicy policy) { m_retry = std::move(policy); }
 
     // The MIME type announced for a file extension; case-insensitive, anything unknown is octet-stream.
     static QString mimeType(const QString& extension);
@@ -41,5 +45,6 @@ public:
 
 private:
     DriveService m_service;
+    RetryPolicy m_retry;
     QHash<QString, QString> m_folderIdCache;
 };

@@ -1,6 +1,7 @@
 #include "drive/DriveResponse.h"
 
 #include <QJsonDocument>
+#include <QStringDecoder>
 
 QByteArray DriveResponse::header(const QByteArray& name) const {
     for (const auto& [key, value] : headers) {
@@ -34,4 +35,10 @@ std::optional<QString> DriveResponse::jsonString(const QString& key) const {
     if (!value.isString())
         return std::nullopt;
     return value.toString();
+}
+
+QString DriveResponse::bodyText() const {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+    const QString text = decoder(body);
+    return decoder.hasError() ? QString() : text;
 }

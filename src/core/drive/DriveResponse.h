@@ -18,6 +18,8 @@ struct DriveResponse {
     bool hasHeader(const QByteArray& name) const;
     // The body when it is a JSON object, else nothing.
     std::optional<QJsonObject> jsonObject() const;
+    // The body as UTF-8 text; empty when it is not valid UTF-8.
+    QString bodyText() const;
     // A string member of the body's JSON object, else nothing.
     std::optional<QString> jsonString(const QString& key) const;
 };

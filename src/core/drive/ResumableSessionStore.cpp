@@ -1,10 +1,10 @@
 #include "drive/ResumableSessionStore.h"
 
 #include "common/AppPaths.h"
-#include "common/NetworkError.h"
 #include "common/PrivateFile.h"
+#include "common/SharedFileLock.h"
 #include "drive/DriveFolderResolver.h"
-#include "upload/UploadError.h"
+#include "drive/DriveRequestError.h"
 
 #include <QCoro/QCoroFuture>
 #include <QFile>
@@ -12,7 +12,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMutex>
-#include <QStringDecoder>
 #include <QtConcurrent>
 
 namespace {
@@ -75,9 +74,14 @@ QFuture<RecordMap> loadInPool(const QString& path) {
     });
 }
 
+// Each change is applied to the file as it stands under the folder's lock, never to a copy read earlier, so a
+// record saved or removed by another process in between is kept (or stays removed).
 QFuture<void> changeInPool(const QString& path, std::function<bool(RecordMap&)> change) {
     return QtConcurrent::run([path, change = std::move(change)] {
         QMutexLocker lock(&fileMutex());
+        SharedFileLock shared = SharedFileLock::forFile(path);
+        if (!shared.lock())
+            return;
         LoadedSessions loaded = readSessions(path);
         if (change(loaded.records))
             writeSessions(path, loaded);
@@ -108,9 +112,8 @@ std::optional<qint64> lastByteHeld(const QByteArray& range) {
 }
 
 QString utf8OrUnknown(const QByteArray& body) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-    const QString text = decoder(body);
-    return decoder.hasError() ? QStringLiteral("未知响应") : text;
+    const QString text = DriveResponse{0, body, {}}.bodyText();
+    return text.isEmpty() && !body.isEmpty() ? QStringLiteral("未知响应") : text;
 }
 
 } // namespace
@@ -168,31 +171,31 @@ QCoro::Task<SessionAndOffset> ResumableSessionStore::obtainSessionAndOffset(QStr
 
     const ResumableSessionRecord record = *found;
     const QUrl uri = *sessionUrl(record.sessionURIString);
-    std::optional<DriveResponse> answer;
-    try {
-        answer = co_await m_service.querySessionStatus(uri, record.fileSize);
-    } catch (const NetworkError&) {
-        // Unreachable: start over with a new session; the bytes Drive held are sent again.
-    }
+    const RetryPolicy::Request query = [this, uri, size = record.fileSize]() {
+        return m_service.querySessionStatus(uri, size);
+    };
+    // A transport failure left after the retries is passed on: the record stays for the next attempt.
+    const DriveResponse answer = co_await m_retry.send(query);
 
-    if (answer && answer->statusCode == 308) {
+    if (answer.statusCode == 308) {
         SessionAndOffset result{uri, 0, std::nullopt, {}, std::nullopt};
-        if (answer->hasHeader("Range")) {
-            const auto last = lastByteHeld(answer->header("Range"));
-            // Holding more than the file has means the session is not this file's.
-            if (last && *last >= record.fileSize) {
-                co_await removeResumableSession(filePath);
+        if (answer.hasHeader("Range")) {
+            const auto last = lastByteHeld(answer.header("Range"));
+            // Holding more than the file has means the session is not this file's; the new record replaces it.
+            if (last && *last >= record.fileSize)
                 co_return co_await createSession(filePath, filename, fileSize, fingerprint, parentFolderId, token);
-            }
             if (last)
                 result.startOffset = *last + 1;
         }
         co_return result;
     }
+    if (RetryPolicy::isTransient(answer))
+        throw DriveRequestError(DriveRequestError::Kind::sessionQueryFailed, answer.statusCode,
+                                utf8OrUnknown(answer.body));
 
-    co_await removeResumableSession(filePath);
-    if (answer && (answer->statusCode == 200 || answer->statusCode == 201)) {
-        if (const auto object = answer->jsonObject(); object && object->value(QStringLiteral("id")).isString()) {
+    if (answer.statusCode == 200 || answer.statusCode == 201) {
+        if (const auto object = answer.jsonObject(); object && object->value(QStringLiteral("id")).isString()) {
+            co_await removeResumableSession(filePath);
             SessionAndOffset result{
                 uri, record.fileSize, object->value(QStringLiteral("id")).toString(), {}, std::nullopt};
             result.finishedMd5Checksum = object->value(QStringLiteral("md5Checksum")).toString();
@@ -204,6 +207,10 @@ QCoro::Task<SessionAndOffset> ResumableSessionStore::obtainSessionAndOffset(QStr
             co_return result;
         }
     }
+    // Drive forgot the session: nothing of it can be used again.
+    if (answer.statusCode == 404 || answer.statusCode == 410)
+        co_await removeResumableSession(filePath);
+    // Any other answer keeps the record until the new session's record replaces it.
     co_return co_await createSession(filePath, filename, fileSize, fingerprint, parentFolderId, token);
 }
 
@@ -213,11 +220,15 @@ QCoro::Task<SessionAndOffset> ResumableSessionStore::createSession(QString fileP
     const QJsonObject metadata{{QStringLiteral("name"), filename},
                                {QStringLiteral("parents"), QJsonArray{parentFolderId}}};
     const QString contentType = DriveFolderResolver::mimeType(QFileInfo(filename).suffix());
-    const DriveResponse answer = co_await m_service.startResumableSession(metadata, contentType, fileSize, token);
+    const RetryPolicy::Request start = [this, metadata, contentType, fileSize, token]() {
+        return m_service.startResumableSession(metadata, contentType, fileSize, token);
+    };
+    const DriveResponse answer = co_await m_retry.send(start);
 
     const auto uri = answer.statusCode == 200 ? sessionUrl(QString::fromUtf8(answer.header("Location"))) : std::nullopt;
     if (!uri)
-        throw UploadError::failedToCreateSession(utf8OrUnknown(answer.body));
+        throw DriveRequestError(DriveRequestError::Kind::sessionNotCreated, answer.statusCode,
+                                utf8OrUnknown(answer.body));
 
     ResumableSessionRecord record;
     record.filePath = filePath;

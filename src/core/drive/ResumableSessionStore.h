@@ -2,6 +2,7 @@
 
 #include "drive/DriveService.h"
 #include "drive/ResumableSessionRecord.h"
+#include "drive/RetryPolicy.h"
 #include "drive/SessionAndOffset.h"
 
 #include <QCoro/QCoroTask>
@@ -23,12 +24,16 @@ public:
 
     // Tests move time; the default is the wall clock.
     void setClock(std::function<QDateTime()> clock);
+    void setRetryPolicy(RetryPolicy policy) { m_retry = std::move(policy); }
 
     QString resumableSessionsURL() const;
 
     // The session for the file and how many bytes Drive holds: a remembered session when it is for the same size,
     // content (fingerprint), folder, younger than 7 days and still known to Drive; else a new one, remembered.
-    // Throws UploadError::failedToCreateSession when Drive refuses a new session, NetworkError when that request
+    // Both requests are retried by the policy. A remembered record goes only when Drive says its session is gone
+    // (404, 410) or finished, or when a new record replaces it: a status query that still fails throws
+    // DriveRequestError (sessionQueryFailed) or NetworkError and keeps it for the next attempt.
+    // Throws DriveRequestError (sessionNotCreated) when Drive refuses a new session, NetworkError when a request
     // cannot be carried out, DriveUnauthorizedError on a 401.
     QCoro::Task<SessionAndOffset> obtainSessionAndOffset(QString filePath, QString filename, qint64 fileSize,
                                                          QString fingerprint, QString parentFolderId, QString token);
@@ -44,6 +49,7 @@ private:
                                                 QString fingerprint, QString parentFolderId, QString token);
 
     DriveService m_service;
+    RetryPolicy m_retry;
     QString m_filePath;
     std::function<QDateTime()> m_clock;
 };

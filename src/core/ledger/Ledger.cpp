@@ -1,12 +1,14 @@
 #include "ledger/Ledger.h"
 
 #include "common/AppPaths.h"
+#include "common/SharedFileLock.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QtConcurrent>
 #include <memory>
 #include <openssl/evp.h>
@@ -19,6 +21,10 @@ constexpr qint64 kWindowBytes = 4 * 1024 * 1024;
 constexpr qint64 kReadBlockBytes = 1024 * 1024;
 // Records wait this long for company before a write starts, so a burst costs one rewrite of the file.
 constexpr auto kDefaultSaveDelay = 500ms;
+// A write that failed (lock held elsewhere, disk full) is tried again after this long.
+constexpr auto kRetryDelay = 3s;
+// Folder events come in bursts (temporary file, rename, lock files): one look after the burst.
+constexpr auto kFolderSettleDelay = 150ms;
 
 struct DigestContextDeleter {
     void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
@@ -36,9 +42,21 @@ Ledger::Ledger(QString filePath, QObject* parent) : QObject(parent), m_filePath(
     connect(&m_saveTimer, &QTimer::timeout, this, &Ledger::startWrite);
     connect(&m_writeWatcher, &QFutureWatcherBase::finished, this, [this] { finishWrite(m_writeFuture.result()); });
     connect(&m_loadWatcher, &QFutureWatcherBase::finished, this, &Ledger::applyLoadResult);
+    m_retryTimer.setSingleShot(true);
+    m_retryTimer.setInterval(kRetryDelay);
+    connect(&m_retryTimer, &QTimer::timeout, this, &Ledger::startWrite);
+    m_folderChangeTimer.setSingleShot(true);
+    m_folderChangeTimer.setInterval(kFolderSettleDelay);
+    connect(&m_folderChangeTimer, &QTimer::timeout, this, &Ledger::folderChanged);
+    // The folder, not the file: a replacement by rename ends a watch on the file itself.
+    const QString folder = QFileInfo(m_filePath).absolutePath();
+    if (QFileInfo(folder).isDir())
+        m_watcher.addPath(folder);
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { m_folderChangeTimer.start(); });
 
     m_loadFuture = QtConcurrent::run([path = m_filePath] {
         LoadResult result;
+        result.stamp = FileStamp::of(path);
         result.contents = LedgerFile::load(path);
         for (const LedgerEntry& entry : std::as_const(result.contents.entries))
             addToIndex(result.index, entry, 1);
@@ -50,6 +68,7 @@ Ledger::Ledger(QString filePath, QObject* parent) : QObject(parent), m_filePath(
 Ledger::~Ledger() {
     // Nothing recorded in this object may be lost at exit: finish the write in flight, then write what is left.
     m_saveTimer.stop();
+    m_retryTimer.stop();
     if (m_writeInFlight) {
         m_writeFuture.waitForFinished();
         const SaveResult result = m_writeFuture.result();
@@ -58,8 +77,12 @@ Ledger::~Ledger() {
         if (result.ok)
             m_savedGeneration = m_writeGeneration;
     }
-    if (m_savedGeneration < m_generation)
-        writeSnapshot(m_filePath, m_entries, m_setAsidePending);
+    if (m_savedGeneration < m_generation) {
+        // The lock may be held by another process for a moment; wait for it as any write does.
+        if (m_loadFuture.isFinished() && !m_loaded)
+            applyLoadResult();
+        writeSnapshot(m_filePath, m_entries, m_setAsidePending, m_seenStamp);
+    }
     // Freeing 50,000 records takes the UI thread tens of milliseconds; let the pool do it.
     if (QCoreApplication::instance() && !m_entries.isEmpty()) {
         QThreadPool::globalInstance()->start(
@@ -137,6 +160,7 @@ void Ledger::applyLoadResult() {
     m_entries = std::move(result.contents.entries);
     m_nameSizeCounts = std::move(result.index);
     m_setAsidePending = result.contents.unreadable && result.contents.setAsidePath.isEmpty();
+    m_seenStamp = result.stamp;
     m_loaded = true;
     Q_EMIT loaded();
 }
@@ -220,12 +244,13 @@ void Ledger::startWrite() {
     m_writeGeneration = m_generation;
     // The QMap is shared with the writer, not copied; the writer drops it before it finishes so that the next
     // record does not have to copy it either.
-    m_writeFuture =
-        QtConcurrent::run([path = m_filePath, snapshot = m_entries, setAsideFirst = m_setAsidePending]() mutable {
-            const SaveResult result = writeSnapshot(path, snapshot, setAsideFirst);
-            snapshot = {};
-            return result;
-        });
+    m_retryTimer.stop();
+    m_writeFuture = QtConcurrent::run([path = m_filePath, snapshot = m_entries, setAsideFirst = m_setAsidePending,
+                                       seen = m_seenStamp]() mutable {
+        SaveResult result = writeSnapshot(path, snapshot, setAsideFirst, seen);
+        snapshot = {};
+        return result;
+    });
     m_writeWatcher.setFuture(m_writeFuture);
 }
 
@@ -234,22 +259,106 @@ void Ledger::finishWrite(const SaveResult& result) {
     m_lastWriteOk = result.ok;
     if (result.setAsideDone)
         m_setAsidePending = false;
-    if (result.ok)
+    if (result.ok) {
         m_savedGeneration = std::max(m_savedGeneration, m_writeGeneration);
+        m_seenStamp = result.stamp;
+        m_lastSaveError.clear();
+    } else {
+        m_lastSaveError = result.lockTimedOut ? QStringLiteral("账本文件 ledger.json 正被另一个进程占用，记录暂存于内存，稍后重试")
+                                              : QStringLiteral("无法写入账本文件 ledger.json，记录暂存于内存，稍后重试");
+        qWarning().noquote() << m_lastSaveError;
+        m_retryTimer.start();
+    }
+    const bool changed = mergeFromDisk(result.othersEntries);
     Q_EMIT saveFinished(result.ok);
+    if (changed)
+        Q_EMIT entriesChanged();
     if (result.ok && m_savedGeneration < m_generation)
         scheduleSave();
 }
 
+bool Ledger::mergeFromDisk(const QMap<QString, LedgerEntry>& others) {
+    bool changed = false;
+    for (auto it = others.cbegin(); it != others.cend(); ++it) {
+        const auto mine = std::as_const(m_entries).find(it.key());
+        if (mine != m_entries.cend()) {
+            if (*mine == *it || mine->uploadedAt >= it->uploadedAt)
+                continue;
+            addToIndex(m_nameSizeCounts, *mine, -1);
+        }
+        addToIndex(m_nameSizeCounts, *it, 1);
+        m_entries.insert(it.key(), *it);
+        changed = true;
+    }
+    return changed;
+}
+
+void Ledger::folderChanged() {
+    if (m_loaded && FileStamp::of(m_filePath) != m_seenStamp)
+        refresh();
+}
+
+QCoro::Task<void> Ledger::refresh() {
+    co_await waitUntilLoaded();
+    QPointer<Ledger> self(this);
+    while (m_refreshInFlight) {
+        co_await qCoro(this, &Ledger::refreshed);
+        if (!self)
+            co_return;
+    }
+    if (FileStamp::of(m_filePath) == m_seenStamp)
+        co_return;
+    m_refreshInFlight = true;
+    QFuture<LoadResult> future = QtConcurrent::run([path = m_filePath] {
+        LoadResult result;
+        result.stamp = FileStamp::of(path);
+        result.contents = LedgerFile::load(path);
+        return result;
+    });
+    LoadResult result = co_await future;
+    if (!self)
+        co_return;
+    m_refreshInFlight = false;
+    // A file that could not be read was set aside; the next write starts afresh. While a write of this object is
+    // in flight its own stamp is the one to keep.
+    if (!result.contents.unreadable && !m_writeInFlight)
+        m_seenStamp = result.stamp;
+    const bool changed = mergeFromDisk(result.contents.entries);
+    Q_EMIT refreshed();
+    if (changed)
+        Q_EMIT entriesChanged();
+}
+
 Ledger::SaveResult Ledger::writeSnapshot(const QString& path, const QMap<QString, LedgerEntry>& entries,
-                                         bool setAsideFirst) {
+                                         bool setAsideFirst, const FileStamp& lastSeen) {
     SaveResult result;
+    SharedFileLock lock = SharedFileLock::forFile(path);
+    if (!lock.lock()) {
+        result.lockTimedOut = QFileInfo(lock.lockFilePath()).absoluteDir().exists();
+        return result;
+    }
     if (setAsideFirst) {
         // The unreadable file may hold records of its own: never write over it.
         if (LedgerFile::setAside(path).isEmpty() && (QFileInfo::exists(path) || QFileInfo(path).isSymLink()))
             return result;
         result.setAsideDone = true;
     }
-    result.ok = LedgerFile::write(path, entries);
+    const FileStamp current = FileStamp::of(path);
+    if (current == lastSeen || !current.exists) {
+        result.ok = LedgerFile::write(path, entries);
+    } else {
+        // Another writer came in between: its records join ours; of two for one fingerprint the newer stays.
+        LedgerFile::Contents disk = LedgerFile::load(path);
+        QMap<QString, LedgerEntry> merged = disk.entries;
+        for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+            const auto theirs = std::as_const(merged).find(it.key());
+            if (theirs == merged.cend() || theirs->uploadedAt < it->uploadedAt)
+                merged.insert(it.key(), *it);
+        }
+        result.ok = LedgerFile::write(path, merged);
+        result.othersEntries = std::move(disk.entries);
+    }
+    if (result.ok)
+        result.stamp = FileStamp::of(path);
     return result;
 }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "common/FileStamp.h"
 #include "ledger/LedgerEntry.h"
 #include "ledger/LedgerFile.h"
 
 #include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QFileSystemWatcher>
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QHash>
@@ -19,6 +22,11 @@
 // The file is read on the thread pool when the ledger is created (await waitUntilLoaded() before the first lookup
 // to keep the UI thread free; a lookup made earlier waits for the read). Writes are coalesced and run on the thread
 // pool, at most one at a time; flush() awaits them and the destructor writes whatever is still pending.
+//
+// Every panel and process of the machine shares the file. A write holds the folder's lock for ledger.json, reads
+// what others wrote since and merges by fingerprint (a record is never dropped; of two for one fingerprint the newer
+// upload wins). A change made by another process is read back when the folder reports it (entriesChanged()) and
+// whenever refresh() is awaited.
 class Ledger : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isLoaded READ isLoaded NOTIFY loaded)
@@ -52,6 +60,13 @@ public:
 
     // Returns once every record made before the call is on disk, or the write of them has failed.
     QCoro::Task<void> flush();
+    // Why the last write failed (for the user), or empty after a good one. Failed records stay here and are written
+    // again a little later.
+    QString lastSaveError() const { return m_lastSaveError; }
+
+    // Takes in the records other processes wrote since this one last read or wrote the file; a no-op when the file
+    // is unchanged.
+    QCoro::Task<void> refresh();
 
     // How long a new record waits for others before the write starts.
     void setSaveDelay(std::chrono::milliseconds delay) { m_saveTimer.setInterval(delay); }
@@ -59,6 +74,9 @@ public:
 Q_SIGNALS:
     void loaded();
     void saveFinished(bool ok);
+    // Records written by another ledger object or process were taken in.
+    void entriesChanged();
+    void refreshed();
 
 private:
     struct NameSizeKey {
@@ -72,10 +90,15 @@ private:
     struct LoadResult {
         LedgerFile::Contents contents;
         NameSizeIndex index;
+        FileStamp stamp;
     };
     struct SaveResult {
         bool ok = false;
+        bool lockTimedOut = false;
         bool setAsideDone = false;
+        FileStamp stamp;
+        // The other writers' records found in the file, when it had changed since this object last saw it.
+        QMap<QString, LedgerEntry> othersEntries;
     };
 
     void ensureLoaded();
@@ -84,7 +107,11 @@ private:
     void startWrite();
     void finishWrite(const SaveResult& result);
     static void addToIndex(NameSizeIndex& index, const LedgerEntry& entry, int delta);
-    static SaveResult writeSnapshot(const QString& path, const QMap<QString, LedgerEntry>& entries, bool setAsideFirst);
+    static SaveResult writeSnapshot(const QString& path, const QMap<QString, LedgerEntry>& entries, bool setAsideFirst,
+                                    const FileStamp& lastSeen);
+    // Takes in the records of `others` that are new here or newer than ours; true when any was.
+    bool mergeFromDisk(const QMap<QString, LedgerEntry>& others);
+    void folderChanged();
 
     QString m_filePath;
     // A QMap keeps the file sorted by fingerprint and hands the writer a snapshot without copying.
@@ -102,6 +129,12 @@ private:
     bool m_writeInFlight = false;
     quint64 m_writeGeneration = 0;
     bool m_lastWriteOk = true;
+    QString m_lastSaveError;
+    QTimer m_retryTimer;
+    FileStamp m_seenStamp; // the version of the file whose records are all in m_entries
+    QFileSystemWatcher m_watcher;
+    QTimer m_folderChangeTimer;
+    bool m_refreshInFlight = false;
     QFuture<SaveResult> m_writeFuture;
     QFutureWatcher<SaveResult> m_writeWatcher;
 };

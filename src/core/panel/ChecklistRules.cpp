@@ -66,8 +66,14 @@ QString ChecklistRules::volumeLabel(const QString& itemId, const QList<Connected
         QString root = device.id();
         if (!root.endsWith(QLatin1Char('/')))
             root += QLatin1Char('/');
-        if (itemId.startsWith(root))
-            return device.displayName();
+        if (!itemId.startsWith(root))
+            continue;
+        // Two cards of one kind share a name: the volume's own name then tells them apart.
+        const QString name = device.displayName();
+        const bool shared = std::any_of(devices.begin(), devices.end(), [&](const ConnectedDevice& other) {
+            return other.id() != device.id() && other.displayName() == name;
+        });
+        return shared ? name + QStringLiteral(" · ") + device.volumeName : name;
     }
     return {};
 }

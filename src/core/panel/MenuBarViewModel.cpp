@@ -53,6 +53,8 @@ MenuBarViewModel::MenuBarViewModel(Services services, QObject* parent)
         connect(engine, signal, this, &MenuBarViewModel::refresh);
     connect(UploadNotificationCenter::shared(), &UploadNotificationCenter::singleFileCompleted, this,
             [this](const QString& itemId, const QString&, qint64) { handleSingleFileCompleted(itemId); });
+    // A file synced by a CLI or another panel shows as synced here without a rescan.
+    connect(m_ledger.get(), &Ledger::entriesChanged, this, &MenuBarViewModel::takeInLedgerRecords);
 
     connect(m_authManager, &AuthManager::isAuthenticatedChanged, this, &MenuBarViewModel::refresh);
     connect(m_authManager, &AuthManager::settingsChanged, this, &MenuBarViewModel::settingsChanged);
@@ -110,8 +112,9 @@ QList<ScannedMediaItem> MenuBarViewModel::allUploadedItems() const {
 
 QList<ScannedMediaItem> MenuBarViewModel::selectedDeletableItems() const {
     QList<ScannedMediaItem> items = selectedItems();
-    items.removeIf(
-        [this](const ScannedMediaItem& item) { return !(isUploaded(item.id()) || item.isJunk || item.isCorrupt); });
+    items.removeIf([this](const ScannedMediaItem& item) {
+        return !(isUploaded(item.id()) || item.isJunk || item.isCorrupt) || isInUploadRun(item.id());
+    });
     return items;
 }
 
@@ -121,6 +124,14 @@ int MenuBarViewModel::itemSortRank(const ScannedMediaItem& item) const {
 
 bool MenuBarViewModel::isUploaded(const QString& itemId) const {
     return m_uploadedItemIds.contains(itemId) || m_uploadEngine->completedItemIds().contains(itemId);
+}
+
+bool MenuBarViewModel::isInUploadRun(const QString& itemId) const {
+    const UploadEngine& engine = *m_uploadEngine;
+    if (engine.currentUploadingItemId() == itemId || engine.queuedItemIds().contains(itemId) ||
+        engine.pausedItemIds().contains(itemId))
+        return true;
+    return m_runItemIds.contains(itemId) && !engine.completedItemIds().contains(itemId);
 }
 
 ChecklistRow MenuBarViewModel::rowFor(const ScannedMediaItem& item) const {
@@ -142,7 +153,10 @@ QString MenuBarViewModel::syncButtonTitle() const {
 }
 
 bool MenuBarViewModel::syncButtonEnabled() const {
-    return m_authManager->isAuthenticated() && !allScannedItems().isEmpty() && !selectedItems().isEmpty();
+    // Signed out, the button leads to the preferences, where the user signs in.
+    if (!m_authManager->isAuthenticated())
+        return true;
+    return !allScannedItems().isEmpty() && !selectedItems().isEmpty();
 }
 
 bool MenuBarViewModel::canRescan() const {
@@ -350,6 +364,19 @@ void MenuBarViewModel::handleSingleFileCompleted(const QString& itemId) {
     refresh();
 }
 
+void MenuBarViewModel::takeInLedgerRecords() {
+    QSet<QString> uploaded = m_uploadedItemIds;
+    QSet<QString> selected = m_selectedItemIds;
+    for (const ScannedMediaItem& item : allScannedItems()) {
+        if (!uploaded.contains(item.id()) && m_ledger->isUploaded(item.filename, item.sizeBytes)) {
+            uploaded.insert(item.id());
+            selected.remove(item.id());
+        }
+    }
+    setSelectedItemIds(std::move(selected));
+    setUploadedItemIds(std::move(uploaded));
+}
+
 // ---- selection ----
 
 void MenuBarViewModel::selectAllItems() {
@@ -405,10 +432,19 @@ void MenuBarViewModel::startSyncSelectedItems() {
 
 QCoro::Task<> MenuBarViewModel::runSync(QList<ScannedMediaItem> items) {
     QPointer<MenuBarViewModel> self(this);
+    for (const ScannedMediaItem& item : std::as_const(items))
+        m_runItemIds.insert(item.id());
     QCoro::Task<UploadRunOutcome> run = runUpload(*m_uploadEngine, std::move(items));
     const UploadRunOutcome outcome = co_await run;
     if (!self)
         co_return;
+    m_runItemIds.clear();
+    refresh();
+    if (m_quitAfterRun) {
+        Q_EMIT syncFinished();
+        Q_EMIT quitRequested();
+        co_return;
+    }
     const std::optional<UploadResult>& result = outcome.result;
     const QString& failure = outcome.error;
 
@@ -453,6 +489,8 @@ void MenuBarViewModel::performRowAction(const QString& itemId) {
         m_uploadEngine->prioritize(itemId, true);
         break;
     case RowAction::requestDelete:
+        if (isInUploadRun(itemId))
+            break;
         m_deleteErrorNotice.clear();
         m_deletionHelper->requestDelete(*it);
         Q_EMIT messagesChanged();
@@ -486,7 +524,8 @@ void MenuBarViewModel::requestCleanSelected() {
 void MenuBarViewModel::requestCleanAllSynced() {
     if (!selectedDeletableItems().isEmpty() || m_uploadEngine->isUploading())
         return;
-    const QList<ScannedMediaItem> items = allUploadedItems();
+    QList<ScannedMediaItem> items = allUploadedItems();
+    items.removeIf([this](const ScannedMediaItem& item) { return isInUploadRun(item.id()); });
     if (items.isEmpty())
         return;
     m_deleteErrorNotice.clear();
@@ -494,15 +533,29 @@ void MenuBarViewModel::requestCleanAllSynced() {
     Q_EMIT messagesChanged();
 }
 
+// A run may have taken an item between the request and the confirmation: its file stays until it leaves the run.
+QList<ScannedMediaItem> MenuBarViewModel::withoutItemsInUploadRun(QList<ScannedMediaItem> items) {
+    const qsizetype requested = items.size();
+    items.removeIf([this](const ScannedMediaItem& item) { return isInUploadRun(item.id()); });
+    if (items.size() < requested) {
+        m_deleteErrorNotice = m_loc->deleteSkippedInUploadQueue(int(requested - items.size()));
+        Q_EMIT messagesChanged();
+    }
+    return items;
+}
+
 void MenuBarViewModel::confirmSingleDelete() {
     const auto item = m_deletionHelper->itemToDelete();
     m_deletionHelper->setShowSingleDeleteConfirm(false);
-    if (item)
-        executeSingleDelete(*item);
+    if (!item)
+        return;
+    const QList<ScannedMediaItem> items = withoutItemsInUploadRun({*item});
+    if (!items.isEmpty())
+        executeSingleDelete(items.first());
 }
 
 void MenuBarViewModel::confirmBatchDelete() {
-    const QList<ScannedMediaItem> items = m_deletionHelper->itemsToBatchDelete();
+    const QList<ScannedMediaItem> items = withoutItemsInUploadRun(m_deletionHelper->itemsToBatchDelete());
     m_deletionHelper->setShowBatchDeleteConfirm(false);
     if (!items.isEmpty())
         executeBatchDelete(items);
@@ -547,6 +600,32 @@ void MenuBarViewModel::handleItemsDeleted(const QSet<QString>& itemIds, qint64 f
 
 void MenuBarViewModel::openPreferences() {
     Q_EMIT preferencesRequested();
+}
+
+void MenuBarViewModel::requestQuit() {
+    if (m_runItemIds.isEmpty()) {
+        Q_EMIT quitRequested();
+        return;
+    }
+    setShowQuitConfirm(true);
+}
+
+void MenuBarViewModel::confirmQuit() {
+    setShowQuitConfirm(false);
+    if (m_runItemIds.isEmpty()) {
+        Q_EMIT quitRequested();
+        return;
+    }
+    // The run ends at its next chunk boundary and keeps its session for the next sync; runSync then quits.
+    m_quitAfterRun = true;
+    m_uploadEngine->cancel();
+}
+
+void MenuBarViewModel::setShowQuitConfirm(bool show) {
+    if (show == m_showQuitConfirm)
+        return;
+    m_showQuitConfirm = show;
+    Q_EMIT showQuitConfirmChanged();
 }
 
 // ---- formatting ----

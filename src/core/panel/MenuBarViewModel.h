@@ -66,6 +66,8 @@ class MenuBarViewModel : public QObject {
     Q_PROPERTY(QString singleDeleteMessage READ singleDeleteMessage NOTIFY deletionRequestChanged)
     Q_PROPERTY(QString batchDeleteMessage READ batchDeleteMessage NOTIFY deletionRequestChanged)
     Q_PROPERTY(QString batchDeleteActionTitle READ batchDeleteActionTitle NOTIFY deletionRequestChanged)
+    // The question asked before quitting stops a running upload.
+    Q_PROPERTY(bool showQuitConfirm READ showQuitConfirm WRITE setShowQuitConfirm NOTIFY showQuitConfirmChanged)
 
     Q_PROPERTY(QObject* detector READ detectorObject CONSTANT)
     Q_PROPERTY(QObject* uploadEngine READ uploadEngineObject CONSTANT)
@@ -112,6 +114,9 @@ public:
     QList<ScannedMediaItem> selectedDeletableItems() const;
     int itemSortRank(const ScannedMediaItem& item) const;
     bool isUploaded(const QString& itemId) const;
+    // Current, queued or paused in the engine, or in a run that has not returned yet (a cancelled run still
+    // reads its file until the chunk boundary): such an item's file must stay on the card.
+    bool isInUploadRun(const QString& itemId) const;
     ChecklistRow rowFor(const ScannedMediaItem& item) const;
     EngineQueueView engineView() const;
 
@@ -141,6 +146,14 @@ public:
     Q_INVOKABLE void confirmBatchDelete();
     Q_INVOKABLE void scanDeviceManually();
     Q_INVOKABLE void openPreferences();
+    // Quit: at once when nothing uploads, otherwise after the user confirmed; the run then stops at its next
+    // chunk boundary (its resumable session kept) and quitRequested follows once it returned.
+    Q_INVOKABLE void requestQuit();
+    Q_INVOKABLE void confirmQuit();
+    bool showQuitConfirm() const { return m_showQuitConfirm; }
+    // A run started by startSyncSelectedItems() has not returned yet.
+    bool isSyncRunning() const { return !m_runItemIds.isEmpty(); }
+    void setShowQuitConfirm(bool show);
 
     // Formatting for the view.
     Q_INVOKABLE QString formattedBytes(qint64 bytes) const;
@@ -163,6 +176,9 @@ Q_SIGNALS:
     void scanFinished();
     // A sync started by startSyncSelectedItems() has ended and its messages are set.
     void syncFinished();
+    void showQuitConfirmChanged();
+    // The application should end now.
+    void quitRequested();
 
 private:
     QCoro::Task<> newestScanFinished();
@@ -175,6 +191,10 @@ private:
     void setUploadedItemIds(QSet<QString> ids);
     void setMessages(std::optional<QString> error, std::optional<QString> success);
     void handleSingleFileCompleted(const QString& itemId);
+    // Rows whose files another process or panel recorded in the ledger since the scan.
+    void takeInLedgerRecords();
+    // The items whose files may go now; tells the user about the others.
+    QList<ScannedMediaItem> withoutItemsInUploadRun(QList<ScannedMediaItem> items);
     void refresh();
     void logScan() const;
 
@@ -225,4 +245,8 @@ private:
     std::optional<QString> m_uploadSuccessMessage;
     QString m_deleteErrorNotice;
     bool m_appeared = false;
+    // The items of the sync run in progress, until the run returns.
+    QSet<QString> m_runItemIds;
+    bool m_showQuitConfirm = false;
+    bool m_quitAfterRun = false;
 };

@@ -11,5 +11,7 @@ QString credentialsSubheader(bool english);
 QString saveToKeychain(bool english);
 // The confirmation after that button.
 QString credentialsSavedSuccess(bool english);
+// Where the secrets live when the keyring keeps them.
+QString secretsInKeyring(bool english);
 
 } // namespace PlatformTexts

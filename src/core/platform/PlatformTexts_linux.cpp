@@ -16,4 +16,9 @@ QString credentialsSavedSuccess(bool english) {
                    : QStringLiteral("✅ 凭证已安全保存至系统密钥环 (Secret Service)！");
 }
 
+QString secretsInKeyring(bool english) {
+    return english ? QStringLiteral("Secrets are kept in the system keyring (Secret Service).")
+                   : QStringLiteral("凭证保存在系统密钥环 (Secret Service) 中。");
+}
+
 } // namespace PlatformTexts

@@ -111,7 +111,8 @@ QCoro::Task<> acquire(std::shared_ptr<InhibitionState> state, QString reason) {
         auto call = QDBusMessage::createMethodCall(
             QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
             QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("Inhibit"));
-        call << QStringLiteral("sleep") << AppIdentity::displayName() << reason << QStringLiteral("block");
+        // "idle" holds off only the suspend of an idle session; a "sleep" lock would refuse the one the user asks for.
+        call << QStringLiteral("idle") << AppIdentity::displayName() << reason << QStringLiteral("block");
         const QDBusMessage reply = co_await callAsync(QDBusConnection::systemBus(), call);
         if (answered(reply, "h")) {
             state->backend = Backend::logind;

@@ -535,3 +535,56 @@ QString LocalizationManager::helpGuide() const {
 QString LocalizationManager::viewGuide() const {
     return isEnglish() ? QStringLiteral("View Guide") : QStringLiteral("查看指引");
 }
+
+// This machine: start at login, where the secrets live.
+QString LocalizationManager::startAtLogin() const {
+    return isEnglish() ? QStringLiteral("Start Tidemark at login") : QStringLiteral("登录时启动 Tidemark");
+}
+
+QString LocalizationManager::secretsInKeyring() const {
+    return PlatformTexts::secretsInKeyring(isEnglish());
+}
+
+QString LocalizationManager::secretsInFile(const QString& path) const {
+    if (isEnglish())
+        return QStringLiteral("Secrets are kept unencrypted in %1 (readable only by you).").arg(path);
+    return QStringLiteral("凭证以未加密形式保存在 %1（仅本人可读）。").arg(path);
+}
+
+// ---- Panel: quitting during an upload, a paused run, items kept for the upload queue, accessible names ----
+
+QString LocalizationManager::quitDuringUploadTitle() const {
+    return isEnglish() ? QStringLiteral("Quit while uploading?") : QStringLiteral("正在上传，确定退出吗？");
+}
+
+QString LocalizationManager::quitDuringUploadMsg() const {
+    return isEnglish() ? QStringLiteral("The upload stops after the current chunk. The next sync resumes it where "
+                                        "it stopped.")
+                       : QStringLiteral("当前分块传完后上传将停止，下次同步会从停止处继续。");
+}
+
+QString LocalizationManager::stopAndQuit() const {
+    return isEnglish() ? QStringLiteral("Stop and Quit") : QStringLiteral("停止并退出");
+}
+
+QString LocalizationManager::keepUploading() const {
+    return isEnglish() ? QStringLiteral("Keep Uploading") : QStringLiteral("继续上传");
+}
+
+QString LocalizationManager::uploadPausedNotice() const {
+    return isEnglish() ? QStringLiteral("Paused: the computer may sleep") : QStringLiteral("已暂停：电脑可正常休眠");
+}
+
+QString LocalizationManager::deleteSkippedInUploadQueue(int count) const {
+    if (isEnglish())
+        return QString::number(count) + QStringLiteral(" item(s) wait in the upload queue and stay on the card.");
+    return QString::number(count) + QStringLiteral(" 个素材仍在上传队列中，暂不删除。");
+}
+
+QString LocalizationManager::rescanDevices() const {
+    return isEnglish() ? QStringLiteral("Rescan Devices") : QStringLiteral("重新扫描设备");
+}
+
+QString LocalizationManager::uploadProgressName() const {
+    return isEnglish() ? QStringLiteral("Upload Progress") : QStringLiteral("上传进度");
+}

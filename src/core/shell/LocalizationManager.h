@@ -110,6 +110,16 @@ class LocalizationManager : public QObject {
     Q_PROPERTY(QString targetSettingsSavedSuccess READ targetSettingsSavedSuccess NOTIFY currentLanguageChanged)
     Q_PROPERTY(QString helpGuide READ helpGuide NOTIFY currentLanguageChanged)
     Q_PROPERTY(QString viewGuide READ viewGuide NOTIFY currentLanguageChanged)
+    // This machine: start at login, where the secrets live.
+    Q_PROPERTY(QString startAtLogin READ startAtLogin NOTIFY currentLanguageChanged)
+    // Panel: quitting during an upload, a paused run, items kept for the upload queue, accessible names.
+    Q_PROPERTY(QString quitDuringUploadTitle READ quitDuringUploadTitle NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString quitDuringUploadMsg READ quitDuringUploadMsg NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString stopAndQuit READ stopAndQuit NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString keepUploading READ keepUploading NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString uploadPausedNotice READ uploadPausedNotice NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString rescanDevices READ rescanDevices NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString uploadProgressName READ uploadProgressName NOTIFY currentLanguageChanged)
 
 public:
     static constexpr const char* userDefaultsKey = "ferrywell_app_language";
@@ -232,6 +242,20 @@ public:
     QString targetSettingsSavedSuccess() const;
     QString helpGuide() const;
     QString viewGuide() const;
+    // This machine: start at login, where the secrets live.
+    QString startAtLogin() const;
+    QString secretsInKeyring() const;
+    Q_INVOKABLE QString secretsInFile(const QString& path) const;
+
+    // Panel: quitting during an upload, a paused run, items kept for the upload queue, accessible names.
+    QString quitDuringUploadTitle() const;
+    QString quitDuringUploadMsg() const;
+    QString stopAndQuit() const;
+    QString keepUploading() const;
+    QString uploadPausedNotice() const;
+    Q_INVOKABLE QString deleteSkippedInUploadQueue(int count) const;
+    QString rescanDevices() const;
+    QString uploadProgressName() const;
 
 Q_SIGNALS:
     void currentLanguageChanged();

@@ -1,20 +1,18 @@
 #include "upload/ChunkTransfer.h"
 
 #include "common/NetworkError.h"
+#include "drive/DriveRequestError.h"
 #include "drive/DriveService.h"
 #include "drive/ResumableSessionStore.h"
 #include "upload/SourceFileReader.h"
 #include "upload/UploadError.h"
 
 #include <QCoro/QCoroTimer>
-#include <QDateTime>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QRegularExpression>
-#include <QStringDecoder>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -22,27 +20,6 @@ namespace {
 constexpr int maxAnswersWithoutProgress = 5;
 constexpr double speedSampleWindowSeconds = 0.8;
 constexpr double estimateMinimumSpeed = 1024;
-
-QString utf8OrEmpty(const QByteArray& body) {
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder.decode(body);
-    return decoder.hasError() ? QString() : text;
-}
-
-// Seconds or an HTTP date; 0 when absent or unreadable.
-double retryAfterSeconds(const QByteArray& value) {
-    const QByteArray trimmed = value.trimmed();
-    if (trimmed.isEmpty())
-        return 0;
-    bool ok = false;
-    const qint64 seconds = trimmed.toLongLong(&ok);
-    if (ok)
-        return seconds > 0 ? double(seconds) : 0;
-    const QDateTime when = QDateTime::fromString(QString::fromLatin1(trimmed), Qt::RFC2822Date);
-    if (!when.isValid())
-        return 0;
-    return std::max(0.0, double(QDateTime::currentDateTimeUtc().msecsTo(when)) / 1000.0);
-}
 
 // A 308's Range ("bytes=0-N") as the first byte the server lacks; no Range means it holds nothing.
 qint64 serverOffset(const DriveResponse& response, qint64 maxOffset) {
@@ -75,23 +52,29 @@ std::optional<qint64> jsonSize(const QJsonObject& object) {
 } // namespace
 
 ChunkTransfer::ChunkTransfer(DriveService& drive, ResumableSessionStore& sessions, TransferClock clock)
-    : m_drive(drive), m_sessions(sessions), m_clock(std::move(clock)) {}
+    : m_drive(drive), m_sessions(sessions), m_clock(std::move(clock)),
+      m_retry([sleep = m_clock.sleep](double seconds) { return sleep(seconds, nullptr); }) {}
 
 void ChunkTransfer::resetSpeedSampling() {
-    m_lastSampleTime = m_clock.now();
-    m_lastSampleBytes = 0;
+    m_sentBytes = 0;
     m_currentSpeedBytesPerSec = 0;
+    restartSpeedSample();
 }
 
-void ChunkTransfer::sampleSpeed(qint64 sentBytes) {
+void ChunkTransfer::restartSpeedSample() {
+    m_lastSampleTime = m_clock.now();
+    m_lastSampleBytes = m_sentBytes;
+}
+
+void ChunkTransfer::sampleSpeed() {
     const double now = m_clock.now();
     const double elapsed = now - m_lastSampleTime;
     if (elapsed < speedSampleWindowSeconds)
         return;
-    if (sentBytes - m_lastSampleBytes > 0)
-        m_currentSpeedBytesPerSec = double(sentBytes - m_lastSampleBytes) / elapsed;
+    if (m_sentBytes - m_lastSampleBytes > 0)
+        m_currentSpeedBytesPerSec = double(m_sentBytes - m_lastSampleBytes) / elapsed;
     m_lastSampleTime = now;
-    m_lastSampleBytes = sentBytes;
+    m_lastSampleBytes = m_sentBytes;
 }
 
 QCoro::Task<SingleFileUploadOutcome>
@@ -100,8 +83,16 @@ ChunkTransfer::uploadSingleFile(ScannedMediaItem item, std::optional<QString> fi
                                 qint64 grandTotalBytes, BoundaryCheck atChunkBoundary, ProgressSink publish) {
     const QString path = item.id();
     const qint64 size = item.sizeBytes;
-    const SessionAndOffset session = co_await m_sessions.obtainSessionAndOffset(
-        path, item.filename, size, fingerprint.value_or(QString()), parentFolderId, token);
+    std::optional<SessionAndOffset> obtained;
+    try {
+        obtained = co_await m_sessions.obtainSessionAndOffset(path, item.filename, size,
+                                                              fingerprint.value_or(QString()), parentFolderId, token);
+    } catch (const DriveRequestError& error) {
+        if (error.kind() != DriveRequestError::Kind::sessionNotCreated)
+            throw;
+        throw UploadError::failedToCreateSession(error.message());
+    }
+    const SessionAndOffset session = *obtained;
     SourceFileReader reader(path, size);
     if (session.finishedFileId) {
         // Finished in an earlier run: nothing is sent, but the content is still checked when Drive named it.
@@ -114,8 +105,10 @@ ChunkTransfer::uploadSingleFile(ScannedMediaItem item, std::optional<QString> fi
         throw UploadError::fileNotFound();
 
     qint64 offset = std::clamp<qint64>(session.startOffset, 0, size);
-    // The digest covers the whole file, so the bytes the server already holds are read (once) too.
-    co_await reader.hashUpTo(offset);
+    // The digest covers the whole file, so the bytes the server already holds are read (once) too: on the thread
+    // pool while the rest travels, so a resumed file shows progress and obeys pause and cancel at once.
+    reader.hashInBackgroundUpTo(offset);
+    restartSpeedSample();
 
     int answersWithoutProgress = 0;
     for (;;) {
@@ -136,7 +129,8 @@ ChunkTransfer::uploadSingleFile(ScannedMediaItem item, std::optional<QString> fi
 
             const qint64 newOffset = answer.isComplete ? size : answer.nextOffset;
             const qint64 sent = baseUploadedBytes + newOffset;
-            sampleSpeed(sent);
+            m_sentBytes += std::max<qint64>(newOffset - offset, 0);
+            sampleSpeed();
             UploadProgressState state;
             state.currentFilename = item.filename;
             state.currentFileIndex = fileIndex;
@@ -163,7 +157,7 @@ ChunkTransfer::uploadSingleFile(ScannedMediaItem item, std::optional<QString> fi
             // A completion we cannot read (an HTML page, say) is confirmed with the server before it counts.
             const std::optional<ChunkAnswer> confirmed = co_await askServer(session.sessionURI, size, size);
             if (!confirmed)
-                throw UploadError::chunkUploadFailed(answer.completion.statusCode, utf8OrEmpty(answer.completion.body));
+                throw UploadError::chunkUploadFailed(answer.completion.statusCode, answer.completion.bodyText());
             answer = *confirmed;
         }
 
@@ -211,25 +205,26 @@ QCoro::Task<ChunkTransfer::ChunkAnswer> ChunkTransfer::exchangeWithRetry(Exchang
     for (int attempt = 0;; ++attempt) {
         std::exception_ptr failure;
         bool transportFailure = false;
-        double retryAfter = 0;
+        QByteArray retryAfter;
         try {
             const DriveResponse response = co_await exchange();
             if (response.statusCode == 308)
                 co_return ChunkAnswer{false, serverOffset(response, maxOffset), DriveResponse()};
             if (response.statusCode == 200 || response.statusCode == 201)
                 co_return ChunkAnswer{true, totalSize, response};
-            // Every other status is retried, 429 and 403 rate limits included.
-            failure = std::make_exception_ptr(
-                UploadError::chunkUploadFailed(response.statusCode, utf8OrEmpty(response.body)));
-            retryAfter = retryAfterSeconds(response.header("Retry-After"));
+            const UploadError refused = UploadError::chunkUploadFailed(response.statusCode, response.bodyText());
+            // A refusal that is not transient (a session Drive forgot, a bad request) does not change by waiting.
+            if (!RetryPolicy::isTransient(response))
+                throw refused;
+            failure = std::make_exception_ptr(refused);
+            retryAfter = response.header("Retry-After");
         } catch (const NetworkError&) {
             failure = std::current_exception();
             transportFailure = true;
         }
-        if (attempt + 1 >= maxAttempts)
+        if (attempt + 1 >= RetryPolicy::maxAttempts)
             std::rethrow_exception(failure);
-        const double plannedWait = std::pow(2.0, attempt + 1);
-        co_await m_clock.sleep(std::max(plannedWait, retryAfter));
+        co_await m_retry.wait(m_retry.delayAfter(attempt, retryAfter));
         if (transportFailure) {
             // The answer may be lost while the server kept the bytes, or completed the file: ask before resending.
             if (std::optional<ChunkAnswer> known = co_await askServer(sessionURI, maxOffset, totalSize))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "drive/DriveResponse.h"
+#include "drive/RetryPolicy.h"
 #include "media/ScannedMediaItem.h"
 #include "upload/SingleFileUploadOutcome.h"
 #include "upload/TransferClock.h"
@@ -24,7 +25,7 @@ class SourceFileReader;
 class ChunkTransfer {
 public:
     static constexpr qint64 chunkSize = 16777216;
-    static constexpr int maxAttempts = 5;
+    static constexpr int maxAttempts = RetryPolicy::maxAttempts;
 
     // Where the server stands after one exchange with the session.
     struct ChunkAnswer {
@@ -40,8 +41,12 @@ public:
 
     ChunkTransfer(DriveService& drive, ResumableSessionStore& sessions, TransferClock clock = TransferClock::system());
 
-    // Speed is measured across the files of a run, from the run's start.
+    // Speed counts only the bytes this run sent (not skipped files, not what a resumed session already held). A run
+    // starts from nothing; the sample window starts again at each file and after a pause.
     void resetSpeedSampling();
+    void restartSpeedSample();
+    // The waits between tries; by default the clock's sleep.
+    void setRetryPolicy(RetryPolicy policy) { m_retry = std::move(policy); }
     double currentSpeedBytesPerSec() const { return m_currentSpeedBytesPerSec; }
 
     QCoro::Task<SingleFileUploadOutcome> uploadSingleFile(ScannedMediaItem item, std::optional<QString> fingerprint,
@@ -50,8 +55,8 @@ public:
                                                           qint64 grandTotalBytes, BoundaryCheck atChunkBoundary,
                                                           ProgressSink publish);
 
-    // Sends bytes rangeStart..rangeEnd (inclusive) of a file of totalSize bytes, tried at most five times with
-    // waits of 2, 4, 8 and 16 seconds (longer when the server asks for it with Retry-After).
+    // Sends bytes rangeStart..rangeEnd (inclusive) of a file of totalSize bytes, retried by the policy (at most five
+    // tries with waits of 2, 4, 8 and 16 seconds, longer when the server asks for it with Retry-After, capped).
     QCoro::Task<ChunkAnswer> uploadChunkWithRetry(QUrl sessionURI, QByteArray chunkData, qint64 rangeStart,
                                                   qint64 rangeEnd, qint64 totalSize);
 
@@ -60,7 +65,7 @@ private:
 
     QCoro::Task<ChunkAnswer> exchangeWithRetry(Exchange exchange, QUrl sessionURI, qint64 maxOffset, qint64 totalSize);
     QCoro::Task<std::optional<ChunkAnswer>> askServer(QUrl sessionURI, qint64 maxOffset, qint64 totalSize);
-    void sampleSpeed(qint64 sentBytes);
+    void sampleSpeed();
     // Our MD5 of the whole file when Drive named one and it matches; throws verificationFailed on any difference.
     static QCoro::Task<QString> verifiedMd5(SourceFileReader& reader, qint64 size, QString driveMd5,
                                             std::optional<qint64> driveSize);
@@ -68,6 +73,8 @@ private:
     DriveService& m_drive;
     ResumableSessionStore& m_sessions;
     TransferClock m_clock;
+    RetryPolicy m_retry;
+    qint64 m_sentBytes = 0; // by this run
     double m_lastSampleTime = 0;
     qint64 m_lastSampleBytes = 0;
     double m_currentSpeedBytesPerSec = 0;

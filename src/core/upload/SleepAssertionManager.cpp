@@ -9,17 +9,20 @@ SleepAssertionManager& SleepAssertionManager::shared() {
     return *instance;
 }
 
-void SleepAssertionManager::activate(const QString& reason) {
+void SleepAssertionManager::activate(const void* holder, const QString& reason) {
     std::lock_guard guard(m_lock);
+    m_holders.insert(holder);
     if (!m_activityToken)
         m_activityToken = m_inhibitor->inhibit(reason);
 }
 
-void SleepAssertionManager::deactivate() {
+void SleepAssertionManager::deactivate(const void* holder) {
     std::unique_ptr<SleepInhibitor::Inhibition> ending;
     {
         std::lock_guard guard(m_lock);
-        ending = std::move(m_activityToken);
+        m_holders.erase(holder);
+        if (m_holders.empty())
+            ending = std::move(m_activityToken);
     }
 }
 

@@ -11,10 +11,13 @@
 #include <QMutex>
 #include <QtConcurrent>
 
+#include <atomic>
 #include <vector>
 
 namespace {
 constexpr qint64 hashBlockSize = 16 * 1024 * 1024;
+// Short enough that a chunk read waits little for the digest the background job holds.
+constexpr qint64 backgroundBlockSize = 4 * 1024 * 1024;
 // One chunk travelling and the next one being read.
 constexpr size_t keptBuffers = 2;
 } // namespace
@@ -24,9 +27,14 @@ struct SourceFileReader::State {
 
     QFile file;
     qint64 expectedSize;
+    // The digest is fed in file order by one party at a time: the reads, or the background job while it runs.
+    QMutex hashLock;
     QCryptographicHash md5;
     qint64 hashedUpTo = 0;
-    bool gone = false;
+    bool backgroundActive = false;
+    qint64 readFrontier = 0; // end of the furthest stretch read
+    std::atomic<bool> abandoned{false};
+    std::atomic<bool> gone{false};
     // Chunk buffers are used again for later chunks: a fresh 16 MiB buffer per chunk costs thousands of page faults
     // and an unmap each time, which halved the upload speed. A buffer is free again once no QByteArray outside shares
     // it (the chunk was sent and dropped).
@@ -68,10 +76,14 @@ struct SourceFileReader::State {
                 return changed(); // shorter than announced
             done += n;
         }
-        if (offset + length > hashedUpTo && offset <= hashedUpTo) {
-            const qint64 skip = hashedUpTo - offset;
-            md5.addData(QByteArrayView(data.constData() + skip, length - skip));
-            hashedUpTo = offset + length;
+        {
+            QMutexLocker lock(&hashLock);
+            readFrontier = std::max(readFrontier, offset + length);
+            if (!backgroundActive && offset + length > hashedUpTo && offset <= hashedUpTo) {
+                const qint64 skip = hashedUpTo - offset;
+                md5.addData(QByteArrayView(data.constData() + skip, length - skip));
+                hashedUpTo = offset + length;
+            }
         }
         if (out)
             *out = std::move(data);
@@ -98,8 +110,11 @@ SourceFileReader::SourceFileReader(QString path, qint64 expectedSize)
     LargeBuffers::returnToSystemWhenFreed();
 }
 
-// A prefetch still running when the reader goes keeps the state alive through its own reference.
-SourceFileReader::~SourceFileReader() = default;
+// A prefetch or background hash still running when the reader goes keeps the state alive through its own reference;
+// the hash stops at its next block.
+SourceFileReader::~SourceFileReader() {
+    m_state->abandoned = true;
+}
 
 // Pool jobs are started outside co_await expressions: g++ 12 destroys a lambda temporary there twice.
 
@@ -109,7 +124,58 @@ QCoro::Task<bool> SourceFileReader::open() {
     co_return co_await opened;
 }
 
+void SourceFileReader::hashInBackgroundUpTo(qint64 offset) {
+    if (m_backgroundHash.isValid() || offset <= hashedUpTo())
+        return;
+    m_state->backgroundActive = true; // no job runs yet: nothing else touches the digest
+    auto state = m_state;
+    m_backgroundHash = QtConcurrent::run([state, offset] {
+        const auto finish = [&state](const QString& error) {
+            QMutexLocker lock(&state->hashLock);
+            state->backgroundActive = false;
+            return error;
+        };
+        QFile file(state->file.fileName());
+        if (!file.open(QIODevice::ReadOnly))
+            return finish(file.errorString());
+        QByteArray block(backgroundBlockSize, Qt::Uninitialized);
+        while (!state->abandoned) {
+            qint64 from = 0;
+            qint64 to = 0;
+            {
+                QMutexLocker lock(&state->hashLock);
+                from = state->hashedUpTo;
+                to = std::max(offset, state->readFrontier);
+                // Caught up: from here the reads hash what they read.
+                if (from >= to) {
+                    state->backgroundActive = false;
+                    return QString();
+                }
+            }
+            const qint64 length = std::min(backgroundBlockSize, to - from);
+            if (!file.seek(from))
+                return finish(file.errorString());
+            qint64 done = 0;
+            while (done < length) {
+                const qint64 n = file.read(block.data() + done, length - done);
+                if (n <= 0)
+                    return finish(n < 0 ? file.errorString() : state->changed());
+                done += n;
+            }
+            QMutexLocker lock(&state->hashLock);
+            state->md5.addData(QByteArrayView(block.constData(), length));
+            state->hashedUpTo = from + length;
+        }
+        return finish(QString());
+    });
+}
+
 QCoro::Task<void> SourceFileReader::hashUpTo(qint64 offset) {
+    if (m_backgroundHash.isValid()) {
+        QFuture<QString> job = std::exchange(m_backgroundHash, QFuture<QString>());
+        const QString error = co_await job;
+        throwIfFailed(error);
+    }
     co_await settlePrefetch();
     auto state = m_state;
     QFuture<QString> hashed = QtConcurrent::run([state, offset] {
@@ -142,8 +208,9 @@ QCoro::Task<QByteArray> SourceFileReader::read(qint64 offset, qint64 length) {
     // Any other prefetched stretch is not needed any more (the server kept less than it was sent).
     m_prefetched.reset();
     if (!result) {
-        // A gap before `offset` is hashed first so the digest stays in file order.
-        co_await hashUpTo(offset);
+        // A gap before `offset` is hashed first so the digest stays in file order; a background hash covers it.
+        if (!m_backgroundHash.isValid() || m_backgroundHash.isFinished())
+            co_await hashUpTo(offset);
         QFuture<ReadResult> read = startRead(m_state, offset, length);
         result = co_await read;
     } else if (result->first.isEmpty()) {
@@ -159,8 +226,13 @@ QCoro::Task<QByteArray> SourceFileReader::read(qint64 offset, qint64 length) {
 void SourceFileReader::prefetch(qint64 offset, qint64 length) {
     // Only right after a read, when nothing else runs: the job hashes as it goes, so it must start where the digest
     // ends.
-    if (m_prefetchJob.isValid() || offset != m_state->hashedUpTo)
+    if (m_prefetchJob.isValid())
         return;
+    {
+        QMutexLocker lock(&m_state->hashLock);
+        if (!m_state->backgroundActive && offset != m_state->hashedUpTo)
+            return;
+    }
     m_prefetched.reset();
     m_prefetchOffset = offset;
     m_prefetchLength = length;
@@ -182,9 +254,11 @@ void SourceFileReader::throwIfFailed(const QString& error) const {
 }
 
 qint64 SourceFileReader::hashedUpTo() const {
+    QMutexLocker lock(&m_state->hashLock);
     return m_state->hashedUpTo;
 }
 
 QString SourceFileReader::md5Hex() const {
+    QMutexLocker lock(&m_state->hashLock);
     return QString::fromLatin1(m_state->md5.result().toHex());
 }

@@ -24,6 +24,10 @@ public:
     QCoro::Task<bool> open();
     // Hashes the bytes before `offset` that are not hashed yet, without keeping them (a resumed upload).
     QCoro::Task<void> hashUpTo(qint64 offset);
+    // The same on the thread pool through a handle of its own, while reads go on: the job also hashes what those
+    // reads bring past `offset` until it has caught up with them, then the reads hash on their own again. Awaited
+    // by the next hashUpTo(); a reader destroyed first stops it.
+    void hashInBackgroundUpTo(qint64 offset);
     // Exactly `length` bytes from `offset`.
     QCoro::Task<QByteArray> read(qint64 offset, qint64 length);
     // Starts reading (and hashing) that stretch on the thread pool now, so that a later read() of exactly it finds
@@ -47,6 +51,7 @@ private:
     QCoro::Task<void> settlePrefetch();
 
     std::shared_ptr<State> m_state;
+    QFuture<QString> m_backgroundHash;
     QFuture<ReadResult> m_prefetchJob;
     qint64 m_prefetchOffset = -1;
     qint64 m_prefetchLength = 0;

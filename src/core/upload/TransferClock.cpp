@@ -1,9 +1,9 @@
 #include "upload/TransferClock.h"
 
-#include <QCoro/QCoroTimer>
-#include <QElapsedTimer>
+#include "upload/WakeSignal.h"
 
-#include <chrono>
+#include <QElapsedTimer>
+#include <QTimer>
 
 TransferClock TransferClock::system() {
     TransferClock clock;
@@ -15,8 +15,15 @@ TransferClock TransferClock::system() {
         }();
         return double(timer.nsecsElapsed()) / 1e9;
     };
-    clock.sleep = [](double seconds) -> QCoro::Task<void> {
-        co_await QCoro::sleepFor(std::chrono::milliseconds(qint64(seconds * 1000.0)));
+    clock.sleep = [](double seconds, WakeSignal* interrupt) -> QCoro::Task<void> {
+        WakeSignal woken;
+        QTimer timer;
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, &woken, &WakeSignal::fire);
+        if (interrupt)
+            QObject::connect(interrupt, &WakeSignal::fired, &woken, &WakeSignal::fire);
+        timer.start(std::chrono::milliseconds(qint64(std::max(seconds, 0.0) * 1000.0)));
+        co_await woken.wait();
     };
     return clock;
 }

@@ -4,12 +4,15 @@
 
 #include <functional>
 
+class WakeSignal;
+
 // Time as the transfer sees it. Tests inject both so that retry waits take no real time and speed samples are exact.
 struct TransferClock {
     // Seconds on a monotonic scale.
     std::function<double()> now;
-    // Suspends the caller for the given seconds without blocking the thread.
-    std::function<QCoro::Task<void>(double seconds)> sleep;
+    // Suspends the caller for the given seconds without blocking the thread, or less when `interrupt` (may be null)
+    // fires first: a pause or cancel does not wait out a retry.
+    std::function<QCoro::Task<void>(double seconds, WakeSignal* interrupt)> sleep;
 
     static TransferClock system();
 };

@@ -1,18 +1,31 @@
 #include "upload/UploadEngine.h"
 
 #include "account/AuthManager.h"
+#include "common/AppPaths.h"
 #include "drive/DriveUnauthorizedError.h"
 #include "ledger/Ledger.h"
 #include "upload/SleepAssertionManager.h"
 #include "upload/UploadError.h"
 #include "upload/UploadNotificationCenter.h"
 
+#include <QCryptographicHash>
+#include <QFileInfo>
+
 UploadEngine::UploadEngine(Ledger* ledger, std::optional<UploadAccount> account, TransferClock clock, QObject* parent)
     : QObject(parent), m_ledger(ledger),
       m_account(account ? std::move(*account) : UploadAccount::fromAuthManager(AuthManager::shared())),
-      m_folders(m_drive), m_sessions(m_drive), m_transfer(m_drive, m_sessions, std::move(clock)) {}
+      m_folders(m_drive), m_sessions(m_drive), m_clock(clock), m_transfer(m_drive, m_sessions, std::move(clock)) {
+    const RetryPolicy retry([this](double seconds) { return retryWait(seconds); });
+    m_folders.setRetryPolicy(retry);
+    m_sessions.setRetryPolicy(retry);
+    m_transfer.setRetryPolicy(retry);
+}
 
-UploadEngine::~UploadEngine() = default;
+UploadEngine::~UploadEngine() {
+    SleepAssertionManager::shared().deactivate(this);
+    if (m_isUploading)
+        UploadNotificationCenter::shared()->postLifecycleState(this, UploadNotificationCenter::idle);
+}
 
 template <typename T> QCoro::Task<T> UploadEngine::withToken(const std::function<QCoro::Task<T>(QString)>& request) {
     bool refused = false;
@@ -52,11 +65,15 @@ QCoro::Task<UploadResult> UploadEngine::uploadItems(QList<ScannedMediaItem> item
     publishQueue();
     setCurrentUploadingItemId(std::nullopt);
     setCompletedItemIds({});
+    setDeferredItemIds({});
 
-    UploadNotificationCenter::shared()->postLifecycleState(UploadNotificationCenter::uploading);
-    SleepAssertionManager::shared().activate(sleepAssertionReason);
+    UploadNotificationCenter::shared()->postLifecycleState(this, UploadNotificationCenter::uploading);
+    SleepAssertionManager::shared().activate(this, sleepAssertionReason);
 
     const qint64 grandTotal = totalSizeBytes(items);
+    // The previous run's last snapshot (its file, 100 %, its speed) must not stand for this run.
+    m_currentProgress.reset();
+    showItemStarting(items.first(), 1, int(items.size()), 0, grandTotal);
 
     std::exception_ptr failure;
     UploadResult result;
@@ -68,6 +85,7 @@ QCoro::Task<UploadResult> UploadEngine::uploadItems(QList<ScannedMediaItem> item
     // Records made during the run reach the disk before the run reports its end.
     if (m_ledger)
         co_await m_ledger->flush();
+    m_fileLocks.clear();
     cleanUp(failure != nullptr);
     m_runInProgress = false;
     m_runEnded.fire();
@@ -84,9 +102,11 @@ QCoro::Task<UploadResult> UploadEngine::runQueue(int totalFiles, qint64 grandTot
         return m_folders.resolveTargetFolderId(targetText, token);
     };
     const QString rootFolderId = co_await withToken(resolveTarget);
+    throwIfCancelled();
     const bool useDateFolders = m_account.getCreateDateSubfolder();
     if (m_ledger)
         co_await m_ledger->waitUntilLoaded();
+    throwIfCancelled();
 
     m_transfer.resetSpeedSampling();
     RunTotals totals;
@@ -95,15 +115,17 @@ QCoro::Task<UploadResult> UploadEngine::runQueue(int totalFiles, qint64 grandTot
     QHash<QString, QHash<QString, qint64>> listings;
 
     while (!m_queue.isEmpty()) {
-        if (m_isCancelled)
-            throw UploadError::cancelled();
+        throwIfCancelled();
         const ScannedMediaItem item = m_queue.takeFront();
+        totals.fileIndex += 1;
+        // Before the item becomes current, so that its badge never reads the previous file's progress.
+        showItemStarting(item, totals.fileIndex, totals.totalFiles, totals.processedBytes, totals.grandTotal);
         publishQueue();
         setCurrentUploadingItemId(item.id());
-        totals.fileIndex += 1;
 
         // A token per item: a run outlives the token's hour easily.
         m_token = co_await m_account.getValidAccessToken();
+        throwIfCancelled();
 
         QString folderId = rootFolderId;
         QString folderPath = targetText;
@@ -114,17 +136,35 @@ QCoro::Task<UploadResult> UploadEngine::runQueue(int totalFiles, qint64 grandTot
                 return m_folders.getOrCreateFolder(dateName, rootFolderId, token);
             };
             folderId = co_await withToken(dateFolder);
+            throwIfCancelled();
             folderPath += QLatin1Char('/') + dateName;
         }
         const QString cloudPath = folderPath + QLatin1Char('/') + item.filename;
 
         const std::optional<QString> fingerprint = co_await Ledger::calculateFingerprint(item.id(), item.sizeBytes);
+        throwIfCancelled();
         bool skip = fingerprint && m_ledger && m_ledger->isUploaded(*fingerprint);
+        if (!skip && !lockFileForUpload(item, fingerprint)) {
+            finishItem(item.id());
+            totals.result.deferredCount += 1;
+            totals.fileIndex -= 1;
+            QSet<QString> deferred = m_deferredItemIds;
+            deferred.insert(item.id());
+            setDeferredItemIds(std::move(deferred));
+            emit itemDeferred(item.id(), item.filename);
+            continue;
+        }
+        if (!skip && fingerprint && m_ledger) {
+            // The uploader that held the lock before may have recorded the file since this run looked.
+            co_await m_ledger->refresh();
+            skip = m_ledger->isUploaded(*fingerprint);
+        }
         if (!skip) {
             if (!listings.contains(folderId)) {
                 const std::function<QCoro::Task<QHash<QString, qint64>>(QString)> list =
                     [this, folderId](QString token) { return m_folders.fetchCloudExistingFiles(folderId, token); };
                 const QHash<QString, qint64> listing = co_await withToken(list);
+                throwIfCancelled();
                 listings.insert(folderId, listing);
             }
             const QHash<QString, qint64>& listing = listings[folderId];
@@ -161,6 +201,8 @@ QCoro::Task<UploadResult> UploadEngine::runQueue(int totalFiles, qint64 grandTot
         std::optional<PreemptionReason> consumed;
         SingleFileUploadOutcome outcome;
         try {
+            // No session is opened for a run already cancelled.
+            throwIfCancelled();
             outcome = co_await uploadItem(item, fingerprint, folderId, totals, onProgress, &consumed);
         } catch (...) {
             finishItem(item.id());
@@ -192,8 +234,10 @@ QCoro::Task<UploadResult> UploadEngine::runQueue(int totalFiles, qint64 grandTot
         }
         UploadNotificationCenter::shared()->postSingleFileCompleted(item.id(), item.filename, item.sizeBytes);
     }
+    // A file whose last chunk was in flight at the cancel is recorded above, but the run still ends cancelled.
+    throwIfCancelled();
 
-    UploadNotificationCenter::shared()->postLifecycleState(UploadNotificationCenter::completed);
+    UploadNotificationCenter::shared()->postLifecycleState(this, UploadNotificationCenter::completed);
     co_return totals.result;
 }
 
@@ -224,10 +268,32 @@ QCoro::Task<bool> UploadEngine::atChunkBoundary(QString itemId, std::optional<Pr
             co_return true;
         }
         // After waking only the cancel and stop checks are made again.
-        if (woken || !m_isPaused)
+        if (woken || !m_isPaused) {
+            // The time spent paused is no transfer time.
+            if (woken)
+                m_transfer.restartSpeedSample();
             co_return false;
+        }
         co_await m_pauseWake.wait();
     }
+}
+
+QCoro::Task<void> UploadEngine::retryWait(double seconds) {
+    // Outside a run (the collaborators' public face) the flags belong to no one.
+    if (!m_runInProgress) {
+        co_await m_clock.sleep(seconds, nullptr);
+        co_return;
+    }
+    if (!m_isCancelled && !m_isPaused)
+        co_await m_clock.sleep(seconds, &m_waitInterrupt);
+    while (!m_isCancelled && m_isPaused)
+        co_await m_pauseWake.wait();
+    throwIfCancelled();
+}
+
+void UploadEngine::throwIfCancelled() const {
+    if (m_isCancelled)
+        throw UploadError::cancelled();
 }
 
 void UploadEngine::finishItem(const QString& itemId) {
@@ -241,7 +307,7 @@ void UploadEngine::finishItem(const QString& itemId) {
 }
 
 void UploadEngine::cleanUp(bool endedWithError) {
-    SleepAssertionManager::shared().deactivate();
+    SleepAssertionManager::shared().deactivate(this);
     setUploading(false);
     setPaused(false);
     setCurrentUploadingItemId(std::nullopt);
@@ -250,7 +316,23 @@ void UploadEngine::cleanUp(bool endedWithError) {
     setPausedItemIds({});
     // A cancelled run that still finished its last file returns its result, but the cancel made it idle.
     if (endedWithError || m_isCancelled)
-        UploadNotificationCenter::shared()->postLifecycleState(UploadNotificationCenter::idle);
+        UploadNotificationCenter::shared()->postLifecycleState(this, UploadNotificationCenter::idle);
+}
+
+bool UploadEngine::lockFileForUpload(const ScannedMediaItem& item, const std::optional<QString>& fingerprint) {
+    // By content where it can be read (the same card mounted elsewhere is the same file), else by path.
+    const QString key = fingerprint ? *fingerprint
+                                    : QString::fromLatin1(QCryptographicHash::hash(QFileInfo(item.id()).absoluteFilePath().toUtf8(),
+                                                                                   QCryptographicHash::Sha256)
+                                                              .toHex());
+    const QString name = QStringLiteral("upload-") + key;
+    if (m_fileLocks.contains(name))
+        return true;
+    SharedFileLock lock(AppPaths::applicationFolder(), name);
+    if (!lock.tryLock())
+        return false;
+    m_fileLocks.emplace(name, std::move(lock));
+    return true;
 }
 
 // MARK: queue control
@@ -259,30 +341,32 @@ void UploadEngine::pause() {
     if (!m_isUploading || m_isPaused)
         return;
     setPaused(true);
-    SleepAssertionManager::shared().deactivate();
-    UploadNotificationCenter::shared()->postLifecycleState(UploadNotificationCenter::paused);
+    SleepAssertionManager::shared().deactivate(this);
+    UploadNotificationCenter::shared()->postLifecycleState(this, UploadNotificationCenter::paused);
+    m_waitInterrupt.fire();
 }
 
 void UploadEngine::resume() {
     if (!m_isUploading || !m_isPaused)
         return;
     setPaused(false);
-    SleepAssertionManager::shared().activate(sleepAssertionReason);
-    UploadNotificationCenter::shared()->postLifecycleState(UploadNotificationCenter::uploading);
+    SleepAssertionManager::shared().activate(this, sleepAssertionReason);
+    UploadNotificationCenter::shared()->postLifecycleState(this, UploadNotificationCenter::uploading);
     m_pauseWake.fire();
 }
 
 void UploadEngine::cancel() {
-    SleepAssertionManager::shared().deactivate();
+    SleepAssertionManager::shared().deactivate(this);
     m_isCancelled = true;
     setUploading(false);
     setPaused(false);
     m_pauseWake.fire();
+    m_waitInterrupt.fire();
     setCurrentUploadingItemId(std::nullopt);
     m_queue.clear();
     publishQueue();
     setPausedItemIds({});
-    UploadNotificationCenter::shared()->postLifecycleState(UploadNotificationCenter::idle);
+    UploadNotificationCenter::shared()->postLifecycleState(this, UploadNotificationCenter::idle);
 }
 
 void UploadEngine::prioritize(const QString& itemId, bool immediate) {
@@ -390,6 +474,22 @@ void UploadEngine::publishProgress(const UploadProgressState& state, const Progr
         onProgress(state);
 }
 
+void UploadEngine::showItemStarting(const ScannedMediaItem& item, int fileIndex, int totalFiles, qint64 processedBytes,
+                                    qint64 grandTotal) {
+    // Speed and time left carry over from the run's previous file; the progress callback only gets measured
+    // snapshots.
+    UploadProgressState state = m_currentProgress.value_or(UploadProgressState{});
+    state.currentFilename = item.filename;
+    state.currentFileIndex = fileIndex;
+    state.totalFiles = totalFiles;
+    state.currentFileProgress = 0;
+    state.totalUploadedBytes = processedBytes;
+    state.totalBytesToUpload = grandTotal;
+    state.overallProgress = double(processedBytes) / double(std::max<qint64>(grandTotal, 1));
+    m_currentProgress = state;
+    emit currentProgressChanged();
+}
+
 void UploadEngine::setUploading(bool value) {
     if (m_isUploading == value)
         return;
@@ -424,6 +524,13 @@ void UploadEngine::setPausedItemIds(QSet<QString> value) {
         return;
     m_pausedItemIds = std::move(value);
     emit pausedItemIdsChanged();
+}
+
+void UploadEngine::setDeferredItemIds(QSet<QString> value) {
+    if (m_deferredItemIds == value)
+        return;
+    m_deferredItemIds = std::move(value);
+    emit deferredItemIdsChanged();
 }
 
 void UploadEngine::setCompletedItemIds(QSet<QString> value) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/SharedFileLock.h"
 #include "drive/DriveFolderResolver.h"
 #include "drive/DriveService.h"
 #include "drive/ResumableSessionStore.h"
@@ -22,13 +23,15 @@
 #include <QVariant>
 
 #include <functional>
+#include <map>
 #include <optional>
 
 class Ledger;
 
 // Uploads the chosen media items to Google Drive, one run at a time, and publishes the run's queue, current item
 // and progress. Lives on the main thread; queue control (pause, resume, cancel, reordering) takes effect at the
-// next chunk boundary of the file in progress.
+// next chunk boundary of the file in progress, and a pause or cancel also ends a wait between retries at once.
+// A cancel at any moment ends the run with UploadError::cancelled.
 class UploadEngine : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isUploading READ isUploading NOTIFY isUploadingChanged)
@@ -38,6 +41,8 @@ class UploadEngine : public QObject {
     Q_PROPERTY(QStringList queuedItemIds READ queuedItemIds NOTIFY queuedItemIdsChanged)
     Q_PROPERTY(QStringList pausedItemIds READ pausedItemIdList NOTIFY pausedItemIdsChanged)
     Q_PROPERTY(QStringList completedItemIds READ completedItemIdList NOTIFY completedItemIdsChanged)
+    // Items of the last run another uploader of this machine was sending: left for a later run.
+    Q_PROPERTY(QStringList deferredItemIds READ deferredItemIdList NOTIFY deferredItemIdsChanged)
     // An UploadProgressState, or null before the first snapshot.
     Q_PROPERTY(QVariant currentProgress READ currentProgressVariant NOTIFY currentProgressChanged)
 
@@ -57,6 +62,7 @@ public:
     QStringList queuedItemIds() const { return m_queuedItemIds; }
     const QSet<QString>& pausedItemIds() const { return m_pausedItemIds; }
     const QSet<QString>& completedItemIds() const { return m_completedItemIds; }
+    const QSet<QString>& deferredItemIds() const { return m_deferredItemIds; }
     std::optional<UploadProgressState> currentProgress() const { return m_currentProgress; }
 
     // One run over the items, in their order. An empty list returns at once; a run started while a cancelled one
@@ -90,7 +96,10 @@ signals:
     void queuedItemIdsChanged();
     void pausedItemIdsChanged();
     void completedItemIdsChanged();
+    void deferredItemIdsChanged();
     void currentProgressChanged();
+    // Another process (or panel) of this machine holds the file's upload lock: this run leaves it alone.
+    void itemDeferred(const QString& itemId, const QString& filename);
 
 private:
     struct RunTotals {
@@ -106,6 +115,10 @@ private:
                                                     QString folderId, RunTotals totals, ProgressCallback onProgress,
                                                     std::optional<PreemptionReason>* consumed);
     QCoro::Task<bool> atChunkBoundary(QString itemId, std::optional<PreemptionReason>* consumed);
+    // The wait between two tries of a Drive request: ends early on pause or cancel, then holds while paused and
+    // throws UploadError::cancelled once the run is cancelled.
+    QCoro::Task<void> retryWait(double seconds);
+    void throwIfCancelled() const;
     void cleanUp(bool endedWithError);
     // The item's stop request, if still pending, goes with it.
     void finishItem(const QString& itemId);
@@ -114,18 +127,26 @@ private:
     template <typename T> QCoro::Task<T> withToken(const std::function<QCoro::Task<T>(QString)>& request);
 
     void publishProgress(const UploadProgressState& state, const ProgressCallback& onProgress);
+    // The panel's snapshot for an item about to start, before any of its bytes are measured.
+    void showItemStarting(const ScannedMediaItem& item, int fileIndex, int totalFiles, qint64 processedBytes,
+                          qint64 grandTotal);
     void setUploading(bool value);
     void setPaused(bool value);
     void setCurrentUploadingItemId(std::optional<QString> value);
     void publishQueue();
     void setPausedItemIds(QSet<QString> value);
     void setCompletedItemIds(QSet<QString> value);
+    void setDeferredItemIds(QSet<QString> value);
+    // Takes the machine-wide upload lock of the file (kept until the run's records are on disk); false when another
+    // uploader holds it.
+    bool lockFileForUpload(const ScannedMediaItem& item, const std::optional<QString>& fingerprint);
 
     QString currentUploadingItemIdText() const { return m_currentUploadingItemId.value_or(QString()); }
     QStringList pausedItemIdList() const { return QStringList(m_pausedItemIds.cbegin(), m_pausedItemIds.cend()); }
     QStringList completedItemIdList() const {
         return QStringList(m_completedItemIds.cbegin(), m_completedItemIds.cend());
     }
+    QStringList deferredItemIdList() const { return QStringList(m_deferredItemIds.cbegin(), m_deferredItemIds.cend()); }
     QVariant currentProgressVariant() const {
         return m_currentProgress ? QVariant::fromValue(*m_currentProgress) : QVariant();
     }
@@ -136,13 +157,18 @@ private:
     QStringList m_queuedItemIds;
     QSet<QString> m_pausedItemIds;
     QSet<QString> m_completedItemIds;
+    QSet<QString> m_deferredItemIds;
     std::optional<UploadProgressState> m_currentProgress;
+    // Upload locks this run took, by lock name; released once the run's ledger records are on disk, so that another
+    // uploader finds either the lock or the record.
+    std::map<QString, SharedFileLock> m_fileLocks;
 
     Ledger* m_ledger;
     UploadAccount m_account;
     DriveService m_drive;
     DriveFolderResolver m_folders;
     ResumableSessionStore m_sessions;
+    TransferClock m_clock;
     ChunkTransfer m_transfer;
     UploadQueueState m_queue;
 
@@ -150,5 +176,6 @@ private:
     bool m_runInProgress = false; // until the run's clean-up, even after cancel() said it is over
     QString m_token;
     WakeSignal m_pauseWake;
+    WakeSignal m_waitInterrupt; // pause or cancel
     WakeSignal m_runEnded;
 };

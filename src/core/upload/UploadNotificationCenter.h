@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 
@@ -16,7 +17,10 @@ public:
     static inline const QString completed = QStringLiteral("completed");
     static inline const QString idle = QStringLiteral("idle");
 
-    void postLifecycleState(const QString& state);
+    // A run's state. What is published is the sum of the process's runs: uploading while any uploads, else paused
+    // while any is paused, else the state just posted.
+    void postLifecycleState(const void* run, const QString& state);
+    void postLifecycleState(const QString& state) { postLifecycleState(nullptr, state); }
     void postSingleFileCompleted(const QString& itemId, const QString& filename, qint64 fileSize);
 
 signals:
@@ -27,4 +31,7 @@ signals:
 
 private:
     UploadNotificationCenter() = default;
+
+    QHash<const void*, QString> m_runStates;
+    QString m_published;
 };

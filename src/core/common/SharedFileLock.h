@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QLockFile>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+
+// An advisory lock shared by every process using the application folder, kept as "locks/<name>.lock" next to the
+// data it guards. A lock left by a process that died is taken over (its owner's process id is gone); a lock held by
+// a live process is never broken, however old. Held until unlock() or destruction.
+class SharedFileLock {
+public:
+    // How long a writer waits for another process's read-merge-write before it gives up.
+    static constexpr std::chrono::milliseconds defaultWait{10000};
+
+    // The lock guarding the data file at dataFilePath.
+    static SharedFileLock forFile(const QString& dataFilePath);
+    // A lock of its own name in `folder`'s locks folder.
+    SharedFileLock(const QString& folder, const QString& name);
+    SharedFileLock(SharedFileLock&&) noexcept = default;
+    SharedFileLock& operator=(SharedFileLock&&) noexcept = default;
+    ~SharedFileLock();
+
+    // Waits at most `wait`; false when another holder kept it that long or the lock file cannot be made.
+    bool lock(std::chrono::milliseconds wait = defaultWait);
+    bool tryLock() { return lock(std::chrono::milliseconds(0)); }
+    void unlock();
+    bool isLocked() const { return m_file && m_file->isLocked(); }
+    QString lockFilePath() const { return m_path; }
+
+    // Tests make writers give up sooner; applies to every later lock(defaultWait).
+    static void setDefaultWaitForTesting(std::chrono::milliseconds wait);
+
+private:
+    QString m_path;
+    std::unique_ptr<QLockFile> m_file;
+};

@@ -1,0 +1,20 @@
+#include "drive/DriveRequestError.h"
+
+QString DriveRequestError::localizedDescription() const {
+    QString what;
+    switch (m_kind) {
+    case Kind::folderNotFound:
+        what = QStringLiteral("查找 Google Drive 文件夹失败");
+        break;
+    case Kind::folderNotCreated:
+        what = QStringLiteral("创建 Google Drive 文件夹失败");
+        break;
+    case Kind::sessionNotCreated:
+        what = QStringLiteral("初始化 Google Drive 上传会话失败");
+        break;
+    case Kind::sessionQueryFailed:
+        what = QStringLiteral("查询 Google Drive 上传会话失败");
+        break;
+    }
+    return what + QStringLiteral(" (状态码 ") + QString::number(m_statusCode) + QStringLiteral("): ") + m_message;
+}

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# The layers include only downwards: the core has no GUI, the command line uses only the core, and the request
+# layer (drive/) knows nothing of the upload run, the panel or the shell above it.
+set -euo pipefail
+src="${TIDEMARK_SOURCE_DIR:?}/src"
+status=0
+# forbid FOLDER PATTERN WHY: no file under FOLDER includes a header matching PATTERN.
+forbid() {
+    local found
+    found=$(grep -rnE "^[[:space:]]*#[[:space:]]*include[[:space:]]*[<\"]($2)" "$src/$1" || true)
+    if [ -n "$found" ]; then
+        echo "FAIL: $3:" >&2
+        echo "$found" >&2
+        status=1
+    fi
+}
+forbid core 'QtGui|QtQuick|QtQml|QGuiApplication|QQuick|QQml|app/' "the core includes GUI headers"
+forbid cli 'app/|QtGui|QtQuick|QGuiApplication|QQuick' "the command line reaches into the GUI"
+forbid core/drive 'upload/|panel/|shell/' "the request layer reaches up into the run"
+forbid core/common 'drive/|upload/|panel/|shell/|media/|ledger/|account/' "common pieces depend on a subsystem"
+[ "$status" -eq 0 ] && echo "ok"
+exit "$status"

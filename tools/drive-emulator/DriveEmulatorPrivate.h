@@ -1,0 +1,132 @@
+#pragma once
+
+#include "DriveEmulator.h"
+#include "FieldMask.h"
+
+#include <httplib.h>
+#include <openssl/evp.h>
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QRegularExpression>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+
+// The emulator's state and handlers, shared by its source files: one per subject (OAuth, files, resumable uploads,
+// faults and inspection) plus DriveEmulator.cpp for the plumbing and the public face.
+
+struct Md5 {
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    Md5() { EVP_DigestInit_ex(ctx, EVP_md5(), nullptr); }
+    Md5(const Md5& other) { EVP_MD_CTX_copy_ex(ctx, other.ctx); }
+    Md5& operator=(const Md5& other) {
+        EVP_MD_CTX_copy_ex(ctx, other.ctx);
+        return *this;
+    }
+    ~Md5() { EVP_MD_CTX_free(ctx); }
+    void add(const char* data, size_t size) { EVP_DigestUpdate(ctx, data, size); }
+    QString hex() const {
+        Md5 copy(*this);
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        EVP_DigestFinal_ex(copy.ctx, digest, &length);
+        return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex());
+    }
+};
+
+struct FailRule {
+    int remaining = 0;
+    QString method;
+    QRegularExpression pattern;
+    int status = 500;
+    QByteArray body;
+    DriveEmulator::Headers headers;
+};
+
+struct DropRule {
+    int remaining = 1;
+    QString method;
+    QRegularExpression pattern;
+    qint64 afterBytes = 0;
+};
+
+struct AuthCode {
+    QString clientId;
+    QString redirectUri;
+    QString challenge;
+    QString scope;
+    bool used = false;
+};
+
+struct AccessToken {
+    QString clientId;
+    qint64 expiresAtMs = 0;
+};
+
+struct UploadSession {
+    std::mutex mutex; // one request at a time streams into a session
+    DriveEmulator::Session info;
+    QString uploadId;
+    QString mimeType;
+    QString fields;
+    qint64 total = -1; // once a request named it
+    Md5 md5;
+    QString partPath; // with a data folder
+};
+
+class DriveEmulator::Private {
+public:
+    DriveEmulator* owner = nullptr;
+    Options options;
+    httplib::Server server;
+    std::thread thread;
+    int port = 0;
+    std::atomic<int> latencyMs{0};
+    std::atomic<double> bandwidthMbps{0};
+
+    mutable std::mutex mutex;
+    std::map<QString, QString> clients;
+    std::map<QString, AuthCode> codes;
+    std::map<QString, AccessToken> accessTokens;
+    std::map<QString, QString> refreshTokens; // token -> client id
+    bool denyNext = false;
+    QList<File> fileList; // creation order, which listings keep
+    std::map<QString, qsizetype> fileIndex;
+    std::map<QString, std::shared_ptr<UploadSession>> sessions;
+    std::map<QString, std::pair<QString, qsizetype>> pageTokens; // token -> (q, offset)
+    QList<FailRule> failRules;
+    std::optional<DropRule> dropRule;
+    std::optional<qint64> keepOnly;
+    QList<RecordedRequest> requests;
+
+    void install();
+    void record(const httplib::Request& req, int status);
+    bool injectedFailure(const httplib::Request& req, httplib::Response& res);
+    std::optional<qint64> takeDrop(const httplib::Request& req);
+    // Reads the body through the bandwidth cap; false when the connection was dropped or the client stopped.
+    bool readBody(const httplib::Request& req, const httplib::ContentReader& reader, std::optional<qint64> dropAfter,
+                  const std::function<void(const char*, size_t)>& sink, qint64* received);
+    std::string readSmallBody(const httplib::Request& req, const httplib::ContentReader& reader, bool* dropped);
+    bool authorized(const httplib::Request& req, httplib::Response& res);
+    QString resolveParent(const QString& id) const;
+    std::optional<QString> checkParents(const QJsonValue& parents, QStringList* resolved) const;
+    QString insertFile(File file);
+    QJsonObject resource(const File& file) const;
+    bool validFileFields(const FieldMask& mask, httplib::Response& res) const;
+    QString sessionUri(const QString& uploadId) const;
+    void dropSessionLocked(const QString& uploadId);
+
+    void handleAuthorize(const httplib::Request& req, httplib::Response& res);
+    void handleToken(const httplib::Request& req, httplib::Response& res, const std::string& body);
+    void handleList(const httplib::Request& req, httplib::Response& res);
+    void handleCreate(const httplib::Request& req, httplib::Response& res, const std::string& body);
+    void handleStartSession(const httplib::Request& req, httplib::Response& res, const std::string& body);
+    void handlePut(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader);
+    void handleAdmin(const httplib::Request& req, httplib::Response& res, const std::string& body);
+    QJsonObject state() const;
+    Tokens issueTokens(const QString& clientId, bool withRefresh);
+};
