@@ -15,6 +15,8 @@ import Tidemark
 Page {
     id: root
     required property QtObject panel
+    // A page is announced as a page tab: by the app's name, not as an unnamed one.
+    Accessible.name: Localization.appName
 
     readonly property Style style: Style {}
     readonly property bool hasDevices: panel.connectedDeviceCount > 0
