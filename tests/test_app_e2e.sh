@@ -68,22 +68,24 @@ shot() {
     step=$((step + 1))
     drive shot "$(printf 'e2e-%02d-%s' "$step" "$1")" || fail "no screenshot of step $1"
 }
-run() { drive "$@" || { tail -n 40 "$work/app.log" >&2; fail "step '$*'"; }; }
+run() { drive "$@" || fail "step '$*'"; }
 
 start_app
 run wait-text "Preferences & Google Account..."
 shot started
 run press "Preferences & Google Account..."
+show_whole_preferences
 run wait-text "Google Account Not Authorized"
 shot preferences
 run type "Client ID" "$client_id"
-run type "Client Secret" "$client_secret"
+run type "<password>" "$client_secret"
 run press "Save Credentials to Keyring"
 run wait-text "✅ Credentials saved securely to the keyring!"
 shot credentials-saved
 run press "Sign in with Google"
 run wait-text "Connected to Google Drive"
 shot signed-in
+[ -s "$work/browser.pids" ] || fail "signed in, yet the default browser was never started"
 end_browsers
 
 mkdir -p "$work/roots/DJI_POCKET3"

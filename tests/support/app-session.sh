@@ -34,7 +34,11 @@ app_session_cleanup() {
     rm -rf "$work"
 }
 trap app_session_cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+fail() {
+    echo "FAIL: $*" >&2
+    [ -s "$work/app.log" ] && { echo "--- the app's output:" >&2; tail -n 60 "$work/app.log" >&2; }
+    exit 1
+}
 # wait_until SECONDS COMMAND...: polls every 0.2 s.
 wait_until() {
     local deadline=$((SECONDS + $1))
@@ -46,7 +50,7 @@ wait_until() {
 }
 
 # A display of its own, and the accessibility bus on the private session bus.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1440x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 app_session_pids+=($!)
 wait_until 30 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=":$(head -n 1 "$work/display")"
@@ -61,6 +65,13 @@ start_app() {
     "$bin/tidemark" >"$work/app.log" 2>&1 &
     app_pid=$!
     app_session_pids+=("$app_pid")
+}
+# show_whole_preferences: the preferences window made tall enough for its whole form and moved to the top, so that
+# every control is on screen (the accessibility bridge reports controls scrolled out of view as not visible) and
+# in the screenshots. There is no window manager to do it.
+show_whole_preferences() {
+    xdotool search --sync --onlyvisible --name '^Tidemark Preferences$' windowsize 480 1000 windowmove 950 0 \
+        >/dev/null
 }
 # drive STEP...: the accessibility driver; screenshots go to $screenshots.
 drive() {

@@ -7,7 +7,8 @@ the app may start slowly on a loaded machine or a sanitizer build:
 
   wait-text TEXT [--count N] [--gone]   a showing node named TEXT (at least N of them; --gone: none)
   press NAME [--prefix]                 the showing button (or radio button, link...) named NAME
-  type NAME TEXT                        replaces the text of the showing field named NAME
+  type NAME TEXT                        replaces the text of the showing field named NAME (<password>: the
+                                        password field, which Qt Quick leaves without a name)
   shot NAME                             a screenshot of the whole display as <screenshots>/NAME.png
   dump [--nameless-fails] [--label L]   prints the app's tree; with --nameless-fails exits 1 when any control
                                         that a user operates has no name, listing each
@@ -39,9 +40,10 @@ def application():
 
 
 def showing(node):
+    """Shown by the app: visible, though perhaps scrolled out of its window's view (still there for a screen
+    reader, and pressable)."""
     try:
-        states = node.getState()
-        return states.contains(pyatspi.STATE_SHOWING) and states.contains(pyatspi.STATE_VISIBLE)
+        return node.getState().contains(pyatspi.STATE_VISIBLE)
     except Exception:
         return False
 
@@ -53,6 +55,9 @@ def walk(node, path=(), depth=0):
     try:
         role = node.getRoleName()
         name = node.name or ""
+        if not name and role == "password text":
+            # Qt Quick gives a password field no name, only its description, which a screen reader announces.
+            name = node.description or ""
         count = node.childCount
     except Exception:
         return  # gone while walking (a closing popup)
@@ -118,7 +123,10 @@ def press(name, prefix):
 def type_into(name, text):
     def find():
         for node, role, node_name, path in nodes():
-            if role in {"text", "entry", "password text"} and node_name == name and showing(node):
+            if not showing(node):
+                continue
+            # Qt Quick names no password field (its placeholder becomes the description): the one of the window.
+            if (role in {"text", "entry"} and node_name == name) or (role == "password text" and name == "<password>"):
                 return node, path
         return None
 

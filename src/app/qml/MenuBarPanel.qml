@@ -15,6 +15,8 @@ import Tidemark
 Page {
     id: root
     required property QtObject panel
+    // A page is announced as a page tab: by the app's name, not as an unnamed one.
+    Accessible.name: Localization.appName
 
     readonly property Style style: Style {}
     readonly property bool hasDevices: panel.connectedDeviceCount > 0
@@ -592,6 +594,7 @@ Page {
                 text: Localization.preferencesAndAccount
                 focusPolicy: Qt.StrongFocus
                 Accessible.name: text
+                Accessible.onPressAction: clicked()
                 contentItem: Label {
                     text: preferencesButton.text
                     color: root.style.secondary
@@ -713,6 +716,7 @@ Page {
             }
             DialogButton {
                 text: root.style.localized(root.language, Localization.batchDeleteAction(batchDeleteDialog.items.length))
+                Accessible.onPressAction: clicked()
                 palette.buttonText: root.style.red
                 DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
                 onClicked: {

@@ -31,34 +31,7 @@ ScrollView {
         color: root.style.secondary
         font.pixelSize: root.style.captionSize
     }
-    // Shown around the control that has keyboard focus (Tab); a mouse click shows none.
-    component FocusRing: Rectangle {
-        required property Item control
-        parent: control
-        anchors.fill: control
-        anchors.margins: -2
-        radius: 6
-        color: "transparent"
-        border.width: 2
-        border.color: root.style.accent
-        visible: control.visualFocus
-        z: 10
-    }
-    component FocusButton: MiniButton {
-        id: miniButton
-        focusPolicy: Qt.StrongFocus
-        FocusRing {
-            control: miniButton
-        }
-    }
-    component FormButton: ActionButton {
-        id: actionButton
-        focusPolicy: Qt.StrongFocus
-        FocusRing {
-            control: actionButton
-        }
-    }
-    component PasteButton: FocusButton {
+    component PasteButton: MiniButton {
         symbol: "doc.on.clipboard"
         text: Localization.paste
         textSize: 11
@@ -161,6 +134,7 @@ ScrollView {
                                 Accessible.description: languageHeadline.text
                                 Accessible.checkable: true
                                 Accessible.checked: selected
+                                Accessible.onPressAction: clicked()
                                 contentItem: Label {
                                     id: segmentLabel
                                     text: segment.text
@@ -200,6 +174,14 @@ ScrollView {
                         root.system.startAtLogin = checked
                         // The entry on disk decides, also when writing it failed.
                         checked = Qt.binding(() => root.system.startAtLogin)
+                    }
+                    Accessible.onPressAction: {
+                        toggle();
+                        toggled();
+                    }
+                    Accessible.onToggleAction: {
+                        toggle();
+                        toggled();
                     }
                     FocusRing {
                         control: startAtLoginSwitch
@@ -268,7 +250,7 @@ ScrollView {
                             Accessible.passwordEdit: !root.form.showSecret
                             onTextEdited: root.form.clientSecretInput = text
                         }
-                        FocusButton {
+                        MiniButton {
                             symbol: root.form.showSecret ? "eye.slash" : "eye"
                             implicitHeight: 26
                             implicitWidth: 30
@@ -291,7 +273,7 @@ ScrollView {
                 RowLayout {
                     spacing: 8
                     Layout.fillWidth: true
-                    FormButton {
+                    ActionButton {
                         text: Localization.saveToKeychain
                         prominent: true
                         enabled: root.form.canSaveCredentials
@@ -347,12 +329,12 @@ ScrollView {
                                 Layout.fillWidth: true
                             }
                         }
-                        FormButton {
+                        ActionButton {
                             visible: Auth.isAuthenticated
                             text: Localization.signOut
                             onClicked: root.form.signOut()
                         }
-                        FormButton {
+                        ActionButton {
                             visible: !Auth.isAuthenticated
                             text: root.form.isAuthenticating ? Localization.openingBrowser : Localization.signInGoogle
                             prominent: true
@@ -390,7 +372,7 @@ ScrollView {
                             Layout.fillWidth: true
                             Accessible.name: Localization.signInAddress
                         }
-                        FocusButton {
+                        MiniButton {
                             id: copyLinkButton
                             property bool copied: false
                             symbol: "doc.on.clipboard"
@@ -410,7 +392,7 @@ ScrollView {
                             }
                         }
                     }
-                    FormButton {
+                    ActionButton {
                         text: Localization.cancelSignIn
                         onClicked: root.form.cancelSignIn()
                     }
@@ -469,6 +451,14 @@ ScrollView {
                     focusPolicy: Qt.StrongFocus
                     Layout.fillWidth: true
                     onToggled: root.form.createDateSubfolderInput = checked
+                    Accessible.onPressAction: {
+                        toggle();
+                        toggled();
+                    }
+                    Accessible.onToggleAction: {
+                        toggle();
+                        toggled();
+                    }
                     // Wraps where the style's own label would cut the example short.
                     contentItem: Label {
                         text: dateSubfolderSwitch.text
@@ -498,7 +488,7 @@ ScrollView {
                             horizontalAlignment: Text.AlignRight
                             Layout.fillWidth: true
                         }
-                        FocusButton {
+                        MiniButton {
                             text: "−"
                             textSize: 12
                             implicitWidth: 22
@@ -507,7 +497,7 @@ ScrollView {
                             enabled: root.form.minVideoSizeMBInput > 1
                             onClicked: root.form.minVideoSizeMBInput = Math.max(1, Math.min(100, root.form.minVideoSizeMBInput - 1))
                         }
-                        FocusButton {
+                        MiniButton {
                             text: "+"
                             textSize: 12
                             implicitWidth: 22
@@ -528,7 +518,7 @@ ScrollView {
                 RowLayout {
                     spacing: 8
                     Layout.fillWidth: true
-                    FormButton {
+                    ActionButton {
                         text: Localization.saveTargetSettingsBtn
                         prominent: true
                         onClicked: root.form.saveTargetSettings()
@@ -570,6 +560,7 @@ ScrollView {
                     hoverEnabled: true
                     focusPolicy: Qt.StrongFocus
                     Accessible.role: Accessible.Link
+                    Accessible.onPressAction: clicked()
                     onClicked: DesktopServices.openUrl(root.form.credentialsConsoleUrl)
                     FocusRing {
                         control: guideLink
