@@ -594,7 +594,6 @@ Page {
                 text: Localization.preferencesAndAccount
                 focusPolicy: Qt.StrongFocus
                 Accessible.name: text
-                Accessible.onPressAction: clicked()
                 contentItem: Label {
                     text: preferencesButton.text
                     color: root.style.secondary
