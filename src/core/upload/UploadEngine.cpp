@@ -164,6 +164,7 @@ QCoro::Task<UploadResult> UploadEngine::runQueue(int totalFiles, qint64 grandTot
         if (!skip && fingerprint && m_ledger) {
             // The uploader that held the lock before may have recorded the file since this run looked.
             co_await m_ledger->refresh();
+            throwIfCancelled();
             skip = m_ledger->isUploaded(*fingerprint);
         }
         if (!skip) {
