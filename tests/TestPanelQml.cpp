@@ -963,7 +963,8 @@ private Q_SLOTS:
         panel.deletionHelper.requestBatchDelete({panel.checklist.rows().last().item});
         QTRY_VERIFY(findVisibleText(view->contentItem(), loc().batchDeleteAction(1)));
         press(loc().batchDeleteAction(1));
-        QCOMPARE(panel.calls.last(), QStringLiteral("confirmBatchDelete"));
+        // Once: a second handler would delete twice.
+        QCOMPARE(panel.calls.count(QStringLiteral("confirmBatchDelete")), 1);
         panel.showQuitConfirm = true;
         Q_EMIT panel.showQuitConfirmChanged();
         QTRY_VERIFY(findVisibleText(view->contentItem(), loc().stopAndQuit()));
@@ -972,7 +973,7 @@ private Q_SLOTS:
         const QStringList outside = controlsOutside(*view, QSizeF(440, 645));
         QVERIFY2(outside.isEmpty(), qPrintable(outside.join(QLatin1Char('\n'))));
         press(loc().stopAndQuit());
-        QCOMPARE(panel.calls.last(), QStringLiteral("confirmQuit"));
+        QCOMPARE(panel.calls.count(QStringLiteral("confirmQuit")), 1);
     }
 
     // The footer: preferences open one window per panel, raised while open and made anew once closed; quit

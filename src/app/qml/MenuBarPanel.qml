@@ -715,7 +715,6 @@ Page {
             }
             DialogButton {
                 text: root.style.localized(root.language, Localization.batchDeleteAction(batchDeleteDialog.items.length))
-                Accessible.onPressAction: clicked()
                 palette.buttonText: root.style.red
                 DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
                 onClicked: {
