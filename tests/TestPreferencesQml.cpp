@@ -190,6 +190,17 @@ private Q_SLOTS:
         }
     }
 
+    // A language switch renames the open window at once.
+    void titleFollowsTheLanguage() {
+        freshEngine(QStringLiteral("en"));
+        std::unique_ptr<QQuickWindow> window = openWindow();
+        QVERIFY(window);
+        QCOMPARE(window->title(), QStringLiteral("Tidemark Preferences"));
+        loc().setCurrentLanguageId(QStringLiteral("zh-Hans"));
+        QCOMPARE(window->title(), QStringLiteral("Tidemark ") + loc().preferencesTitle());
+        QVERIFY(window->title() != QStringLiteral("Tidemark Preferences"));
+    }
+
     void tabOrder_data() {
         QTest::addColumn<QString>("language");
         QTest::newRow("en") << QStringLiteral("en");

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Window
 import Tidemark
 
-// The preferences window. Its title keeps the language it was created in.
+// The preferences window; its title follows the interface language like every other text.
 Window {
     id: window
     width: 480
@@ -11,7 +11,7 @@ Window {
     minimumHeight: 300
     color: view.style.windowBackground
 
-    Component.onCompleted: title = "Tidemark " + Localization.preferencesTitle
+    title: "Tidemark " + Localization.preferencesTitle
 
     SettingsView {
         id: view
