@@ -456,9 +456,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(synced), 10000);
         QVERIFY(QFile::exists(big) && QFile::exists(junk));
 
-        // Quitting asks first; confirmed, the run ends at its chunk boundary, keeps its session, then quits. Once
-        // the first chunk is in, the session is surely on disk.
-        QTRY_VERIFY_WITH_TIMEOUT(f.panel->uploadEngine().currentProgress()->currentFileProgress > 0, 30000);
+        // Quitting asks first; confirmed, the run ends at its chunk boundary, keeps its session, then quits. (A cancel
+        // before the session exists opens none, so the quit waits for the big file's session, after the first run's.)
+        QTRY_COMPARE_WITH_TIMEOUT(emulator.sessions().size(), 2, 20000);
         QSignalSpy quit(f.panel.get(), &MenuBarViewModel::quitRequested);
         f.panel->requestQuit();
         QVERIFY(f.panel->showQuitConfirm());

@@ -30,6 +30,8 @@ public:
     QCoro::Task<bool> lockWithoutBlocking(std::chrono::milliseconds wait = defaultWait);
     void unlock();
     bool isLocked() const { return m_file && m_file->isLocked(); }
+    // After a failed lock(): true when another live holder has it, false when the lock file could not be made.
+    bool isHeldElsewhere() const { return m_file && m_file->error() == QLockFile::LockFailedError; }
     QString lockFilePath() const { return m_path; }
 
     // Tests make writers give up sooner; applies to every later lock(defaultWait).

@@ -338,8 +338,11 @@ bool UploadEngine::lockFileForUpload(const ScannedMediaItem& item, const std::op
     if (m_fileLocks.contains(name))
         return true;
     SharedFileLock lock(AppPaths::applicationFolder(), name);
-    if (!lock.tryLock())
-        return false;
+    if (!lock.tryLock()) {
+        // Only another uploader defers the file. A lock that cannot be written (a full or read-only app folder)
+        // must not keep footage from reaching Drive; the content check after the upload still guards it.
+        return !lock.isHeldElsewhere();
+    }
     m_fileLocks.emplace(name, std::move(lock));
     return true;
 }
