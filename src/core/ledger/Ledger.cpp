@@ -245,12 +245,12 @@ void Ledger::startWrite() {
     // The QMap is shared with the writer, not copied; the writer drops it before it finishes so that the next
     // record does not have to copy it either.
     m_retryTimer.stop();
-    m_writeFuture = QtConcurrent::run([path = m_filePath, snapshot = m_entries, setAsideFirst = m_setAsidePending,
-                                       seen = m_seenStamp]() mutable {
-        SaveResult result = writeSnapshot(path, snapshot, setAsideFirst, seen);
-        snapshot = {};
-        return result;
-    });
+    m_writeFuture = QtConcurrent::run(
+        [path = m_filePath, snapshot = m_entries, setAsideFirst = m_setAsidePending, seen = m_seenStamp]() mutable {
+            SaveResult result = writeSnapshot(path, snapshot, setAsideFirst, seen);
+            snapshot = {};
+            return result;
+        });
     m_writeWatcher.setFuture(m_writeFuture);
 }
 
@@ -264,8 +264,9 @@ void Ledger::finishWrite(const SaveResult& result) {
         m_seenStamp = result.stamp;
         m_lastSaveError.clear();
     } else {
-        m_lastSaveError = result.lockTimedOut ? QStringLiteral("账本文件 ledger.json 正被另一个进程占用，记录暂存于内存，稍后重试")
-                                              : QStringLiteral("无法写入账本文件 ledger.json，记录暂存于内存，稍后重试");
+        m_lastSaveError = result.lockTimedOut
+                              ? QStringLiteral("账本文件 ledger.json 正被另一个进程占用，记录暂存于内存，稍后重试")
+                              : QStringLiteral("无法写入账本文件 ledger.json，记录暂存于内存，稍后重试");
         qWarning().noquote() << m_lastSaveError;
         m_retryTimer.start();
     }
