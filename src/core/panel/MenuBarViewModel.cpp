@@ -318,7 +318,7 @@ QCoro::Task<> MenuBarViewModel::scanAllConnectedVolumes() {
         }
         for (const ScannedMediaItem& item : result.items) {
             const QString id = item.id();
-            if (m_ledger->isUploaded(item.filename, item.sizeBytes))
+            if (m_ledger->isUploaded(item.filename, item.sizeBytes, item.modificationDate))
                 newUploaded.insert(id);
             // The user's current choice stands; new, usable items are added.
             if (m_selectedItemIds.contains(id) || newUploaded.contains(id))
@@ -368,7 +368,8 @@ void MenuBarViewModel::takeInLedgerRecords() {
     QSet<QString> uploaded = m_uploadedItemIds;
     QSet<QString> selected = m_selectedItemIds;
     for (const ScannedMediaItem& item : allScannedItems()) {
-        if (!uploaded.contains(item.id()) && m_ledger->isUploaded(item.filename, item.sizeBytes)) {
+        if (!uploaded.contains(item.id()) &&
+            m_ledger->isUploaded(item.filename, item.sizeBytes, item.modificationDate)) {
             uploaded.insert(item.id());
             selected.remove(item.id());
         }
