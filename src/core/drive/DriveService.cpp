@@ -54,6 +54,22 @@ QCoro::Task<DriveResponse> DriveService::getFiles(QUrlQuery query, QString token
     co_return co_await finish(m_manager->get(request), true);
 }
 
+QUrl DriveService::fileUrl(const QString& fileId, const QString& fields) {
+    QUrl url = Endpoints::driveFilesUrl();
+    // An id is letters, digits, "-" and "_"; anything else is encoded rather than allowed to change the path.
+    url.setPath(url.path() + QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(fileId)), QUrl::StrictMode);
+    if (!fields.isEmpty())
+        url.setQuery(QStringLiteral("fields=") + QString::fromLatin1(QUrl::toPercentEncoding(fields)),
+                     QUrl::StrictMode);
+    return url;
+}
+
+QCoro::Task<DriveResponse> DriveService::getFile(QString fileId, QString fields, QString token) const {
+    QNetworkRequest request = baseRequest(fileUrl(fileId, fields));
+    setBearer(request, token);
+    co_return co_await finish(m_manager->get(request), true);
+}
+
 QCoro::Task<DriveResponse> DriveService::createFile(QJsonObject metadata, QString token) const {
     QNetworkRequest request = baseRequest(Endpoints::driveFilesUrl());
     setBearer(request, token);
