@@ -20,6 +20,7 @@
 #include <QCoro/QCoroTask>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
@@ -204,6 +205,29 @@ private Q_SLOTS:
 
     // A scan that started before the card was pulled finishes after the rescan that followed: its results are
     // out of date and must not replace the newer, empty ones.
+    // Cameras start their file counters again after a format: a record that knows its source's modification time
+    // marks only that file, while older records keep the name and size rule.
+    void reusedNameAndSizeIsNotSynced() {
+        PanelFixture f(true, true);
+        const QString card = f.addCard(QStringLiteral("SD_CARD"));
+        makeFile(f.mediaPath(card, "DJI_0001.MP4"), 12 * MiB);
+        makeFile(f.mediaPath(card, "DJI_0002.MP4"), 12 * MiB);
+        makeFile(f.mediaPath(card, "DJI_0003.MP4"), 12 * MiB);
+        const QDateTime modifiedAt = QFileInfo(f.mediaPath(card, "DJI_0001.MP4")).lastModified();
+        Ledger& ledger = f.panel->ledger();
+        ledger.recordUpload("f1", "DJI_0001.MP4", 12 * MiB, "id1", "DJI_Media/DJI_0001.MP4", std::nullopt,
+                            modifiedAt.addDays(-30));
+        ledger.recordUpload("f2", "DJI_0002.MP4", 12 * MiB, "id2", "DJI_Media/DJI_0002.MP4", std::nullopt,
+                            QFileInfo(f.mediaPath(card, "DJI_0002.MP4")).lastModified());
+        ledger.recordUpload("f3", "DJI_0003.MP4", 12 * MiB, "id3", "DJI_Media/DJI_0003.MP4");
+        f.mount(card);
+        QVERIFY(f.scan());
+        QCOMPARE(names(f.panel->selectedItems()), QStringList{"DJI_0001.MP4"});
+        QVERIFY(f.badgeOf("DJI_0001.MP4") != f.loc->badgeSynced());
+        QCOMPARE(f.badgeOf("DJI_0002.MP4"), f.loc->badgeSynced());
+        QCOMPARE(f.badgeOf("DJI_0003.MP4"), f.loc->badgeSynced());
+    }
+
     void olderScanNeverPublishesOverANewerOne() {
         PanelFixture f(true, true);
         const QString card = f.addCard(QStringLiteral("SD_CARD"));

@@ -70,6 +70,15 @@ QCoro::Task<DriveResponse> DriveService::getFile(QString fileId, QString fields,
     co_return co_await finish(m_manager->get(request), true);
 }
 
+QCoro::Task<DriveResponse> DriveService::trashFile(QString fileId, QString token) const {
+    QNetworkRequest request = baseRequest(fileUrl(fileId, QStringLiteral("id,trashed")));
+    setBearer(request, token);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    const QByteArray body =
+        QJsonDocument(QJsonObject{{QStringLiteral("trashed"), true}}).toJson(QJsonDocument::Compact);
+    co_return co_await finish(m_manager->sendCustomRequest(request, "PATCH", body), true);
+}
+
 QCoro::Task<DriveResponse> DriveService::createFile(QJsonObject metadata, QString token) const {
     QNetworkRequest request = baseRequest(Endpoints::driveFilesUrl());
     setBearer(request, token);

@@ -342,7 +342,8 @@ QCoro::Task<> MenuBarViewModel::scanAllConnectedVolumes() {
             const QString id = item.id();
             if (m_nameMatchItemIds.contains(id))
                 stillNameMatched.insert(id);
-            else if (!m_notInDriveItemIds.contains(id) && m_ledger->isUploaded(item.filename, item.sizeBytes))
+            else if (!m_notInDriveItemIds.contains(id) &&
+                     m_ledger->isUploaded(item.filename, item.sizeBytes, item.modificationDate))
                 newUploaded.insert(id);
             // The user's current choice stands; new, usable items are added.
             if (m_selectedItemIds.contains(id) || newUploaded.contains(id))
@@ -396,7 +397,8 @@ void MenuBarViewModel::takeInLedgerRecords() {
     QSet<QString> selected = m_selectedItemIds;
     for (const ScannedMediaItem& item : allScannedItems()) {
         if (!uploaded.contains(item.id()) && !m_nameMatchItemIds.contains(item.id()) &&
-            !m_notInDriveItemIds.contains(item.id()) && m_ledger->isUploaded(item.filename, item.sizeBytes)) {
+            !m_notInDriveItemIds.contains(item.id()) &&
+            m_ledger->isUploaded(item.filename, item.sizeBytes, item.modificationDate)) {
             uploaded.insert(item.id());
             selected.remove(item.id());
         }
