@@ -9,9 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
 #include <QTimer>
-#include <QUrlQuery>
 #include <QtConcurrent>
 
 #include <atomic>
@@ -21,12 +19,6 @@ namespace {
 
 constexpr qint64 hashBlockSize = 4 * 1024 * 1024;
 constexpr int progressIntervalMs = 200;
-const QString candidateFields = QStringLiteral("id,size,md5Checksum,trashed");
-
-// Drive kept failing a lookup: the verdict cannot say whether the file is there.
-struct LookupFailed {
-    QString text;
-};
 
 struct LocalContent {
     enum class Kind { hashed, gone, unreadable, changed } kind = Kind::gone;
@@ -89,102 +81,52 @@ QString relativeName(const QString& volumePath, const ScannedMediaItem& item) {
     return QDir(volumePath).relativeFilePath(item.id());
 }
 
-QString queryLiteral(const QString& text) {
-    QString escaped = text;
-    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('\''), QStringLiteral("\\'"));
-    return QLatin1Char('\'') + escaped + QLatin1Char('\'');
-}
-
-LookupFailed failedAnswer(const DriveResponse& response) {
-    const QString body = response.bodyText().left(300);
-    return {QStringLiteral("Drive answered %1 to a lookup%2")
-                .arg(response.statusCode)
-                .arg(body.isEmpty() ? QString() : QStringLiteral(": ") + body)};
-}
-
 } // namespace
 
 MediaVerifier::MediaVerifier(Ledger* ledger, UploadAccount account, RetryPolicy retry, QObject* parent)
-    : QObject(parent), m_ledger(ledger), m_account(std::move(account)), m_retry(std::move(retry)) {}
+    : QObject(parent), m_ledger(ledger), m_account(std::move(account)) {
+    m_lookup.setRetryPolicy(std::move(retry));
+}
 
-QCoro::Task<DriveResponse> MediaVerifier::send(std::function<QCoro::Task<DriveResponse>(QString token)> request) {
+template <typename T> QCoro::Task<T> MediaVerifier::withToken(std::function<QCoro::Task<T>(QString token)> request) {
     if (m_token.isEmpty())
         m_token = co_await m_account.getValidAccessToken();
     bool refused = false;
     try {
-        const QString token = m_token;
-        co_return co_await m_retry.send([request, token] { return request(token); });
+        co_return co_await request(m_token);
     } catch (const DriveUnauthorizedError&) {
         refused = true;
     }
     Q_ASSERT(refused);
     m_token = co_await m_account.refreshAccessToken();
-    const QString token = m_token;
-    co_return co_await m_retry.send([request, token] { return request(token); });
-}
-
-QCoro::Task<std::optional<MediaVerifier::Candidate>> MediaVerifier::fileById(QString fileId) {
-    DriveService* service = &m_service;
-    const DriveResponse response =
-        co_await send([service, fileId](QString token) { return service->getFile(fileId, candidateFields, token); });
-    if (response.statusCode == 404)
-        co_return std::nullopt;
-    const std::optional<QJsonObject> json = response.jsonObject();
-    if (response.statusCode != 200 || !json)
-        throw failedAnswer(response);
-    co_return Candidate{json->value(QStringLiteral("trashed")).toBool(),
-                        json->value(QStringLiteral("size")).toString(QStringLiteral("-1")).toLongLong(),
-                        json->value(QStringLiteral("md5Checksum")).toString()};
-}
-
-QCoro::Task<QList<MediaVerifier::Candidate>> MediaVerifier::filesByFingerprint(QString fingerprint) {
-    QList<Candidate> candidates;
-    QString pageToken;
-    DriveService* service = &m_service;
-    do {
-        QUrlQuery query;
-        query.addQueryItem(QStringLiteral("q"),
-                           QStringLiteral("appProperties has { key='fingerprint' and value=%1 } and trashed = false")
-                               .arg(queryLiteral(fingerprint)));
-        query.addQueryItem(QStringLiteral("fields"), QStringLiteral("nextPageToken,files(%1)").arg(candidateFields));
-        query.addQueryItem(QStringLiteral("pageSize"), QStringLiteral("100"));
-        if (!pageToken.isEmpty())
-            query.addQueryItem(QStringLiteral("pageToken"), pageToken);
-        const DriveResponse response =
-            co_await send([service, query](QString token) { return service->getFiles(query, token); });
-        const std::optional<QJsonObject> json = response.jsonObject();
-        // A page that cannot be read is never taken for "not in Drive".
-        if (response.statusCode != 200 || !json || !json->value(QStringLiteral("files")).isArray())
-            throw failedAnswer(response);
-        for (const QJsonValue& file : json->value(QStringLiteral("files")).toArray()) {
-            const QJsonObject object = file.toObject();
-            candidates.append({object.value(QStringLiteral("trashed")).toBool(),
-                               object.value(QStringLiteral("size")).toString(QStringLiteral("-1")).toLongLong(),
-                               object.value(QStringLiteral("md5Checksum")).toString()});
-        }
-        pageToken = json->value(QStringLiteral("nextPageToken")).toString();
-    } while (!pageToken.isEmpty());
-    co_return candidates;
+    co_return co_await request(m_token);
 }
 
 QCoro::Task<MediaVerifier::Found> MediaVerifier::lookUp(QString fingerprint, qint64 size, QString md5) {
     bool sawCopy = false;
-    const auto judge = [&](const Candidate& candidate) {
-        if (candidate.trashed)
+    const auto holdsContent = [&](const DriveFileInfo& file) {
+        if (file.trashed)
             return false;
         sawCopy = true;
-        return candidate.size == size && candidate.md5.compare(md5, Qt::CaseInsensitive) == 0;
+        return file.size == size && file.md5Checksum.compare(md5, Qt::CaseInsensitive) == 0;
     };
-    std::optional<LedgerEntry> entry = m_ledger ? m_ledger->getEntry(fingerprint) : std::nullopt;
+    DriveFileLookup* lookup = &m_lookup;
+    const std::optional<LedgerEntry> entry = m_ledger ? m_ledger->getEntry(fingerprint) : std::nullopt;
     // Older records of a file found in the folder carry no id of their own.
     if (entry && !entry->cloudFileId.isEmpty() && entry->cloudFileId != QLatin1String("cloud_reconciled")) {
-        const std::optional<Candidate> byId = co_await fileById(entry->cloudFileId);
-        if (byId && judge(*byId))
+        const QString fileId = entry->cloudFileId;
+        const std::function<QCoro::Task<std::optional<DriveFileInfo>>(QString)> byId = [lookup, fileId](QString token) {
+            return lookup->getFile(fileId, token);
+        };
+        const std::optional<DriveFileInfo> recorded = co_await withToken(byId);
+        if (recorded && holdsContent(*recorded))
             co_return Found::verified;
     }
-    const QList<Candidate> byFingerprint = co_await filesByFingerprint(fingerprint);
-    for (const Candidate& candidate : byFingerprint) {
-        if (judge(candidate))
+    const std::function<QCoro::Task<QList<DriveFileInfo>>(QString)> byFingerprint =
+        [lookup, fingerprint](QString token) { return lookup->findByFingerprint(fingerprint, token); };
+    const QList<DriveFileInfo> carriers = co_await withToken(byFingerprint);
+    for (const DriveFileInfo& carrier : carriers) {
+        if (holdsContent(carrier))
             co_return Found::verified;
     }
     co_return sawCopy ? Found::mismatched : Found::missing;
@@ -254,9 +196,8 @@ QCoro::Task<VolumeVerdict> MediaVerifier::verifyVolume(QString volumePath, QList
              : found == Found::mismatched ? verdict.mismatched
                                           : verdict.missing)
                 .append(name);
-        } catch (const LookupFailed& failure) {
-            verdict.error = failure.text;
         } catch (const TidemarkError& error) {
+            // Drive kept failing (or the account could not give a token): whether the file is there is unknown.
             verdict.error = error.localizedDescription();
         }
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "drive/DriveService.h"
+#include "drive/DriveFileLookup.h"
 #include "drive/RetryPolicy.h"
 #include "media/ScannedMediaItem.h"
 #include "upload/UploadAccount.h"
@@ -36,22 +36,13 @@ Q_SIGNALS:
 
 private:
     enum class Found { verified, mismatched, missing };
-    struct Candidate {
-        bool trashed = false;
-        qint64 size = -1;
-        QString md5;
-    };
 
     QCoro::Task<Found> lookUp(QString fingerprint, qint64 size, QString md5);
-    // GET files/{id}: the file, or none when Drive no longer has it.
-    QCoro::Task<std::optional<Candidate>> fileById(QString fileId);
-    QCoro::Task<QList<Candidate>> filesByFingerprint(QString fingerprint);
-    // Sends with a valid token, refreshing it once when Drive refuses it, with the retry policy's tries.
-    QCoro::Task<DriveResponse> send(std::function<QCoro::Task<DriveResponse>(QString token)> request);
+    // Runs a lookup with a valid token, refreshing it once when Drive refuses it.
+    template <typename T> QCoro::Task<T> withToken(std::function<QCoro::Task<T>(QString token)> request);
 
     QPointer<Ledger> m_ledger;
     UploadAccount m_account;
-    RetryPolicy m_retry;
-    DriveService m_service;
+    DriveFileLookup m_lookup;
     QString m_token;
 };
