@@ -209,6 +209,9 @@ QVariantList MenuBarViewModel::storageCards() const {
         card.insert(QStringLiteral("itemCount"), it != m_volumeScanResults.constEnd() ? it->items.size() : 0);
         card.insert(QStringLiteral("totalSizeBytes"), it != m_volumeScanResults.constEnd() ? it->totalSizeBytes : 0);
         const CardCheck check = m_cardChecks.value(device.id());
+        // Not during an upload: the disk is busy and Drive is changing under the check.
+        card.insert(QStringLiteral("canVerify"),
+                    it != m_volumeScanResults.constEnd() && !it->items.isEmpty() && !m_uploadEngine->isUploading());
         card.insert(QStringLiteral("verifying"), check.running);
         card.insert(QStringLiteral("verifyProgress"), check.progress);
         card.insert(QStringLiteral("verifyText"), verifyTextOf(device.id()));

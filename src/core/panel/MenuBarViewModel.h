@@ -43,8 +43,8 @@ class MenuBarViewModel : public QObject {
 
     Q_PROPERTY(MediaChecklistModel* checklist READ checklist CONSTANT)
     // One map per connected device: id, displayName, volumeName, path, isExternal, hasResult, itemCount,
-    // totalSizeBytes; and of its "safe to format" check: verifying, verifyProgress (0 to 1), verifyText (the verdict
-    // or the progress, empty before the first check), verifySafe.
+    // totalSizeBytes; and of its "safe to format" check: canVerify, verifying, verifyProgress (0 to 1), verifyText
+    // (the verdict or the progress, empty before the first check), verifySafe.
     Q_PROPERTY(QVariantList storageCards READ storageCards NOTIFY checklistChanged)
     Q_PROPERTY(int connectedDeviceCount READ connectedDeviceCount NOTIFY checklistChanged)
     Q_PROPERTY(int totalItemCount READ totalItemCount NOTIFY checklistChanged)
