@@ -97,7 +97,8 @@ EngineQueueView MenuBarViewModel::engineView() const {
     view.currentUploadingItemId = m_uploadEngine->currentUploadingItemId();
     view.queuedItemIds = m_uploadEngine->queuedItemIds();
     view.pausedItemIds = m_uploadEngine->pausedItemIds();
-    view.completedItemIds = m_uploadEngine->completedItemIds();
+    // What a check found not in Drive no longer counts as done, even when this engine sent it.
+    view.completedItemIds = m_uploadEngine->completedItemIds() - m_notInDriveItemIds - m_nameMatchItemIds;
     if (const auto progress = m_uploadEngine->currentProgress())
         view.currentFileProgress = progress->currentFileProgress;
     return view;
@@ -138,7 +139,9 @@ int MenuBarViewModel::itemSortRank(const ScannedMediaItem& item) const {
 }
 
 bool MenuBarViewModel::isUploaded(const QString& itemId) const {
-    return m_uploadedItemIds.contains(itemId) || m_uploadEngine->completedItemIds().contains(itemId);
+    return m_uploadedItemIds.contains(itemId) ||
+           (m_uploadEngine->completedItemIds().contains(itemId) && !m_notInDriveItemIds.contains(itemId) &&
+            !m_nameMatchItemIds.contains(itemId));
 }
 
 bool MenuBarViewModel::isInUploadRun(const QString& itemId) const {
