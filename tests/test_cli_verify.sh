@@ -100,4 +100,33 @@ PY
 [ -f "$media/$c" ] || fail "a file that merely shares a name and size was deleted"
 run 1 clean --synced --yes
 grep -qx "not deleted: not confirmed in Drive: $media/$c" "$work/out" || fail "clean text: $(cat "$work/out")"
+
+# An upload interrupted, then a byte changed in what Drive already holds (outside the fingerprint's head and tail):
+# the resumed upload fails verification. Clean keeps the original and verify calls it missing; once the next sync
+# sent a good copy, the card's file verifies and clean deletes it.
+big="$media/DJI_20240119080000_0005_D.MP4"
+head -c 41943040 /dev/urandom >"$big" # three chunks of 16 MiB at most
+admin bandwidth '{"mbps": 24}'
+timeout 120 "$cli" sync "$big" >"$work/out" 2>"$work/err" </dev/null &
+sync_pid=$!
+first_chunk_stored() {
+    state | python3 -c 'import json,sys; sys.exit(not any(s["storedBytes"] >= 16777216 for s in json.load(sys.stdin)["sessions"]))'
+}
+wait_until 60 first_chunk_stored || fail "the first chunk never arrived: $(cat "$work/err")"
+kill -INT "$sync_pid"
+wait "$sync_pid" || true
+sync_pid=""
+admin bandwidth '{"mbps": 0}'
+printf '\x5a' | dd of="$big" bs=1 seek=$((10 * 1024 * 1024)) conv=notrunc status=none
+run 1 sync "$big"
+run 1 clean --synced --yes # the reused name above is still refused
+[ -f "$big" ] || fail "clean deleted a file whose upload failed verification"
+run 1 verify --json "$big"
+verdict "v['missing'] == ['DCIM/100MEDIA/$(basename "$big")']"
+run 0 sync "$big"
+run 0 verify --json "$big"
+verdict "v['safeToFormat'] and v['verified'] == ['DCIM/100MEDIA/$(basename "$big")']"
+run 1 clean --synced --yes
+[ ! -e "$big" ] || fail "clean kept a file whose good copy is in Drive: $(cat "$work/out")"
+[ -f "$media/$c" ] || fail "the reused name went with it"
 echo "ok"
