@@ -24,12 +24,6 @@ head -c 11000000 /dev/urandom >"$clip"
 photo="$media/DJI_20240118080000_0004.JPG"
 head -c 300000 /dev/urandom >"$photo"
 
-run() { # run EXPECTED_STATUS ARGS...: the cli's stdout in $work/out, stderr in $work/err
-    local expected=$1 status=0
-    shift
-    timeout 120 "$cli" "$@" >"$work/out" 2>"$work/err" </dev/null || status=$?
-    [ "$status" -eq "$expected" ] || fail "'$*' exited $status, not $expected: $(cat "$work/err")"
-}
 # drive_files NAME: "md5 trashed id" of every Drive file of that name, one a line.
 drive_files() {
     state | python3 -c '

@@ -25,13 +25,6 @@ big="$media/DJI_20240119080000_0005_D.MP4"
 big_size=41943040 # three chunks of 16 MiB at most
 head -c $big_size /dev/urandom >"$big"
 
-run() { # run EXPECTED_STATUS ARGS...: the cli's stdout in $work/out, stderr in $work/err
-    local expected=$1 status=0
-    shift
-    timeout 120 "$cli" "$@" >"$work/out" 2>"$work/err" </dev/null || status=$?
-    [ "$status" -eq "$expected" ] || fail "'$*' exited $status, not $expected: $(cat "$work/err")"
-}
-
 # No credentials, then credentials without a sign-in: exit 3, and Drive hears nothing.
 run 3 sync
 configure_client

@@ -43,6 +43,12 @@ wait_until() {
     done
     return 1
 }
+run() { # run EXPECTED_STATUS ARGS...: the cli's stdout in $work/out, stderr in $work/err
+    local expected=$1 status=0
+    shift
+    timeout 120 "$cli" "$@" >"$work/out" 2>"$work/err" </dev/null || status=$?
+    [ "$status" -eq "$expected" ] || fail "'$*' exited $status, not $expected: $(cat "$work/err")"
+}
 admin() { curl -sf --max-time 10 -H 'Content-Type: application/json' -d "${2:-{\}}" "$base/_emulator/$1" >/dev/null; }
 state() { curl -sf --max-time 10 "$base/_emulator/state"; }
 

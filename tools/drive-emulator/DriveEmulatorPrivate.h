@@ -123,6 +123,10 @@ public:
     static std::optional<QMap<QString, QString>> appPropertiesOf(const QJsonObject& metadata);
     File* findLocked(const QString& id);
     bool validFileFields(const FieldMask& mask, httplib::Response& res) const;
+    // The JSON object of a request's body (when metadata is given) and its "fields" over a file resource; nothing
+    // after answering 400 when either is unusable.
+    std::optional<FieldMask> readFileRequest(const httplib::Request& req, httplib::Response& res,
+                                             const std::string& body, QJsonObject* metadata) const;
     QString sessionUri(const QString& uploadId) const;
     void dropSessionLocked(const QString& uploadId);
 

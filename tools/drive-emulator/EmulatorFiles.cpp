@@ -99,6 +99,28 @@ DriveEmulator::File* DriveEmulator::Private::findLocked(const QString& id) {
     return it == fileIndex.end() ? nullptr : &fileList[it->second];
 }
 
+std::optional<FieldMask> DriveEmulator::Private::readFileRequest(const httplib::Request& req, httplib::Response& res,
+                                                                 const std::string& body, QJsonObject* metadata) const {
+    if (metadata && !body.empty()) {
+        const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(body));
+        if (!doc.isObject()) {
+            driveError(res, 400, QStringLiteral("parseError"), QStringLiteral("Parse Error"));
+            return std::nullopt;
+        }
+        *metadata = doc.object();
+    }
+    QString why;
+    const auto mask = FieldMask::parse(q(req.get_param_value("fields")), &why);
+    if (!mask) {
+        driveError(res, 400, QStringLiteral("invalidParameter"), why, QStringLiteral("fields"),
+                   QStringLiteral("parameter"));
+        return std::nullopt;
+    }
+    if (!validFileFields(*mask, res))
+        return std::nullopt;
+    return mask;
+}
+
 bool DriveEmulator::Private::validFileFields(const FieldMask& mask, httplib::Response& res) const {
     const QString unknown = mask.firstUnknown(fileFields);
     if (unknown.isEmpty())
@@ -193,18 +215,8 @@ void DriveEmulator::Private::handleCreate(const httplib::Request& req, httplib::
     if (!authorized(req, res))
         return;
     QJsonObject metadata;
-    if (!body.empty()) {
-        const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(body));
-        if (!doc.isObject())
-            return driveError(res, 400, QStringLiteral("parseError"), QStringLiteral("Parse Error"));
-        metadata = doc.object();
-    }
-    QString why;
-    const auto mask = FieldMask::parse(q(req.get_param_value("fields")), &why);
+    const std::optional<FieldMask> mask = readFileRequest(req, res, body, &metadata);
     if (!mask)
-        return driveError(res, 400, QStringLiteral("invalidParameter"), why, QStringLiteral("fields"),
-                          QStringLiteral("parameter"));
-    if (!validFileFields(*mask, res))
         return;
     const auto properties = appPropertiesOf(metadata);
     if (!properties)
@@ -237,12 +249,8 @@ void fileNotFound(httplib::Response& res, const QString& id) {
 void DriveEmulator::Private::handleGet(const httplib::Request& req, httplib::Response& res) {
     if (!authorized(req, res))
         return;
-    QString why;
-    const auto mask = FieldMask::parse(q(req.get_param_value("fields")), &why);
+    const std::optional<FieldMask> mask = readFileRequest(req, res, std::string(), nullptr);
     if (!mask)
-        return driveError(res, 400, QStringLiteral("invalidParameter"), why, QStringLiteral("fields"),
-                          QStringLiteral("parameter"));
-    if (!validFileFields(*mask, res))
         return;
     const QString id = resolveParent(q(req.matches[1].str()));
     std::lock_guard lock(mutex);
@@ -258,18 +266,8 @@ void DriveEmulator::Private::handlePatch(const httplib::Request& req, httplib::R
     if (!authorized(req, res))
         return;
     QJsonObject metadata;
-    if (!body.empty()) {
-        const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(body));
-        if (!doc.isObject())
-            return driveError(res, 400, QStringLiteral("parseError"), QStringLiteral("Parse Error"));
-        metadata = doc.object();
-    }
-    QString why;
-    const auto mask = FieldMask::parse(q(req.get_param_value("fields")), &why);
+    const std::optional<FieldMask> mask = readFileRequest(req, res, body, &metadata);
     if (!mask)
-        return driveError(res, 400, QStringLiteral("invalidParameter"), why, QStringLiteral("fields"),
-                          QStringLiteral("parameter"));
-    if (!validFileFields(*mask, res))
         return;
     const QJsonValue trashed = metadata.value(QStringLiteral("trashed"));
     if (!trashed.isUndefined() && !trashed.isBool())

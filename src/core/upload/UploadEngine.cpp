@@ -47,6 +47,18 @@ template <typename T> QCoro::Task<T> UploadEngine::withToken(const std::function
     co_return co_await request(m_token);
 }
 
+template <typename T>
+QCoro::Task<std::optional<T>> UploadEngine::lookupOrNothing(const std::function<QCoro::Task<T>(QString)>& request) {
+    std::optional<T> result;
+    try {
+        result = co_await withToken(request);
+    } catch (const DriveRequestError&) {
+    } catch (const NetworkError&) {
+    }
+    throwIfCancelled();
+    co_return result;
+}
+
 // MARK: run
 
 QCoro::Task<UploadResult> UploadEngine::uploadItems(QList<ScannedMediaItem> items, ProgressCallback onProgress) {
@@ -263,17 +275,11 @@ UploadEngine::reconcileWithDrive(ScannedMediaItem item, QString fingerprint, QSt
     std::optional<std::optional<QString>> ours;
 
     // (a) Our fingerprint property, anywhere: another computer's upload, another folder setting, a lost ledger.
-    QList<DriveFileInfo> carriers;
     const std::function<QCoro::Task<QList<DriveFileInfo>>(QString)> byFingerprint = [this, fingerprint](QString token) {
         return m_lookup.findByFingerprint(fingerprint, token);
     };
-    try {
-        carriers = co_await withToken(byFingerprint);
-    } catch (const DriveRequestError&) {
-        // Unknown is not "absent": the item is uploaded (a second copy at worst), never recorded on a guess.
-    } catch (const NetworkError&) {
-    }
-    throwIfCancelled();
+    // Unknown is not "absent": the item is uploaded (a second copy at worst), never recorded on a guess.
+    const QList<DriveFileInfo> carriers = (co_await lookupOrNothing(byFingerprint)).value_or(QList<DriveFileInfo>());
     for (const DriveFileInfo& carrier : std::as_const(carriers)) {
         if (carrier.trashed || carrier.size != item.sizeBytes)
             continue;
@@ -285,33 +291,21 @@ UploadEngine::reconcileWithDrive(ScannedMediaItem item, QString fingerprint, QSt
             if (!*ours || **ours != carrier.md5Checksum)
                 continue;
         }
-        QString path = folderPath + QLatin1Char('/') + carrier.name;
         const std::function<QCoro::Task<QString>(QString)> resolvePath = [this, carrier](QString token) {
             return m_lookup.pathOf(carrier, token);
         };
-        try {
-            path = co_await withToken(resolvePath);
-        } catch (const DriveRequestError&) {
-        } catch (const NetworkError&) {
-        }
-        throwIfCancelled();
+        const QString path =
+            (co_await lookupOrNothing(resolvePath)).value_or(folderPath + QLatin1Char('/') + carrier.name);
         co_return Reconciled{carrier.id, path, ours && *ours ? **ours : std::optional<QString>()};
     }
 
     // (b) The same name and size in the item's folder: the same file only when the MD5s agree.
     if (!listings->contains(folderId)) {
-        QList<DriveFileInfo> listing;
         const std::function<QCoro::Task<QList<DriveFileInfo>>(QString)> list = [this, folderId](QString token) {
             return m_lookup.listFolder(folderId, token);
         };
-        try {
-            listing = co_await withToken(list);
-        } catch (const DriveRequestError&) {
-            // A listing only saves work: without it the folder's items are uploaded.
-        } catch (const NetworkError&) {
-        }
-        throwIfCancelled();
-        listings->insert(folderId, listing);
+        // A listing only saves work: without it the folder's items are uploaded.
+        listings->insert(folderId, (co_await lookupOrNothing(list)).value_or(QList<DriveFileInfo>()));
     }
     const QList<DriveFileInfo> listing = listings->value(folderId);
     for (const DriveFileInfo& file : listing) {

@@ -146,6 +146,10 @@ private:
 
     // A Drive request that carries the run's token; a refused token is refreshed once and the request repeated.
     template <typename T> QCoro::Task<T> withToken(const std::function<QCoro::Task<T>(QString)>& request);
+    // The same for a lookup whose failure (DriveRequestError, NetworkError) means "nothing known": none then. A
+    // cancelled run still ends.
+    template <typename T>
+    QCoro::Task<std::optional<T>> lookupOrNothing(const std::function<QCoro::Task<T>(QString)>& request);
 
     void publishProgress(const UploadProgressState& state, const ProgressCallback& onProgress);
     // The panel's snapshot for an item about to start, before any of its bytes are measured.
