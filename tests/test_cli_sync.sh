@@ -25,13 +25,6 @@ big="$media/DJI_20240119080000_0005_D.MP4"
 big_size=41943040 # three chunks of 16 MiB at most
 head -c $big_size /dev/urandom >"$big"
 
-run() { # run EXPECTED_STATUS ARGS...: the cli's stdout in $work/out, stderr in $work/err
-    local expected=$1 status=0
-    shift
-    timeout 120 "$cli" "$@" >"$work/out" 2>"$work/err" </dev/null || status=$?
-    [ "$status" -eq "$expected" ] || fail "'$*' exited $status, not $expected: $(cat "$work/err")"
-}
-
 # No credentials, then credentials without a sign-in: exit 3, and Drive hears nothing.
 run 3 sync
 configure_client
@@ -54,7 +47,6 @@ sync_pid=$!
 stored_bytes() {
     state | python3 -c 'import json,sys; print(max([s["storedBytes"] for s in json.load(sys.stdin)["sessions"]] or [0]))'
 }
-first_chunk_stored() { [ "$(stored_bytes)" -ge 16777216 ]; }
 wait_until 60 first_chunk_stored || fail "the first chunk never arrived: $(cat "$work/err")"
 kill -INT "$sync_pid"
 status=0
