@@ -253,23 +253,34 @@ private slots:
         QTest::addColumn<qint64>("sizeDelta");
         QTest::addColumn<bool>("sameContent");
         QTest::addColumn<bool>("trashed");
+        QTest::addColumn<bool>("queryFails"); // the fingerprint query still fails after its retries
         QTest::addColumn<bool>("skipped");
-        QTest::newRow("fingerprint elsewhere") << "elsewhere" << 0LL << true << false << true;
-        QTest::newRow("fingerprint elsewhere, other size") << "elsewhere" << 1LL << true << false << false;
-        QTest::newRow("fingerprint elsewhere, trashed") << "elsewhere" << 0LL << true << true << false;
-        QTest::newRow("fingerprint elsewhere, other content") << "elsewhere" << 0LL << false << false << false;
-        QTest::newRow("same name and size in the folder") << "folder" << 0LL << true << false << true;
-        QTest::newRow("same name and size, other content") << "folder" << 0LL << false << false << false;
+        QTest::newRow("fingerprint elsewhere") << "elsewhere" << 0LL << true << false << false << true;
+        QTest::newRow("fingerprint elsewhere, other size") << "elsewhere" << 1LL << true << false << false << false;
+        QTest::newRow("fingerprint elsewhere, trashed") << "elsewhere" << 0LL << true << true << false << false;
+        QTest::newRow("fingerprint elsewhere, other content") << "elsewhere" << 0LL << false << false << false << false;
+        QTest::newRow("fingerprint elsewhere, query fails: uploaded, not guessed")
+            << "elsewhere" << 0LL << true << false << true << false;
+        QTest::newRow("same name and size in the folder") << "folder" << 0LL << true << false << false << true;
+        QTest::newRow("same name and size, other content") << "folder" << 0LL << false << false << false << false;
     }
     void reconciliationByContent() {
         QFETCH(QString, where);
         QFETCH(qint64, sizeDelta);
         QFETCH(bool, sameContent);
         QFETCH(bool, trashed);
+        QFETCH(bool, queryFails);
         QFETCH(bool, skipped);
         Rig rig;
         QVERIFY(rig.start());
-        rig.dateFolders = true;
+        rig.dateFolders = !queryFails;
+        if (queryFails) {
+            // The item's token comes right before its fingerprint query when there is no date folder to find.
+            rig.onTokenRequest = [&rig] {
+                if (rig.tokenRequests == 2)
+                    rig.emulator.failNext(5, "GET", "/drive/v3/files", 503);
+            };
+        }
         const ScannedMediaItem item = rig.file("clip.mp4", 3 * chunk / 2);
         QByteArray content = rig.contentOf(item);
         if (!sameContent)
