@@ -9,6 +9,7 @@
 #include "shell/AppFormatters.h"
 #include "shell/LocalizationManager.h"
 #include "shell/MediaDeletionHelper.h"
+#include "support/EmulatedGoogle.h"
 #include "support/FakeVolumeSource.h"
 #include "support/MemorySecretStore.h"
 #include "support/TestEnvironment.h"
@@ -475,12 +476,10 @@ private Q_SLOTS:
     // The card's Verify action over the emulator: a synced card is safe to format; once Drive's copy of one file
     // differs, the card says how many are not in Drive and that file is offered for sync again.
     void verifyCardShowsItsVerdict() {
-        DriveEmulator emulator;
-        QVERIFY(emulator.start());
-        Endpoints::overrideBaseUrlForTesting(emulator.baseUrl());
-        const auto restoreEndpoints = qScopeGuard([] { Endpoints::overrideBaseUrlForTesting(QUrl()); });
-        const DriveEmulator::Tokens tokens = emulator.mintTokens();
-        const auto token = [tokens]() -> QCoro::Task<QString> { co_return tokens.accessToken; };
+        EmulatedGoogle google;
+        QVERIFY(google.start());
+        const QString accessToken = google.token();
+        const auto token = [accessToken]() -> QCoro::Task<QString> { co_return accessToken; };
         UploadAccount account{token, token, [] { return QStringLiteral("DJI_Media"); }, [] { return false; }};
         PanelFixture f(true, true, {}, account);
         const QString card = f.addCard(QStringLiteral("SD_CARD"));
@@ -502,7 +501,7 @@ private Q_SLOTS:
         QCOMPARE(cardState().value("verifyText").toString(), f.loc->verifySafeToFormat(2));
         QVERIFY(cardState().value("verifySafe").toBool());
 
-        QVERIFY(!emulator.alterContent({}, QStringLiteral("DJI_0002.MP4")).isEmpty());
+        QVERIFY(!google.drive().alterContent({}, QStringLiteral("DJI_0002.MP4")).isEmpty());
         f.panel->verifyCard(card);
         QTRY_VERIFY_WITH_TIMEOUT(!cardState().value("verifying").toBool(), 30000);
         QCOMPARE(cardState().value("verifyText").toString(), f.loc->verifyNotInDrive(1));

@@ -47,7 +47,6 @@ sync_pid=$!
 stored_bytes() {
     state | python3 -c 'import json,sys; print(max([s["storedBytes"] for s in json.load(sys.stdin)["sessions"]] or [0]))'
 }
-first_chunk_stored() { [ "$(stored_bytes)" -ge 16777216 ]; }
 wait_until 60 first_chunk_stored || fail "the first chunk never arrived: $(cat "$work/err")"
 kill -INT "$sync_pid"
 status=0

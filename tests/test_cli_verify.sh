@@ -23,12 +23,6 @@ head -c 11000000 /dev/urandom >"$media/$b"
 head -c 300000 /dev/urandom >"$media/$c"
 head -c 5000000 /dev/urandom >"$media/$junk" # under 10 MB: junk
 
-run() { # run EXPECTED_STATUS ARGS...: the cli's stdout in $work/out, stderr in $work/err
-    local expected=$1 status=0
-    shift
-    timeout 120 "$cli" "$@" >"$work/out" 2>"$work/err" </dev/null || status=$?
-    [ "$status" -eq "$expected" ] || fail "'$*' exited $status, not $expected: $(cat "$work/out") $(cat "$work/err")"
-}
 # verdict 'PYTHON EXPRESSION over v, the first volume': checks the JSON verdict in $work/out.
 verdict() {
     python3 - "$work/out" "$1" <<'PY' || fail "verdict $(cat "$work/out"): $1"
@@ -109,9 +103,6 @@ head -c 41943040 /dev/urandom >"$big" # three chunks of 16 MiB at most
 admin bandwidth '{"mbps": 24}'
 timeout 120 "$cli" sync "$big" >"$work/out" 2>"$work/err" </dev/null &
 sync_pid=$!
-first_chunk_stored() {
-    state | python3 -c 'import json,sys; sys.exit(not any(s["storedBytes"] >= 16777216 for s in json.load(sys.stdin)["sessions"]))'
-}
 wait_until 60 first_chunk_stored || fail "the first chunk never arrived: $(cat "$work/err")"
 kill -INT "$sync_pid"
 wait "$sync_pid" || true
