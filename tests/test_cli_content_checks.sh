@@ -43,9 +43,6 @@ sign_in
 admin bandwidth '{"mbps": 24}'
 timeout 120 "$cli" sync "$big" >"$work/out" 2>"$work/err" </dev/null &
 sync_pid=$!
-first_chunk_stored() {
-    state | python3 -c 'import json,sys; sys.exit(not any(s["storedBytes"] >= 16777216 for s in json.load(sys.stdin)["sessions"]))'
-}
 wait_until 60 first_chunk_stored || fail "the first chunk never arrived: $(cat "$work/err")"
 kill -INT "$sync_pid"
 status=0
