@@ -33,6 +33,25 @@ Page {
     background: Rectangle {
         color: root.style.windowBackground
     }
+    font.family: style.fontFamily
+    // The style's controls draw from the palette: give them the scheme's colours.
+    palette.window: style.windowBackground
+    palette.windowText: style.text
+    palette.base: style.controlBackground
+    palette.alternateBase: style.windowBackground
+    palette.text: style.text
+    palette.button: style.controlBackground
+    palette.buttonText: style.text
+    palette.highlight: style.accentFill
+    palette.highlightedText: style.onFill
+    palette.placeholderText: style.secondary
+    palette.mid: style.border
+    palette.dark: style.secondary
+    palette.light: style.controlBackground
+    palette.midlight: style.separator
+    palette.shadow: "black"
+    palette.toolTipBase: style.controlBackground
+    palette.toolTipText: style.text
 
     function percent(fraction) {
         return Math.floor(Math.max(0, Math.min(1, fraction)) * 100);
@@ -46,11 +65,11 @@ Page {
 
     ColumnLayout {
         anchors.fill: parent
-        anchors.topMargin: 20
+        anchors.topMargin: 14
         anchors.leftMargin: 14
         anchors.rightMargin: 14
         anchors.bottomMargin: 12
-        spacing: 8
+        spacing: 6
 
         // Header
         RowLayout {
@@ -189,7 +208,7 @@ Page {
                                                        root.panel.selectedCount, root.panel.totalItemCount,
                                                        Formatters.formattedBytes(root.panel.selectedBytes)))
                         color: root.style.secondary
-                        font.pixelSize: 10
+                        font.pixelSize: root.style.smallSize
                     }
                 }
                 Item {
@@ -233,7 +252,7 @@ Page {
                           : Localization.deletableCountLabel(root.panel.uploadedCount,
                                                              Formatters.formattedBytes(root.panel.uploadedBytes)))
                     color: root.style.secondary
-                    font.pixelSize: 9
+                    font.pixelSize: root.style.smallSize
                 }
                 Item {
                     visible: !cleanUpRow.hasNotice
@@ -243,7 +262,7 @@ Page {
                     visible: cleanUpRow.hasNotice
                     name: "exclamationmark.triangle.fill"
                     color: root.style.red
-                    size: 10
+                    size: 12
                 }
                 // One line, shortened in the middle so the cause at its end stays; the whole text on hover and for
                 // assistive technology.
@@ -252,7 +271,7 @@ Page {
                     visible: cleanUpRow.hasNotice
                     text: root.panel.deleteErrorNotice
                     color: root.style.red
-                    font.pixelSize: 9
+                    font.pixelSize: root.style.smallSize
                     elide: Text.ElideMiddle
                     maximumLineCount: 1
                     Layout.fillWidth: true
@@ -347,15 +366,15 @@ Page {
         Rectangle {
             visible: root.showsProgress
             Layout.fillWidth: true
-            implicitHeight: uploadColumn.implicitHeight + 16
+            implicitHeight: uploadColumn.implicitHeight + 12
             radius: 6
             color: root.style.faded(root.style.accent, 0.06)
 
             ColumnLayout {
                 id: uploadColumn
                 anchors.fill: parent
-                anchors.margins: 8
-                spacing: 6
+                anchors.margins: 6
+                spacing: 4
 
                 RowLayout {
                     Layout.fillWidth: true
@@ -442,12 +461,12 @@ Page {
                     Symbol {
                         name: root.panel.isPaused ? "pause.fill" : "cup.and.saucer.fill"
                         color: root.style.orange
-                        size: 9
+                        size: 12
                     }
                     Label {
                         text: root.panel.isPaused ? Localization.uploadPausedNotice : Localization.sleepProtectionActive
                         color: root.style.secondary
-                        font.pixelSize: 9
+                        font.pixelSize: root.style.smallSize
                         elide: Text.ElideRight
                         Layout.fillWidth: true
                     }
@@ -507,7 +526,7 @@ Page {
                         Label {
                             text: Localization.cloudTargetFolder
                             color: root.style.secondary
-                            font.pixelSize: 9
+                            font.pixelSize: root.style.smallSize
                         }
                         Label {
                             text: root.panel.targetFolder
@@ -525,7 +544,7 @@ Page {
                         Label {
                             text: Localization.junkFilterThreshold
                             color: root.style.secondary
-                            font.pixelSize: 9
+                            font.pixelSize: root.style.smallSize
                             Layout.alignment: Qt.AlignRight
                         }
                         Label {
@@ -561,7 +580,7 @@ Page {
                 symbol: root.panel.isPaused ? "play.fill" : "pause.fill"
                 text: root.panel.isPaused ? Localization.continueUpload : Localization.pauseUpload
                 prominent: root.panel.isPaused
-                tint: root.style.green
+                fill: root.style.greenFill
                 Layout.fillWidth: true
                 onClicked: root.panel.isPaused ? root.panel.resumeUpload() : root.panel.pauseUpload()
             }
@@ -659,37 +678,18 @@ Page {
     }
 
     // Confirmations, shown while the deletion helper asks for them.
-    Dialog {
+    ConfirmDialog {
         id: singleDeleteDialog
         readonly property var item: root.helper.itemToDelete
-        anchors.centerIn: parent
-        width: 340
-        modal: true
         title: Localization.singleDeleteConfirmTitle
-        contentItem: Label {
-            text: singleDeleteDialog.item ? root.style.localized(root.language, Localization.singleDeleteConfirmMsg(
-                                                singleDeleteDialog.item.filename,
-                                                Formatters.formattedBytes(singleDeleteDialog.item.sizeBytes))) : ""
-            wrapMode: Text.Wrap
-        }
-        footer: DialogButtonBox {
-            DialogButton {
-                text: Localization.cancel
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-            }
-            DialogButton {
-                text: Localization.deleteConfirmAction
-                palette.buttonText: root.style.red
-                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
-                onClicked: {
-                    root.panel.confirmSingleDelete();
-                    singleDeleteDialog.close();
-                }
-            }
-        }
+        message: item ? root.style.localized(root.language, Localization.singleDeleteConfirmMsg(
+                                                 item.filename, Formatters.formattedBytes(item.sizeBytes))) : ""
+        cancelText: Localization.cancel
+        confirmText: Localization.deleteConfirmAction
+        onConfirmed: root.panel.confirmSingleDelete()
         onClosed: root.helper.showSingleDeleteConfirm = false
     }
-    Dialog {
+    ConfirmDialog {
         id: batchDeleteDialog
         readonly property var items: root.helper.itemsToBatchDelete
         readonly property real totalBytes: {
@@ -698,58 +698,21 @@ Page {
                 sum += items[i].sizeBytes;
             return sum;
         }
-        anchors.centerIn: parent
-        width: 340
-        modal: true
         title: Localization.batchDeleteConfirmTitle
-        contentItem: Label {
-            text: root.style.localized(root.language, Localization.batchDeleteConfirmMsg(
-                                           batchDeleteDialog.items.length,
-                                           Formatters.formattedBytes(batchDeleteDialog.totalBytes)))
-            wrapMode: Text.Wrap
-        }
-        footer: DialogButtonBox {
-            DialogButton {
-                text: Localization.cancel
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-            }
-            DialogButton {
-                text: root.style.localized(root.language, Localization.batchDeleteAction(batchDeleteDialog.items.length))
-                palette.buttonText: root.style.red
-                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
-                onClicked: {
-                    root.panel.confirmBatchDelete();
-                    batchDeleteDialog.close();
-                }
-            }
-        }
+        message: root.style.localized(root.language, Localization.batchDeleteConfirmMsg(
+                                          items.length, Formatters.formattedBytes(totalBytes)))
+        cancelText: Localization.cancel
+        confirmText: root.style.localized(root.language, Localization.batchDeleteAction(items.length))
+        onConfirmed: root.panel.confirmBatchDelete()
         onClosed: root.helper.showBatchDeleteConfirm = false
     }
-    Dialog {
+    ConfirmDialog {
         id: quitDialog
-        anchors.centerIn: parent
-        width: 340
-        modal: true
         title: Localization.quitDuringUploadTitle
-        contentItem: Label {
-            text: Localization.quitDuringUploadMsg
-            wrapMode: Text.Wrap
-        }
-        footer: DialogButtonBox {
-            DialogButton {
-                text: Localization.keepUploading
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-            }
-            DialogButton {
-                text: Localization.stopAndQuit
-                palette.buttonText: root.style.red
-                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
-                onClicked: {
-                    root.panel.confirmQuit();
-                    quitDialog.close();
-                }
-            }
-        }
+        message: Localization.quitDuringUploadMsg
+        cancelText: Localization.keepUploading
+        confirmText: Localization.stopAndQuit
+        onConfirmed: root.panel.confirmQuit()
         onClosed: root.panel.showQuitConfirm = false
     }
     Connections {

@@ -15,6 +15,25 @@ ScrollView {
     background: Rectangle {
         color: root.style.windowBackground
     }
+    font.family: style.fontFamily
+    // The style's controls draw from the palette: give them the scheme's colours.
+    palette.window: style.windowBackground
+    palette.windowText: style.text
+    palette.base: style.controlBackground
+    palette.alternateBase: style.windowBackground
+    palette.text: style.text
+    palette.button: style.controlBackground
+    palette.buttonText: style.text
+    palette.highlight: style.accentFill
+    palette.highlightedText: style.onFill
+    palette.placeholderText: style.secondary
+    palette.mid: style.border
+    palette.dark: style.secondary
+    palette.light: style.controlBackground
+    palette.midlight: style.separator
+    palette.shadow: "black"
+    palette.toolTipBase: style.controlBackground
+    palette.toolTipText: style.text
 
     Component.onCompleted: form.loadExistingCredentials()
 
@@ -163,7 +182,7 @@ ScrollView {
             ColumnLayout {
                 spacing: 6
                 Layout.fillWidth: true
-                Switch {
+                ToggleSwitch {
                     id: startAtLoginSwitch
                     text: Localization.startAtLogin
                     checked: root.system.startAtLogin
@@ -442,7 +461,7 @@ ScrollView {
                         }
                     }
                 }
-                Switch {
+                ToggleSwitch {
                     id: dateSubfolderSwitch
                     text: Localization.createDateSubfolder
                     checked: root.form.createDateSubfolderInput

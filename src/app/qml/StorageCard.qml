@@ -19,12 +19,12 @@ Rectangle {
     color: style.controlBackground
     border.width: 1
     border.color: style.faded(style.secondary, 0.12)
-    implicitHeight: row.implicitHeight + 14
+    implicitHeight: row.implicitHeight + 10
 
     RowLayout {
         id: row
         anchors.fill: parent
-        anchors.margins: 7
+        anchors.margins: 5
         spacing: 10
 
         Symbol {
@@ -40,7 +40,7 @@ Rectangle {
             // name longer than that shortens in the middle.
             Label {
                 text: card.volume.displayName
-                font.pixelSize: 12
+                font.pixelSize: card.style.subheadlineSize
                 font.weight: Font.DemiBold
                 elide: Text.ElideMiddle
                 maximumLineCount: 1
@@ -60,7 +60,7 @@ Rectangle {
                 Label {
                     text: card.volume.path
                     color: card.style.secondary
-                    font.pixelSize: 10
+                    font.pixelSize: card.style.smallSize
                     elide: Text.ElideMiddle
                     maximumLineCount: 1
                     Layout.fillWidth: true
@@ -90,14 +90,14 @@ Rectangle {
                 visible: !card.scanning && !card.hasResult
                 text: Localization.waitingScan
                 color: card.style.secondary
-                font.pixelSize: 10
+                font.pixelSize: card.style.smallSize
                 Layout.alignment: Qt.AlignRight
             }
             Label {
                 visible: !card.scanning && card.hasResult
                 text: card.hasResult ? card.style.localized(Localization.currentLanguageId,
                                                             Localization.mediaCount(card.volume.itemCount)) : ""
-                font.pixelSize: 11
+                font.pixelSize: card.style.captionSize
                 font.weight: Font.DemiBold
                 Layout.alignment: Qt.AlignRight
             }
@@ -105,7 +105,7 @@ Rectangle {
                 visible: !card.scanning && card.hasResult
                 text: card.hasResult ? Formatters.formattedBytes(card.volume.totalSizeBytes) : ""
                 color: card.style.secondary
-                font.pixelSize: 10
+                font.pixelSize: card.style.smallSize
                 Layout.alignment: Qt.AlignRight
             }
         }
