@@ -613,9 +613,12 @@ Page {
                 text: Localization.preferencesAndAccount
                 focusPolicy: Qt.StrongFocus
                 Accessible.name: text
+                hoverEnabled: true
                 contentItem: Label {
                     text: preferencesButton.text
-                    color: root.style.secondary
+                    // Plain buttons: the text darkens under the pointer and dims while pressed.
+                    color: preferencesButton.hovered ? root.style.text : root.style.secondary
+                    opacity: preferencesButton.down ? 0.7 : 1
                     font.pixelSize: root.style.captionSize
                     Accessible.ignored: true
                 }
@@ -635,14 +638,16 @@ Page {
                 }
                 text: Localization.rescanDevices
                 enabled: root.panel.canRescan
+                hoverEnabled: true
                 focusPolicy: Qt.StrongFocus
                 Accessible.name: text
                 implicitWidth: 16
                 implicitHeight: 16
                 contentItem: Symbol {
                     name: "arrow.clockwise"
-                    color: root.panel.isScanning ? root.style.accent : root.style.secondary
-                    size: 12
+                    color: root.panel.isScanning ? root.style.accent
+                                                 : (rescanButton.hovered ? root.style.text : root.style.secondary)
+                    size: 14
                     opacity: rescanButton.enabled || root.panel.isScanning ? 1 : 0.5
                 }
                 onClicked: root.panel.scanDeviceManually()
@@ -662,9 +667,12 @@ Page {
                 text: Localization.quit
                 focusPolicy: Qt.StrongFocus
                 Accessible.name: text
+                hoverEnabled: true
                 contentItem: Label {
                     text: quitButton.text
-                    color: root.style.secondary
+                    // Plain buttons: the text darkens under the pointer and dims while pressed.
+                    color: quitButton.hovered ? root.style.text : root.style.secondary
+                    opacity: quitButton.down ? 0.7 : 1
                     font.pixelSize: root.style.captionSize
                     Accessible.ignored: true
                 }

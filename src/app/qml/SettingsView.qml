@@ -148,6 +148,7 @@ ScrollView {
                                 Layout.preferredWidth: segmentLabel.implicitWidth + 16
                                 implicitHeight: 26
                                 focusPolicy: Qt.StrongFocus
+                                hoverEnabled: true
                                 Accessible.role: Accessible.RadioButton
                                 Accessible.name: modelData.displayName
                                 Accessible.description: languageHeadline.text
@@ -158,13 +159,15 @@ ScrollView {
                                     id: segmentLabel
                                     text: segment.text
                                     font.pixelSize: root.style.captionSize
-                                    color: segment.selected ? "white" : root.style.text
+                                    color: segment.selected ? root.style.onFill : root.style.text
                                     horizontalAlignment: Text.AlignHCenter
                                     verticalAlignment: Text.AlignVCenter
                                 }
                                 background: Rectangle {
                                     radius: 5
-                                    color: segment.selected ? root.style.accent : root.style.faded(root.style.secondary, 0.12)
+                                    color: segment.selected ? root.style.accentFill
+                                                            : root.style.faded(root.style.secondary,
+                                                                               segment.down ? 0.3 : (segment.hovered ? 0.2 : 0.12))
                                     border.width: 1
                                     border.color: root.style.faded(root.style.secondary, 0.25)
                                 }
