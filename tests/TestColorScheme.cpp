@@ -51,6 +51,17 @@ QPalette palette(bool dark) {
 class TestColorScheme : public QObject {
     Q_OBJECT
 
+    // The views' colour table, as they instantiate it.
+    static std::unique_ptr<QObject> createStyle(QQmlEngine& engine) {
+        QmlSetup::prepareEngine(engine);
+        QQmlComponent component(&engine);
+        component.setData("import Tidemark\nStyle {}", QUrl());
+        std::unique_ptr<QObject> style(component.create());
+        if (!style)
+            qWarning("%s", qPrintable(component.errorString()));
+        return style;
+    }
+
     std::unique_ptr<PrivateBus> m_bus;
     QDBusConnection m_portalSide{QString()};
     QDBusConnection m_appSide{QString()};
@@ -106,11 +117,8 @@ private Q_SLOTS:
         QVERIFY(portal.isRegistered());
         Appearance::setSharedForTesting(std::make_unique<Appearance>(m_appSide));
         QQmlEngine engine;
-        QmlSetup::prepareEngine(engine);
-        QQmlComponent component(&engine);
-        component.setData("import Tidemark\nStyle {}", QUrl());
-        std::unique_ptr<QObject> style(component.create());
-        QVERIFY2(style, qPrintable(component.errorString()));
+        std::unique_ptr<QObject> style = createStyle(engine);
+        QVERIFY(style);
         const QColor lightWindow = style->property("windowBackground").value<QColor>();
         QTRY_VERIFY(!style->property("dark").toBool());
 
@@ -138,11 +146,8 @@ private Q_SLOTS:
         Appearance::setSharedForTesting(std::make_unique<Appearance>(m_appSide));
         QTRY_COMPARE(Appearance::shared().isDark(), dark);
         QQmlEngine engine;
-        QmlSetup::prepareEngine(engine);
-        QQmlComponent component(&engine);
-        component.setData("import Tidemark\nStyle {}", QUrl());
-        std::unique_ptr<QObject> style(component.create());
-        QVERIFY2(style, qPrintable(component.errorString()));
+        std::unique_ptr<QObject> style = createStyle(engine);
+        QVERIFY(style);
         auto role = [&](const char* name) { return style->property(name).value<QColor>(); };
 
         const QColor window = role("windowBackground");

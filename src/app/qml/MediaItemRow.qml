@@ -103,7 +103,8 @@ Rectangle {
                     Layout.preferredWidth: 1
                 }
                 Item {
-                    Layout.preferredWidth: 80
+                    // At least 80, wider for a badge that needs it (the file name gives way).
+                    Layout.preferredWidth: Math.max(80, badge.implicitWidth)
                     Layout.preferredHeight: row.style.rowLineHeight
                     BadgeTag {
                         id: badge

@@ -35,23 +35,7 @@ Page {
     }
     font.family: style.fontFamily
     // The style's controls draw from the palette: give them the scheme's colours.
-    palette.window: style.windowBackground
-    palette.windowText: style.text
-    palette.base: style.controlBackground
-    palette.alternateBase: style.windowBackground
-    palette.text: style.text
-    palette.button: style.controlBackground
-    palette.buttonText: style.text
-    palette.highlight: style.accentFill
-    palette.highlightedText: style.onFill
-    palette.placeholderText: style.secondary
-    palette.mid: style.border
-    palette.dark: style.secondary
-    palette.light: style.controlBackground
-    palette.midlight: style.separator
-    palette.shadow: "black"
-    palette.toolTipBase: style.controlBackground
-    palette.toolTipText: style.text
+    palette: style.palette
 
     function percent(fraction) {
         return Math.floor(Math.max(0, Math.min(1, fraction)) * 100);
