@@ -6,10 +6,17 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QPointer>
 
 namespace {
 
-std::unique_ptr<Appearance>& sharedSlot() {
+// The process's instance belongs to the application object, so it ends with it, before the bus connections do.
+QPointer<Appearance>& sharedInstance() {
+    static QPointer<Appearance> instance;
+    return instance;
+}
+
+std::unique_ptr<Appearance>& testingInstance() {
     static std::unique_ptr<Appearance> instance;
     return instance;
 }
@@ -37,14 +44,15 @@ Appearance::Appearance(const QDBusConnection& bus, QObject* parent)
 Appearance::~Appearance() = default;
 
 Appearance& Appearance::shared() {
-    std::unique_ptr<Appearance>& instance = sharedSlot();
+    QPointer<Appearance>& instance = sharedInstance();
     if (!instance)
-        instance = std::make_unique<Appearance>(QDBusConnection::sessionBus());
+        instance = new Appearance(QDBusConnection::sessionBus(), qApp);
     return *instance;
 }
 
 void Appearance::setSharedForTesting(std::unique_ptr<Appearance> appearance) {
-    sharedSlot() = std::move(appearance);
+    testingInstance() = std::move(appearance);
+    sharedInstance() = testingInstance().get();
 }
 
 // One family for Latin and Chinese, so both scripts share metrics and weight; it is hinted and sharp at small sizes.
