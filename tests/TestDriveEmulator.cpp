@@ -3,11 +3,13 @@
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QUrlQuery>
@@ -108,7 +110,8 @@ class TestDriveEmulator : public QObject {
         return result;
     }
 
-    QString startSession(const QString& name, qint64 size, const QString& fields = {}) {
+    QString startSession(const QString& name, qint64 size, const QString& fields = {},
+                         const QJsonObject& appProperties = {}) {
         QList<QPair<QString, QString>> query{{QStringLiteral("uploadType"), QStringLiteral("resumable")}};
         if (!fields.isEmpty())
             query.append({QStringLiteral("fields"), fields});
@@ -116,10 +119,11 @@ class TestDriveEmulator : public QObject {
         headers += DriveEmulator::Headers{{"Content-Type", "application/json; charset=UTF-8"},
                                           {"X-Upload-Content-Type", "video/mp4"}};
         headers.append({"X-Upload-Content-Length", QByteArray::number(size)});
-        const QByteArray metadata =
-            QJsonDocument(QJsonObject{{QStringLiteral("name"), name},
-                                      {QStringLiteral("parents"), QJsonArray{QStringLiteral("root")}}})
-                .toJson(QJsonDocument::Compact);
+        QJsonObject resource{{QStringLiteral("name"), name},
+                             {QStringLiteral("parents"), QJsonArray{QStringLiteral("root")}}};
+        if (!appProperties.isEmpty())
+            resource.insert(QStringLiteral("appProperties"), appProperties);
+        const QByteArray metadata = QJsonDocument(resource).toJson(QJsonDocument::Compact);
         const Answer answer = send("POST", url(QStringLiteral("/upload/drive/v3/files"), query), headers, metadata);
         if (answer.status != 200)
             qWarning() << "session refused" << answer.status << answer.body;
@@ -340,6 +344,14 @@ private Q_SLOTS:
         QTest::newRow("unknown escape") << "name = 'a\\nb'" << 400 << QStringList{};
         QTest::newRow("double quotes") << "name = \"Tom\"" << 400 << QStringList{};
         QTest::newRow("trashed as text") << "trashed = 'false'" << 400 << QStringList{};
+        QTest::newRow("app property") << "appProperties has { key='fingerprint' and value='f1' } and trashed = false"
+                                      << 200 << QStringList{"clip.mp4"};
+        QTest::newRow("app property, other value")
+            << "trashed = false and appProperties has { key='fingerprint' and value='f2' }" << 200 << QStringList{};
+        QTest::newRow("app property, other key")
+            << "appProperties has { key='owner' and value='f1' }" << 200 << QStringList{};
+        QTest::newRow("app property without value")
+            << "appProperties has { key='fingerprint' }" << 400 << QStringList{};
     }
     void queryParsing() {
         QFETCH(QString, q);
@@ -348,7 +360,8 @@ private Q_SLOTS:
         m_emulator->createFolder(QStringLiteral("Tom's trip"));
         m_emulator->createFolder(QStringLiteral("back\\slash"));
         const QString parent = m_emulator->createFolder(QStringLiteral("Parent"), QStringLiteral("root"));
-        m_emulator->addFile(QStringLiteral("clip.mp4"), parent, QByteArray("clip"));
+        const QString clip = m_emulator->addFile(QStringLiteral("clip.mp4"), parent, QByteArray("clip"));
+        m_emulator->setAppProperty(clip, QStringLiteral("fingerprint"), QStringLiteral("f1"));
         q.replace(QLatin1String("PARENT"), parent);
         const Answer answer = list(q);
         QCOMPARE(answer.status, status);
@@ -545,6 +558,79 @@ private Q_SLOTS:
         QCOMPARE(answer.status, 200);
         QCOMPARE(answer.json().keys(), (QStringList{"id", "kind", "mimeType", "name"}));
         QCOMPARE(answer.json().value(QStringLiteral("mimeType")).toString(), QStringLiteral("video/mp4"));
+    }
+
+    // What a client needs to check a file by content: its fingerprint property set at upload and found by query,
+    // the MD5 in listings and files.get, the trash, and damage done behind its back.
+    void appPropertiesTrashAndAlteredContent() {
+        const QJsonObject properties{{QStringLiteral("fingerprint"), QStringLiteral("f1")}};
+        const QString session =
+            startSession(QStringLiteral("clip.mp4"), 4, QStringLiteral("id,appProperties"), properties);
+        const Answer done = putChunk(session, "bytes 0-3/4", "clip");
+        QCOMPARE(done.status, 200);
+        QCOMPARE(done.json().value(QStringLiteral("appProperties")).toObject(), properties);
+        const QString id = done.json().value(QStringLiteral("id")).toString();
+        const QString md5 = QString::fromLatin1(QCryptographicHash::hash("clip", QCryptographicHash::Md5).toHex());
+
+        const QString byFingerprint = QStringLiteral("appProperties has { key='fingerprint' and value='f1' } and "
+                                                     "trashed = false");
+        const QList<QPair<QString, QString>> listFields{
+            {QStringLiteral("fields"), QStringLiteral("files(id, size, md5Checksum, appProperties)")}};
+        const QJsonArray found = list(byFingerprint, listFields).json().value(QStringLiteral("files")).toArray();
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found.at(0).toObject().value(QStringLiteral("md5Checksum")).toString(), md5);
+        QCOMPARE(found.at(0).toObject().value(QStringLiteral("size")).toString(), QStringLiteral("4"));
+
+        const QUrl fileUrl = url(QStringLiteral("/drive/v3/files/") + id,
+                                 {{QStringLiteral("fields"), QStringLiteral("id,trashed,md5Checksum,appProperties")}});
+        const Answer got = send("GET", fileUrl, bearer());
+        QCOMPARE(got.status, 200);
+        QCOMPARE(got.json().keys(), (QStringList{"appProperties", "id", "md5Checksum", "trashed"}));
+        QCOMPARE(send("GET", url(QStringLiteral("/drive/v3/files/1NoSuchFileAAAAAAAAAAAAAAAAA")), bearer()).status,
+                 404);
+        QCOMPARE(send("GET", fileUrl).status, 401);
+
+        // Trashed: gone from queries, still there for files.get; and back again.
+        DriveEmulator::Headers json = bearer();
+        json.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+        QVERIFY(send("PATCH", fileUrl, json, R"({"trashed":true})").json().value(QStringLiteral("trashed")).toBool());
+        QVERIFY(list(byFingerprint).json().value(QStringLiteral("files")).toArray().isEmpty());
+        QVERIFY(send("GET", fileUrl, bearer()).json().value(QStringLiteral("trashed")).toBool());
+        QCOMPARE(send("PATCH", fileUrl, json, R"({"trashed":false})").status, 200);
+        QCOMPARE(list(byFingerprint).json().value(QStringLiteral("files")).toArray().size(), 1);
+        QCOMPARE(send("PATCH", fileUrl, json, R"({"trashed":"yes"})").status, 400);
+        QCOMPARE(send("PATCH", url(QStringLiteral("/drive/v3/files/1NoSuchFileAAAAAAAAAAAAAAAAA")), json,
+                      R"({"trashed":true})")
+                     .status,
+                 404);
+
+        // Altered content keeps its size and changes its MD5.
+        QCOMPARE(send("POST", url(QStringLiteral("/_emulator/alter-content")), {}, R"({"name":"clip.mp4"})")
+                     .json()
+                     .value(QStringLiteral("id"))
+                     .toString(),
+                 id);
+        QCOMPARE(m_emulator->file(id)->size, 4);
+        QVERIFY(m_emulator->file(id)->md5 != md5);
+        QCOMPARE(send("POST", url(QStringLiteral("/_emulator/alter-content")), {}, R"({"name":"none.mp4"})").status,
+                 404);
+    }
+
+    void alteredContentOnDisk() {
+        QTemporaryDir data;
+        DriveEmulator::Options options;
+        options.dataDir = data.path();
+        DriveEmulator emulator(options);
+        QVERIFY(emulator.start());
+        const QString id = emulator.addFile(QStringLiteral("clip.mp4"), QString(), QByteArray("abcdef"));
+        QCOMPARE(emulator.alterContent(id), id);
+        QFile stored(data.filePath(QStringLiteral("files/") + id));
+        QVERIFY(stored.open(QIODevice::ReadOnly));
+        const QByteArray content = stored.readAll();
+        QCOMPARE(content, QByteArray("abc\x9b"
+                                     "ef"));
+        QCOMPARE(emulator.file(id)->md5,
+                 QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex()));
     }
 
     void lostSession() {

@@ -1,5 +1,7 @@
 #include "DriveEmulator.h"
 #include "common/NetworkError.h"
+#include "drive/DriveFileLookup.h"
+#include "drive/DriveRequestError.h"
 #include "drive/DriveService.h"
 #include "drive/DriveUnauthorizedError.h"
 #include "support/AwaitTask.h"
@@ -59,6 +61,8 @@ private Q_SLOTS:
         QTest::newRow("list") << "list" << true;
         QTest::newRow("create folder") << "create" << true;
         QTest::newRow("start session") << "start" << true;
+        QTest::newRow("get file") << "get" << true;
+        QTest::newRow("trash file") << "trash" << true;
         QTest::newRow("status query") << "status" << false;
         QTest::newRow("chunk") << "chunk" << false;
     }
@@ -77,6 +81,10 @@ private Q_SLOTS:
                 QJsonObject{{"name", "F"}, {"mimeType", "application/vnd.google-apps.folder"}}, m_token));
         else if (operation == "start")
             answer = awaitTask(service.startResumableSession(QJsonObject{{"name", "b.bin"}}, "video/mp4", 3, m_token));
+        else if (operation == "get")
+            answer = awaitTask(service.getFile(m_emulator->addFile("g.bin", QString(), 3), "id,trashed", m_token));
+        else if (operation == "trash")
+            answer = awaitTask(service.trashFile(m_emulator->addFile("t.bin", QString(), 3), m_token));
         else if (operation == "status")
             answer = awaitTask(service.querySessionStatus(session, 262144 * 2));
         else
@@ -90,6 +98,90 @@ private Q_SLOTS:
             QCOMPARE(requests.first().header("Content-Range"), QByteArray("bytes 0-262143/524288"));
             QCOMPARE(answer.statusCode, 308);
             QCOMPARE(answer.header("range"), QByteArray("bytes=0-262143"));
+        }
+    }
+
+    // What Drive holds of a file, found by our fingerprint property, by folder listing or by id, with its MD5.
+    void lookupFindsCopiesByContent() {
+        const QString media = m_emulator->createFolder("DJI_Media");
+        const QString day = m_emulator->createFolder("2024-05-01", media);
+        const QString copy = m_emulator->addFile("A.MP4", day, QByteArray("content"));
+        m_emulator->setAppProperty(copy, "fingerprint", "fp-a");
+        const QString elsewhere = m_emulator->addFile("A renamed.MP4", QString(), QByteArray("content!"));
+        m_emulator->setAppProperty(elsewhere, "fingerprint", "fp-a");
+        const QString trashed = m_emulator->addFile("A.MP4", day, QByteArray("old"));
+        m_emulator->setAppProperty(trashed, "fingerprint", "fp-a");
+        m_emulator->addFile("B.MP4", day, QByteArray("other"));
+        DriveFileLookup lookup;
+        awaitTask(lookup.trashFile(trashed, m_token));
+        QVERIFY(m_emulator->file(trashed)->trashed);
+
+        const QList<DriveFileInfo> carriers = awaitTask(lookup.findByFingerprint("fp-a", m_token));
+        QCOMPARE(carriers.size(), 2);
+        QCOMPARE(carriers.at(0).id, copy);
+        QCOMPARE(carriers.at(0).size, 7);
+        QCOMPARE(carriers.at(0).md5Checksum, "9a0364b9e99bb480dd25e1f0284c8555");
+        QCOMPARE(carriers.at(0).fingerprint, "fp-a");
+        QCOMPARE(carriers.at(1).id, elsewhere);
+        QCOMPARE(awaitTask(lookup.pathOf(carriers.at(0), m_token)), "DJI_Media/2024-05-01/A.MP4");
+        QCOMPARE(awaitTask(lookup.pathOf(carriers.at(1), m_token)), "A renamed.MP4");
+        QVERIFY(awaitTask(lookup.findByFingerprint("fp-b", m_token)).isEmpty());
+
+        QStringList names;
+        for (const DriveFileInfo& file : awaitTask(lookup.listFolder(day, m_token)))
+            names << file.name + ' ' + file.md5Checksum.left(4);
+        QCOMPARE(names, (QStringList{"A.MP4 9a03", "B.MP4 795f"}));
+
+        const auto got = awaitTask(lookup.getFile(trashed, m_token));
+        QVERIFY(got && got->trashed);
+        QCOMPARE(awaitTask(lookup.getFile("1NoSuchFileAAAAAAAAAAAAAAAAA", m_token)), std::nullopt);
+        // A file that is gone already counts as trashed.
+        awaitTask(lookup.trashFile("1NoSuchFileAAAAAAAAAAAAAAAAA", m_token));
+    }
+
+    // A query that still fails after its retries is an error, never an empty answer: nothing may take it for "not
+    // in Drive".
+    void lookupFailuresAreErrors_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("failures");
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("fingerprint, 503 five times") << "fingerprint" << 503 << 5 << true;
+        QTest::newRow("fingerprint, 503 four times") << "fingerprint" << 503 << 4 << false;
+        QTest::newRow("fingerprint, 403 forbidden") << "fingerprint" << 403 << 1 << true;
+        QTest::newRow("get, 500 five times") << "get" << 500 << 5 << true;
+        QTest::newRow("trash, 403 forbidden") << "trash" << 403 << 1 << true;
+        QTest::newRow("trash, 429 then done") << "trash" << 429 << 2 << false;
+    }
+    void lookupFailuresAreErrors() {
+        QFETCH(QString, operation);
+        QFETCH(int, status);
+        QFETCH(int, failures);
+        QFETCH(bool, fails);
+        const QString folder = m_emulator->createFolder("DJI_Media");
+        const QString file = m_emulator->addFile("A.MP4", folder, QByteArray("content"));
+        m_emulator->setAppProperty(file, "fingerprint", "fp-a");
+        DriveFileLookup lookup;
+        lookup.setRetryPolicy(RetryPolicy([](double) -> QCoro::Task<void> { co_return; }));
+        // A 403 that is no rate limit: retrying does not mend it.
+        const QByteArray body =
+            status == 403 ? R"({"error":{"code":403,"errors":[{"reason":"insufficientFilePermissions"}]}})" : "";
+        m_emulator->failNext(failures, operation == "trash" ? "PATCH" : "GET", "/drive/v3/files*", status, body);
+        try {
+            if (operation == "fingerprint") {
+                QCOMPARE(awaitTask(lookup.findByFingerprint("fp-a", m_token)).size(), 1);
+            } else if (operation == "get") {
+                QVERIFY(awaitTask(lookup.getFile(file, m_token)));
+            } else {
+                awaitTask(lookup.trashFile(file, m_token));
+                QVERIFY(m_emulator->file(file)->trashed);
+            }
+            QVERIFY2(!fails, "no error");
+        } catch (const DriveRequestError& error) {
+            QVERIFY2(fails, qPrintable(error.localizedDescription()));
+            QCOMPARE(error.statusCode(), status);
+            QCOMPARE(error.kind(), operation == "trash" ? DriveRequestError::Kind::fileNotTrashed
+                                                        : DriveRequestError::Kind::fileQueryFailed);
         }
     }
 

@@ -16,6 +16,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 #include <sys/stat.h>
 
 namespace {
@@ -213,6 +214,9 @@ private Q_SLOTS:
             << ledgerJson(with(QStringLiteral("uploadedAt"), QStringLiteral("2024-05-01T12:00:00Z"))) << -1;
         QTest::newRow("name as number") << ledgerJson(with(QStringLiteral("sourceFileName"), 7)) << -1;
         QTest::newRow("md5Checksum as number") << ledgerJson(with(QStringLiteral("md5Checksum"), 7)) << -1;
+        QTest::newRow("sourceModifiedAt") << ledgerJson(with(QStringLiteral("sourceModifiedAt"), 736257600.25)) << 1;
+        QTest::newRow("sourceModifiedAt as text")
+            << ledgerJson(with(QStringLiteral("sourceModifiedAt"), QStringLiteral("2024-05-01T12:00:00Z"))) << -1;
         QTest::newRow("one bad entry spoils all") << QJsonDocument(twoEntries).toJson() << -1;
         QTest::newRow("entry not an object") << QByteArray("{\"abc\": 5}") << -1;
         QTest::newRow("top level array") << QJsonDocument(QJsonArray{entryJson(fp)}).toJson() << -1;
@@ -270,6 +274,7 @@ private Q_SLOTS:
         QCOMPARE(entry->cloudPath, QStringLiteral("DJI_Media/DJI_0001.MP4"));
         QCOMPARE(entry->uploadedAt, QDateTime(QDate(2024, 5, 1), QTime(12, 0, 0, 500), Qt::UTC));
         QCOMPARE(entry->md5Checksum, QStringLiteral("9e107d9d372bb6826bd81d3542a419d6"));
+        QCOMPARE(entry->sourceModifiedAt, std::nullopt);
         QVERIFY(ledger.isUploaded(QStringLiteral("DJI_0001.MP4"), 1234));
     }
 
@@ -382,15 +387,20 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(std::optional<QString>, md5);
         std::optional<LedgerEntry> recorded;
+        // Kept to the millisecond, whatever zone the scanner gave it in.
+        const std::optional<QDateTime> modifiedAt =
+            md5 ? std::optional<QDateTime>(QDateTime(QDate(2024, 5, 1), QTime(9, 30, 15, 250), QTimeZone(7200)))
+                : std::nullopt;
         {
             Ledger ledger(ledgerPath());
             ledger.recordUpload(fingerprintOf('a'), name, 77, QStringLiteral("id-") + name,
-                                QStringLiteral("target/") + name, md5);
+                                QStringLiteral("target/") + name, md5, modifiedAt);
             recorded = ledger.getEntry(fingerprintOf('a'));
             QCoro::waitFor(ledger.flush());
         }
         QVERIFY(recorded);
         QCOMPARE(recorded->md5Checksum, md5);
+        QCOMPARE(recorded->sourceModifiedAt, modifiedAt);
         // Any JSON reader sees the same text.
         const QJsonObject root = QJsonDocument::fromJson(readFile(ledgerPath())).object();
         QCOMPARE(root.value(fingerprintOf('a')).toObject().value(QStringLiteral("sourceFileName")).toString(), name);
@@ -431,6 +441,50 @@ private Q_SLOTS:
         record('5', "DJI_0004.MP4", 400);
         record('5', "DJI_0005.MP4", 500);
         QCOMPARE(ledger.isUploaded(name, size), expected);
+    }
+
+    // A camera that starts its counter again after a format reuses names and sizes: a record that knows its
+    // source's modification time does not stand for another file of that name and size.
+    void isUploadedByNameSizeAndTime_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QDateTime>("modifiedAt");
+        QTest::addColumn<bool>("expected");
+        const QDateTime at(QDate(2024, 5, 1), QTime(12, 0, 7, 0), Qt::UTC);
+        QTest::newRow("same time") << QStringLiteral("TIMED.MP4") << at << true;
+        QTest::newRow("same second, other milliseconds") << QStringLiteral("TIMED.MP4") << at.addMSecs(900) << true;
+        QTest::newRow("same moment in another zone")
+            << QStringLiteral("TIMED.MP4") << at.toTimeZone(QTimeZone(-18000)) << true;
+        QTest::newRow("a second later") << QStringLiteral("TIMED.MP4") << at.addSecs(1) << false;
+        QTest::newRow("a day later") << QStringLiteral("TIMED.MP4") << at.addDays(1) << false;
+        QTest::newRow("time unknown") << QStringLiteral("TIMED.MP4") << QDateTime() << false;
+        QTest::newRow("record without time") << QStringLiteral("OLD.MP4") << at.addDays(3) << true;
+        QTest::newRow("record without time, time unknown") << QStringLiteral("OLD.MP4") << QDateTime() << true;
+        QTest::newRow("one of two records matches") << QStringLiteral("TWICE.MP4") << at.addSecs(60) << true;
+    }
+    void isUploadedByNameSizeAndTime() {
+        QFETCH(QString, name);
+        QFETCH(QDateTime, modifiedAt);
+        QFETCH(bool, expected);
+        const QDateTime at(QDate(2024, 5, 1), QTime(12, 0, 7, 0), Qt::UTC);
+        {
+            Ledger ledger(ledgerPath());
+            ledger.recordUpload(fingerprintOf('1'), QStringLiteral("TIMED.MP4"), 100, QStringLiteral("id"),
+                                QStringLiteral("p"), std::nullopt, at.addMSecs(300));
+            ledger.recordUpload(fingerprintOf('2'), QStringLiteral("OLD.MP4"), 100, QStringLiteral("id"),
+                                QStringLiteral("p"));
+            ledger.recordUpload(fingerprintOf('3'), QStringLiteral("TWICE.MP4"), 100, QStringLiteral("id"),
+                                QStringLiteral("p"), std::nullopt, at);
+            ledger.recordUpload(fingerprintOf('4'), QStringLiteral("TWICE.MP4"), 100, QStringLiteral("id"),
+                                QStringLiteral("p"), std::nullopt, at.addSecs(60));
+            QCOMPARE(ledger.isUploaded(name, 100, modifiedAt), expected);
+            QVERIFY(!ledger.isUploaded(name, 101, modifiedAt));
+            QCoro::waitFor(ledger.flush());
+        }
+        // The index built from the file answers alike.
+        Ledger reloaded(ledgerPath());
+        QCOMPARE(reloaded.isUploaded(name, 100, modifiedAt), expected);
+        // The name and size form still answers for every record.
+        QVERIFY(reloaded.isUploaded(name, 100));
     }
 
     void recordingAgainReplaces() {

@@ -178,6 +178,9 @@ private Q_SLOTS:
                                      "DJI_20230101080000_0001.MP4"}));
         QCOMPARE(result.items.first().creationDate, fileDate(unnamed));
         QCOMPARE(result.items.last().creationDate, QDateTime(QDate(2023, 1, 1), QTime(8, 0), Qt::LocalTime));
+        // The modification time is the file's own, whatever its name says.
+        QCOMPARE(result.items.last().modificationDate,
+                 QFileInfo(dcim + QStringLiteral("/DJI_20230101080000_0001.MP4")).lastModified());
     }
 
     // Links on a card never become items and are never followed, whatever they point at.

@@ -1,5 +1,7 @@
 #include "DriveEmulator.h"
 #include "common/NetworkError.h"
+#include "common/ReferenceDate.h"
+#include "drive/DriveFileLookup.h"
 #include "ledger/Ledger.h"
 #include "support/AwaitTask.h"
 #include "support/EmulatedGoogle.h"
@@ -153,6 +155,11 @@ struct Rig {
         return QJsonDocument::fromJson(file.readAll()).object();
     }
 
+    static QByteArray contentOf(const ScannedMediaItem& item) {
+        QFile file(item.id());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
     static QString fingerprint(const ScannedMediaItem& item) {
         return Ledger::calculateFingerprintSync(item.id(), item.sizeBytes).value_or(QString());
     }
@@ -186,31 +193,38 @@ private slots:
         QVERIFY(rig.start());
         const ScannedMediaItem known = rig.file("known.mp4", 4000);
         const ScannedMediaItem inCloud = rig.file("incloud.mp4", 5000);
-        ScannedMediaItem gone = rig.file("gone.mp4", 6000);
         const ScannedMediaItem fresh = rig.file("fresh.mp4", 7000);
         rig.ledger->recordUpload(Rig::fingerprint(known), known.filename, known.sizeBytes, "earlier",
                                  "Trips/known.mp4");
         const QString folder = rig.emulator.createFolder("Trips");
-        rig.emulator.addFile("incloud.mp4", folder, 5000);
-        rig.emulator.addFile("gone.mp4", folder, 6000);
-        QVERIFY(QFile::remove(gone.id())); // no fingerprint, still found in the cloud
+        const QString copy = rig.emulator.addFile("incloud.mp4", folder, rig.contentOf(inCloud));
 
         // The repeated item is dropped.
-        const UploadResult result = awaitTask(rig.run({known, inCloud, gone, fresh, inCloud}));
-        QCOMPARE(result, (UploadResult{1, 3, 7000, 0}));
-        QCOMPARE(rig.completedNames(), (QStringList{"known.mp4", "incloud.mp4", "gone.mp4", "fresh.mp4"}));
-        QCOMPARE(rig.engine->completedItemIds().size(), 4);
+        const UploadResult result = awaitTask(rig.run({known, inCloud, fresh, inCloud}));
+        QCOMPARE(result, (UploadResult{1, 2, 7000, 0}));
+        QCOMPARE(rig.completedNames(), (QStringList{"known.mp4", "incloud.mp4", "fresh.mp4"}));
+        QCOMPARE(rig.engine->completedItemIds().size(), 3);
         QCOMPARE(rig.states(), (QStringList{"uploading", "completed"}));
 
-        QCOMPARE(rig.snapshots.size(), 4);
-        for (int i = 0; i < 3; ++i) {
-            QCOMPARE(rig.snapshots[i].currentFileIndex, i + 1);
-            QCOMPARE(rig.snapshots[i].currentFileProgress, 1.0);
-            QCOMPARE(rig.snapshots[i].totalFiles, 4);
+        // The copy in the folder was read before it counted: "checking" snapshots of the second item.
+        QList<UploadProgressState> measured;
+        QList<double> checked;
+        for (const UploadProgressState& state : std::as_const(rig.snapshots)) {
+            if (state.isChecking)
+                checked.append(state.currentFileProgress);
+            else
+                measured.append(state);
         }
-        QCOMPARE(rig.snapshots[3].currentFileIndex, 4);
-        QCOMPARE(rig.snapshots[3].totalUploadedBytes, qint64(22000));
-        QCOMPARE(rig.snapshots[3].overallProgress, 1.0);
+        QCOMPARE(checked, (QList<double>{0.0, 1.0}));
+        QCOMPARE(measured.size(), 3);
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(measured[i].currentFileIndex, i + 1);
+            QCOMPARE(measured[i].currentFileProgress, 1.0);
+            QCOMPARE(measured[i].totalFiles, 3);
+        }
+        QCOMPARE(measured[2].currentFileIndex, 3);
+        QCOMPARE(measured[2].totalUploadedBytes, qint64(16000));
+        QCOMPARE(measured[2].overallProgress, 1.0);
         QCOMPARE(rig.engine->currentProgress(), std::optional<UploadProgressState>(rig.snapshots.last()));
         verifyUploaded(rig, fresh);
         QCOMPARE(rig.cloudFile("fresh.mp4")->parents, QStringList{folder});
@@ -218,13 +232,126 @@ private slots:
         const QJsonObject ledger = rig.ledgerFile();
         QCOMPARE(ledger.size(), 3);
         const QJsonObject reconciled = ledger.value(Rig::fingerprint(inCloud)).toObject();
-        QCOMPARE(reconciled.value("cloudFileId").toString(), QStringLiteral("cloud_reconciled"));
+        QCOMPARE(reconciled.value("cloudFileId").toString(), copy);
         QCOMPARE(reconciled.value("cloudPath").toString(), QStringLiteral("Trips/incloud.mp4"));
+        QCOMPARE(reconciled.value("md5Checksum").toString(), SampleFiles::md5Of(inCloud.id()));
         const QJsonObject uploaded = ledger.value(Rig::fingerprint(fresh)).toObject();
         QCOMPARE(uploaded.value("cloudFileId").toString(), rig.cloudFile("fresh.mp4")->id);
         QCOMPARE(uploaded.value("md5Checksum").toString(), SampleFiles::md5Of(fresh.id()));
+        QCOMPARE(ReferenceDate::fromSecondsSinceReference(uploaded.value("sourceModifiedAt").toDouble()),
+                 fresh.modificationDate);
+        // Every upload carries its fingerprint, so a later run elsewhere finds it by content.
+        QCOMPARE(rig.cloudFile("fresh.mp4")->appProperties.value("fingerprint"), Rig::fingerprint(fresh));
         QVERIFY(!rig.engine->isUploading());
         QVERIFY(!rig.engine->currentUploadingItemId());
+    }
+
+    // An item the ledger does not know is skipped only for a copy that holds its content: first by our fingerprint
+    // property anywhere in Drive, then by name and size in its folder; the MD5 decides in both.
+    void reconciliationByContent_data() {
+        QTest::addColumn<QString>("where"); // "elsewhere": fingerprint property in another folder; "folder"
+        QTest::addColumn<qint64>("sizeDelta");
+        QTest::addColumn<bool>("sameContent");
+        QTest::addColumn<bool>("trashed");
+        QTest::addColumn<bool>("queryFails"); // the fingerprint query still fails after its retries
+        QTest::addColumn<bool>("skipped");
+        QTest::newRow("fingerprint elsewhere") << "elsewhere" << 0LL << true << false << false << true;
+        QTest::newRow("fingerprint elsewhere, other size") << "elsewhere" << 1LL << true << false << false << false;
+        QTest::newRow("fingerprint elsewhere, trashed") << "elsewhere" << 0LL << true << true << false << false;
+        QTest::newRow("fingerprint elsewhere, other content") << "elsewhere" << 0LL << false << false << false << false;
+        QTest::newRow("fingerprint elsewhere, query fails: uploaded, not guessed")
+            << "elsewhere" << 0LL << true << false << true << false;
+        QTest::newRow("same name and size in the folder") << "folder" << 0LL << true << false << false << true;
+        QTest::newRow("same name and size, other content") << "folder" << 0LL << false << false << false << false;
+    }
+    void reconciliationByContent() {
+        QFETCH(QString, where);
+        QFETCH(qint64, sizeDelta);
+        QFETCH(bool, sameContent);
+        QFETCH(bool, trashed);
+        QFETCH(bool, queryFails);
+        QFETCH(bool, skipped);
+        Rig rig;
+        QVERIFY(rig.start());
+        rig.dateFolders = !queryFails;
+        if (queryFails) {
+            // The item's token comes right before its fingerprint query when there is no date folder to find.
+            rig.onTokenRequest = [&rig] {
+                if (rig.tokenRequests == 2)
+                    rig.emulator.failNext(5, "GET", "/drive/v3/files", 503);
+            };
+        }
+        const ScannedMediaItem item = rig.file("clip.mp4", 3 * chunk / 2);
+        QByteArray content = rig.contentOf(item);
+        if (!sameContent)
+            content[content.size() / 2] = char(content.at(content.size() / 2) ^ 1); // outside the fingerprint
+        content.append(QByteArray(sizeDelta, 'x'));
+        const QString trips = rig.emulator.createFolder("Trips");
+        QString copy;
+        if (where == "elsewhere") {
+            const QString other = rig.emulator.createFolder("Another computer", rig.emulator.createFolder("Old"));
+            copy = rig.emulator.addFile("renamed.mp4", other, content);
+            rig.emulator.setAppProperty(copy, "fingerprint", Rig::fingerprint(item));
+        } else {
+            copy = rig.emulator.addFile("clip.mp4", rig.emulator.createFolder("2026-03-14", trips), content);
+        }
+        if (trashed)
+            awaitTask(DriveFileLookup().trashFile(copy, rig.token));
+
+        const UploadResult result = awaitTask(rig.run({item}));
+        QCOMPARE(result.skippedCount, skipped ? 1 : 0);
+        QCOMPARE(result.uploadedCount, skipped ? 0 : 1);
+        const QJsonObject entry = rig.ledgerFile().value(Rig::fingerprint(item)).toObject();
+        QCOMPARE(entry.value("md5Checksum").toString(), SampleFiles::md5Of(item.id()));
+        if (skipped) {
+            QCOMPARE(entry.value("cloudFileId").toString(), copy);
+            QCOMPARE(entry.value("cloudPath").toString(), where == "elsewhere"
+                                                              ? QStringLiteral("Old/Another computer/renamed.mp4")
+                                                              : QStringLiteral("Trips/2026-03-14/clip.mp4"));
+            return;
+        }
+        // Uploaded beside whatever was there, which stays as it was.
+        QVERIFY(entry.value("cloudFileId").toString() != copy);
+        QCOMPARE(rig.emulator.file(entry.value("cloudFileId").toString())->md5, SampleFiles::md5Of(item.id()));
+        QCOMPARE(rig.emulator.file(copy)->trashed, trashed);
+    }
+
+    // A copy whose content differs from the file (the file changed between two runs of one resumable session) is
+    // moved to the trash and recorded nowhere; the next run uploads the file afresh.
+    void failedVerificationTrashesTheCopy() {
+        Rig rig;
+        QVERIFY(rig.start());
+        const ScannedMediaItem item = rig.file("clip.mp4", 5 * chunk / 2);
+        const QString fingerprint = Rig::fingerprint(item);
+        rig.onSnapshot = [&rig](const UploadProgressState&) { rig.engine->cancel(); };
+        QVERIFY_THROWS_EXCEPTION(UploadError, awaitTask(rig.run({item})));
+        QCOMPARE(rig.emulator.sessions().size(), 1);
+        {
+            // One byte in the middle of what Drive already holds, outside the fingerprint's head and tail.
+            QFile file(item.id());
+            QVERIFY(file.open(QIODevice::ReadWrite) && file.seek(6 * 1024 * 1024));
+            const char byte = file.peek(1).at(0);
+            file.write(QByteArray(1, char(byte ^ 0x5a)));
+        }
+        QCOMPARE(Rig::fingerprint(item), fingerprint); // the session is resumed
+
+        rig.onSnapshot = {};
+        try {
+            awaitTask(rig.run({item}));
+            QFAIL("the bad copy passed");
+        } catch (const UploadError& error) {
+            QCOMPARE(error.kind(), UploadError::Kind::verificationFailed);
+        }
+        const std::optional<DriveEmulator::File> bad = rig.cloudFile("clip.mp4");
+        QVERIFY(bad && bad->trashed);
+        QVERIFY(rig.ledgerFile().isEmpty());
+        QVERIFY(!rig.ledger->isUploaded(fingerprint));
+
+        QCOMPARE(awaitTask(rig.run({item})).uploadedCount, 1);
+        const QString good = rig.ledgerFile().value(fingerprint).toObject().value("cloudFileId").toString();
+        QVERIFY(good != bad->id);
+        QCOMPARE(rig.emulator.file(good)->md5, SampleFiles::md5Of(item.id()));
+        QVERIFY(!rig.emulator.file(good)->trashed);
     }
 
     void dateFolders_data() {
@@ -245,15 +372,18 @@ private slots:
 
         int searches = 0;
         int listings = 0;
+        int fingerprintQueries = 0;
         for (const auto& request : rig.emulator.requests()) {
             if (request.method != "GET" || request.path != "/drive/v3/files")
                 continue;
             const QString q = request.queryItem("q");
-            (q.contains("mimeType") ? searches : listings) += 1;
+            (q.contains("mimeType") ? searches : q.contains("appProperties") ? fingerprintQueries : listings) += 1;
         }
-        // The target folder is searched once; each date folder once; each folder listed once.
+        // The target folder is searched once; each date folder once; each folder listed once; each new file looked
+        // for by its fingerprint once.
         QCOMPARE(searches, dateFolders ? 3 : 1);
         QCOMPARE(listings, dateFolders ? 2 : 1);
+        QCOMPARE(fingerprintQueries, 3);
 
         const QJsonObject ledger = rig.ledgerFile();
         for (const ScannedMediaItem& item : items) {

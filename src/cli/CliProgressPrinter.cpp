@@ -103,12 +103,15 @@ void CliProgressPrinter::drawBar() {
     const double fraction = std::clamp(state.currentFileProgress, 0.0, 1.0);
     const int filled = int(std::lround(fraction * barWidth));
     const QString bar = QString(filled, QLatin1Char('#')) + QString(barWidth - filled, QLatin1Char('-'));
-    const QString line = QStringLiteral("\r[%1/%2] %3 [%4] %5%  %6  %7 left\x1b[K")
+    // While a file is read to compare it with a copy in Drive, nothing travels: no speed, no time left.
+    const QString rate =
+        state.isChecking ? QStringLiteral("checking against Drive")
+                         : AppFormatters::formattedSpeed(state.speedBytesPerSec) + QStringLiteral("  ") +
+                               AppFormatters::formattedETA(state.estimatedSecondsRemaining) + QStringLiteral(" left");
+    const QString line = QStringLiteral("\r[%1/%2] %3 [%4] %5%  %6\x1b[K")
                              .arg(QString::number(state.currentFileIndex), QString::number(state.totalFiles),
                                   shortened(state.currentFilename), bar,
-                                  QString::number(int(std::floor(fraction * 100))).rightJustified(3),
-                                  AppFormatters::formattedSpeed(state.speedBytesPerSec),
-                                  AppFormatters::formattedETA(state.estimatedSecondsRemaining));
+                                  QString::number(int(std::floor(fraction * 100))).rightJustified(3), rate);
     cliErr(line);
     m_barShown = true;
     m_sinceDraw.start();

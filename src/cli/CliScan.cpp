@@ -55,7 +55,7 @@ QCoro::Task<int> runScan(QStringList args) {
         QString lines;
         int uploadedCount = 0;
         for (const ScannedMediaItem& item : result.items) {
-            const bool uploaded = ledger.isUploaded(item.filename, item.sizeBytes);
+            const bool uploaded = ledger.isUploaded(item.filename, item.sizeBytes, item.modificationDate);
             // The panel preselects what is new and sound.
             const bool selected = !uploaded && !item.isJunk && !item.isCorrupt;
             uploadedCount += uploaded ? 1 : 0;

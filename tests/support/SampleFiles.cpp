@@ -45,6 +45,7 @@ ScannedMediaItem item(const QString& path, const QDateTime& creationDate) {
     item.fileURL = QUrl::fromLocalFile(info.absoluteFilePath());
     item.sizeBytes = info.size();
     item.creationDate = creationDate;
+    item.modificationDate = info.lastModified();
     return item;
 }
 

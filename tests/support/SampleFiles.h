@@ -11,7 +11,7 @@ namespace SampleFiles {
 QString write(const QString& path, qint64 size, quint32 seed = 1);
 QString md5Of(const QString& path);
 
-// A scanned item for a file on disk, with its current size.
+// A scanned item for a file on disk, with its current size and modification time.
 ScannedMediaItem item(const QString& path, const QDateTime& creationDate = QDateTime(QDate(2026, 3, 14), QTime(10, 0)));
 
 } // namespace SampleFiles

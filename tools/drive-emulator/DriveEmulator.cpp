@@ -135,6 +135,9 @@ void DriveEmulator::Private::install() {
     server.Get("/drive/v3/files", withoutBody([this](const auto& req, auto& res) { handleList(req, res); }));
     server.Post("/drive/v3/files",
                 withBody([this](const auto& req, auto& res, const auto& body) { handleCreate(req, res, body); }));
+    server.Get(R"(/drive/v3/files/([^/]+))", withoutBody([this](const auto& req, auto& res) { handleGet(req, res); }));
+    server.Patch(R"(/drive/v3/files/([^/]+))",
+                 withBody([this](const auto& req, auto& res, const auto& body) { handlePatch(req, res, body); }));
     server.Post("/upload/drive/v3/files",
                 withBody([this](const auto& req, auto& res, const auto& body) { handleStartSession(req, res, body); }));
     server.Get("/_emulator/(state|client)",
@@ -386,4 +389,37 @@ QString DriveEmulator::addFile(const QString& name, const QString& parentId, qin
 
 QByteArray DriveEmulator::stateJson() const {
     return QJsonDocument(d->state()).toJson(QJsonDocument::Compact);
+}
+
+QString DriveEmulator::alterContent(const QString& id, const QString& name) {
+    std::lock_guard lock(d->mutex);
+    File* file = id.isEmpty() ? nullptr : d->findLocked(id);
+    if (!file && id.isEmpty() && !name.isEmpty()) {
+        const auto it = std::find_if(d->fileList.begin(), d->fileList.end(), [&](const File& candidate) {
+            return candidate.name == name && !candidate.trashed && !candidate.isFolder();
+        });
+        file = it == d->fileList.end() ? nullptr : &*it;
+    }
+    if (!file || file->isFolder() || file->size <= 0)
+        return {};
+    const qint64 middle = file->size / 2;
+    QFile stored(d->options.dataDir.isEmpty() ? QString() : d->options.dataDir + QStringLiteral("/files/") + file->id);
+    if (stored.open(QIODevice::ReadWrite) && stored.size() == file->size) {
+        QByteArray content = stored.readAll();
+        content[middle] = char(content.at(middle) ^ 0xff);
+        stored.seek(0);
+        stored.write(content);
+        file->md5 = QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex());
+    } else {
+        // Only size and MD5 are kept: another MD5 is what a flipped byte would give.
+        file->md5 =
+            QString::fromLatin1(QCryptographicHash::hash(file->md5.toLatin1(), QCryptographicHash::Md5).toHex());
+    }
+    return file->id;
+}
+
+void DriveEmulator::setAppProperty(const QString& id, const QString& key, const QString& value) {
+    std::lock_guard lock(d->mutex);
+    if (File* file = d->findLocked(id))
+        file->appProperties.insert(key, value);
 }

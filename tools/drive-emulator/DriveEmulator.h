@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QPair>
 #include <QString>
 #include <QStringList>
@@ -19,6 +20,8 @@
 //   POST /token                                    authorization_code (with PKCE) and refresh_token grants
 //   GET  /drive/v3/files                           files.list with q, pageSize, pageToken, fields
 //   POST /drive/v3/files                           metadata-only create (folders)
+//   GET  /drive/v3/files/{id}                      files.get with fields; trashed files too
+//   PATCH /drive/v3/files/{id}                     files.update of trashed (and appProperties)
 //   POST /upload/drive/v3/files?uploadType=resumable   starts a session, Location holds the session URI
 //   PUT  <session URI>                             chunks and status queries (Content-Range), no Authorization
 //   /_emulator/...                                 admin endpoints mirroring the fault and inspection calls
@@ -62,6 +65,7 @@ public:
         qint64 size = 0; // 0 for folders
         QString md5;     // hex; empty for folders
         bool trashed = false;
+        QMap<QString, QString> appProperties; // private to the client that set them; here: to every client
 
         bool isFolder() const;
     };
@@ -133,6 +137,11 @@ public:
     QString addFile(const QString& name, const QString& parentId, qint64 size,
                     const QString& mimeType = QStringLiteral("application/octet-stream")); // content of zero bytes
     QByteArray stateJson() const; // what /_emulator/state answers
+    // Damage done to a stored file behind the client's back: one byte in the middle of its content is flipped, so
+    // its size stays and its MD5 changes. The file by id, else the first non-trashed file of that name. Returns the
+    // id of the file altered, empty when none matched.
+    QString alterContent(const QString& id, const QString& name = {});
+    void setAppProperty(const QString& id, const QString& key, const QString& value);
 
     class Private;
 

@@ -73,6 +73,7 @@ struct UploadSession {
     QString uploadId;
     QString mimeType;
     QString fields;
+    QMap<QString, QString> appProperties;
     qint64 total = -1; // once a request named it
     Md5 md5;
     QString partPath; // with a data folder
@@ -118,6 +119,9 @@ public:
     std::optional<QString> checkParents(const QJsonValue& parents, QStringList* resolved) const;
     QString insertFile(File file);
     QJsonObject resource(const File& file) const;
+    // A file resource's "appProperties": string values only; nothing when the member is absent or malformed.
+    static std::optional<QMap<QString, QString>> appPropertiesOf(const QJsonObject& metadata);
+    File* findLocked(const QString& id);
     bool validFileFields(const FieldMask& mask, httplib::Response& res) const;
     QString sessionUri(const QString& uploadId) const;
     void dropSessionLocked(const QString& uploadId);
@@ -126,6 +130,8 @@ public:
     void handleToken(const httplib::Request& req, httplib::Response& res, const std::string& body);
     void handleList(const httplib::Request& req, httplib::Response& res);
     void handleCreate(const httplib::Request& req, httplib::Response& res, const std::string& body);
+    void handleGet(const httplib::Request& req, httplib::Response& res);
+    void handlePatch(const httplib::Request& req, httplib::Response& res, const std::string& body);
     void handleStartSession(const httplib::Request& req, httplib::Response& res, const std::string& body);
     void handlePut(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader);
     void handleAdmin(const httplib::Request& req, httplib::Response& res, const std::string& body);

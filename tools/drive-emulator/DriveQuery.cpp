@@ -18,10 +18,12 @@ public:
         skipBlanks();
         return m_pos < m_text.size() && m_text.at(m_pos) == QLatin1Char('\'');
     }
-    // A bare word: letters, or an operator.
+    // A bare word: letters, an operator, or a brace.
     QString word() {
         skipBlanks();
         const qsizetype start = m_pos;
+        if (m_pos < m_text.size() && (m_text.at(m_pos) == QLatin1Char('{') || m_text.at(m_pos) == QLatin1Char('}')))
+            return m_text.mid(m_pos++, 1);
         if (m_pos < m_text.size() && (m_text.at(m_pos) == QLatin1Char('=') || m_text.at(m_pos) == QLatin1Char('!'))) {
             ++m_pos;
             if (m_pos < m_text.size() && m_text.at(m_pos) == QLatin1Char('='))
@@ -67,6 +69,30 @@ private:
     qsizetype m_pos = 0;
 };
 
+// "has { key='K' and value='V' }", after the word appProperties.
+bool parseAppProperty(Tokenizer& tokens, DriveQuery::Clause* clause, QString* why) {
+    const auto expect = [&](const char* word) {
+        if (tokens.word().compare(QLatin1String(word), Qt::CaseInsensitive) == 0)
+            return true;
+        *why = QStringLiteral("appProperties takes has { key='K' and value='V' }");
+        return false;
+    };
+    if (!expect("has") || !expect("{") || !expect("key") || !expect("="))
+        return false;
+    const auto key = tokens.literal(why);
+    if (!key)
+        return false;
+    if (!expect("and") || !expect("value") || !expect("="))
+        return false;
+    const auto value = tokens.literal(why);
+    if (!value || !expect("}"))
+        return false;
+    clause->kind = DriveQuery::Clause::Kind::AppProperty;
+    clause->key = *key;
+    clause->value = *value;
+    return true;
+}
+
 } // namespace
 
 std::optional<DriveQuery> DriveQuery::parse(const QString& text, QString* error) {
@@ -88,8 +114,10 @@ std::optional<DriveQuery> DriveQuery::parse(const QString& text, QString* error)
             }
             clause.kind = Clause::Kind::InParents;
             clause.value = *value;
+        } else if (const QString field = tokens.word(); field == QLatin1String("appProperties")) {
+            if (!parseAppProperty(tokens, &clause, &why))
+                return std::nullopt;
         } else {
-            const QString field = tokens.word();
             const QString op = tokens.word();
             if (op != QLatin1String("=") && op != QLatin1String("!=")) {
                 why = QStringLiteral("unsupported operator \"%1\" after \"%2\"").arg(op, field);
@@ -124,7 +152,8 @@ std::optional<DriveQuery> DriveQuery::parse(const QString& text, QString* error)
     }
 }
 
-bool DriveQuery::matches(const QString& name, const QString& mimeType, bool trashed, const QStringList& parents) const {
+bool DriveQuery::matches(const QString& name, const QString& mimeType, bool trashed, const QStringList& parents,
+                         const QMap<QString, QString>& appProperties) const {
     for (const Clause& clause : m_clauses) {
         bool hit = false;
         switch (clause.kind) {
@@ -139,6 +168,9 @@ bool DriveQuery::matches(const QString& name, const QString& mimeType, bool tras
             break;
         case Clause::Kind::InParents:
             hit = parents.contains(clause.value);
+            break;
+        case Clause::Kind::AppProperty:
+            hit = appProperties.contains(clause.key) && appProperties.value(clause.key) == clause.value;
             break;
         }
         if (hit == clause.negated)

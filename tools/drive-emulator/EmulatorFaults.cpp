@@ -147,10 +147,18 @@ void DriveEmulator::Private::handleAdmin(const httplib::Request& req, httplib::R
     } else if (action == QLatin1String("folders")) {
         answer.insert(QStringLiteral("id"), owner->createFolder(text("name"), text("parentId")));
     } else if (action == QLatin1String("files")) {
-        answer.insert(QStringLiteral("id"),
-                      owner->addFile(
-                          text("name"), text("parentId"), qint64(number("size", 0)),
-                          args.value(QStringLiteral("mimeType")).toString(QStringLiteral("application/octet-stream"))));
+        const QString id =
+            owner->addFile(text("name"), text("parentId"), qint64(number("size", 0)),
+                           args.value(QStringLiteral("mimeType")).toString(QStringLiteral("application/octet-stream")));
+        const QJsonObject properties = args.value(QStringLiteral("appProperties")).toObject();
+        for (auto it = properties.begin(); it != properties.end(); ++it)
+            owner->setAppProperty(id, it.key(), it.value().toString());
+        answer.insert(QStringLiteral("id"), id);
+    } else if (action == QLatin1String("alter-content")) {
+        const QString id = owner->alterContent(text("id"), text("name"));
+        if (id.isEmpty())
+            return driveError(res, 404, QStringLiteral("notFound"), QStringLiteral("No stored content to alter"));
+        answer.insert(QStringLiteral("id"), id);
     } else if (action == QLatin1String("clear-requests")) {
         owner->clearRequests();
     } else {

@@ -12,10 +12,11 @@ using namespace emulator;
 
 namespace {
 
-const QStringList fileFields{QStringLiteral("kind"),        QStringLiteral("id"),      QStringLiteral("name"),
-                             QStringLiteral("mimeType"),    QStringLiteral("parents"), QStringLiteral("size"),
-                             QStringLiteral("md5Checksum"), QStringLiteral("trashed"), QStringLiteral("createdTime"),
-                             QStringLiteral("modifiedTime")};
+const QStringList fileFields{
+    QStringLiteral("kind"),         QStringLiteral("id"),           QStringLiteral("name"),
+    QStringLiteral("mimeType"),     QStringLiteral("parents"),      QStringLiteral("size"),
+    QStringLiteral("md5Checksum"),  QStringLiteral("trashed"),      QStringLiteral("createdTime"),
+    QStringLiteral("modifiedTime"), QStringLiteral("appProperties")};
 const QStringList listFields{QStringLiteral("kind"), QStringLiteral("nextPageToken"),
                              QStringLiteral("incompleteSearch"), QStringLiteral("files")};
 
@@ -65,7 +66,37 @@ QJsonObject DriveEmulator::Private::resource(const File& file) const {
         object.insert(QStringLiteral("size"), QString::number(file.size));
         object.insert(QStringLiteral("md5Checksum"), file.md5);
     }
+    // Drive leaves the member out of a file that has none.
+    if (!file.appProperties.isEmpty()) {
+        QJsonObject properties;
+        for (auto it = file.appProperties.cbegin(); it != file.appProperties.cend(); ++it)
+            properties.insert(it.key(), it.value());
+        object.insert(QStringLiteral("appProperties"), properties);
+    }
     return object;
+}
+
+std::optional<QMap<QString, QString>> DriveEmulator::Private::appPropertiesOf(const QJsonObject& metadata) {
+    QMap<QString, QString> result;
+    const QJsonValue value = metadata.value(QStringLiteral("appProperties"));
+    if (value.isUndefined() || value.isNull())
+        return result;
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject object = value.toObject();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (it.value().isNull())
+            continue; // null removes a key in an update; in a creation it sets nothing
+        if (!it.value().isString() || it.key().isEmpty())
+            return std::nullopt;
+        result.insert(it.key(), it.value().toString());
+    }
+    return result;
+}
+
+DriveEmulator::File* DriveEmulator::Private::findLocked(const QString& id) {
+    const auto it = fileIndex.find(id);
+    return it == fileIndex.end() ? nullptr : &fileList[it->second];
 }
 
 bool DriveEmulator::Private::validFileFields(const FieldMask& mask, httplib::Response& res) const {
@@ -135,7 +166,7 @@ void DriveEmulator::Private::handleList(const httplib::Request& req, httplib::Re
             if (wanted == DriveEmulator::rootFolderId() && parents.contains(wanted))
                 parents.append(QStringLiteral("root"));
         }
-        if (!query->matches(file.name, file.mimeType, file.trashed, parents))
+        if (!query->matches(file.name, file.mimeType, file.trashed, parents, file.appProperties))
             continue;
         if (matched++ < offset)
             continue;
@@ -175,8 +206,13 @@ void DriveEmulator::Private::handleCreate(const httplib::Request& req, httplib::
                           QStringLiteral("parameter"));
     if (!validFileFields(*mask, res))
         return;
+    const auto properties = appPropertiesOf(metadata);
+    if (!properties)
+        return driveError(res, 400, QStringLiteral("invalid"), QStringLiteral("Invalid Value"),
+                          QStringLiteral("appProperties"), QStringLiteral("other"));
     std::lock_guard lock(mutex);
     File file;
+    file.appProperties = *properties;
     file.name = metadata.value(QStringLiteral("name")).toString(QStringLiteral("Untitled"));
     file.mimeType = metadata.value(QStringLiteral("mimeType")).toString(QStringLiteral("application/octet-stream"));
     if (const auto unknown = checkParents(metadata.value(QStringLiteral("parents")), &file.parents))
@@ -186,5 +222,82 @@ void DriveEmulator::Private::handleCreate(const httplib::Request& req, httplib::
         file.md5 = QString::fromLatin1(QCryptographicHash::hash({}, QCryptographicHash::Md5).toHex());
     file.id = insertFile(file);
     const QJsonObject full = resource(file);
+    answerJson(res, 200, mask->isEmpty() ? defaultResource(full) : mask->apply(full));
+}
+
+namespace {
+
+void fileNotFound(httplib::Response& res, const QString& id) {
+    driveError(res, 404, QStringLiteral("notFound"), QStringLiteral("File not found: %1.").arg(id),
+               QStringLiteral("fileId"), QStringLiteral("parameter"));
+}
+
+} // namespace
+
+void DriveEmulator::Private::handleGet(const httplib::Request& req, httplib::Response& res) {
+    if (!authorized(req, res))
+        return;
+    QString why;
+    const auto mask = FieldMask::parse(q(req.get_param_value("fields")), &why);
+    if (!mask)
+        return driveError(res, 400, QStringLiteral("invalidParameter"), why, QStringLiteral("fields"),
+                          QStringLiteral("parameter"));
+    if (!validFileFields(*mask, res))
+        return;
+    const QString id = resolveParent(q(req.matches[1].str()));
+    std::lock_guard lock(mutex);
+    const File* file = findLocked(id);
+    // A trashed file is still there for files.get, as on Drive; only a deleted one is not.
+    if (!file)
+        return fileNotFound(res, id);
+    const QJsonObject full = resource(*file);
+    answerJson(res, 200, mask->isEmpty() ? defaultResource(full) : mask->apply(full));
+}
+
+void DriveEmulator::Private::handlePatch(const httplib::Request& req, httplib::Response& res, const std::string& body) {
+    if (!authorized(req, res))
+        return;
+    QJsonObject metadata;
+    if (!body.empty()) {
+        const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(body));
+        if (!doc.isObject())
+            return driveError(res, 400, QStringLiteral("parseError"), QStringLiteral("Parse Error"));
+        metadata = doc.object();
+    }
+    QString why;
+    const auto mask = FieldMask::parse(q(req.get_param_value("fields")), &why);
+    if (!mask)
+        return driveError(res, 400, QStringLiteral("invalidParameter"), why, QStringLiteral("fields"),
+                          QStringLiteral("parameter"));
+    if (!validFileFields(*mask, res))
+        return;
+    const QJsonValue trashed = metadata.value(QStringLiteral("trashed"));
+    if (!trashed.isUndefined() && !trashed.isBool())
+        return driveError(res, 400, QStringLiteral("invalid"), QStringLiteral("Invalid value for: trashed"),
+                          QStringLiteral("trashed"), QStringLiteral("other"));
+    const QJsonValue properties = metadata.value(QStringLiteral("appProperties"));
+    if (!properties.isUndefined() && !properties.isObject())
+        return driveError(res, 400, QStringLiteral("invalid"), QStringLiteral("Invalid Value"),
+                          QStringLiteral("appProperties"), QStringLiteral("other"));
+    const QJsonObject changes = properties.toObject();
+    for (auto it = changes.begin(); it != changes.end(); ++it) {
+        if (!it.value().isString() && !it.value().isNull())
+            return driveError(res, 400, QStringLiteral("invalid"), QStringLiteral("Invalid Value"),
+                              QStringLiteral("appProperties"), QStringLiteral("other"));
+    }
+    const QString id = resolveParent(q(req.matches[1].str()));
+    std::lock_guard lock(mutex);
+    File* file = findLocked(id);
+    if (!file)
+        return fileNotFound(res, id);
+    if (trashed.isBool())
+        file->trashed = trashed.toBool();
+    for (auto it = changes.begin(); it != changes.end(); ++it) {
+        if (it.value().isNull())
+            file->appProperties.remove(it.key());
+        else
+            file->appProperties.insert(it.key(), it.value().toString());
+    }
+    const QJsonObject full = resource(*file);
     answerJson(res, 200, mask->isEmpty() ? defaultResource(full) : mask->apply(full));
 }

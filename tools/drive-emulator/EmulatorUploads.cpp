@@ -50,6 +50,10 @@ void DriveEmulator::Private::handleStartSession(const httplib::Request& req, htt
             return driveError(res, 400, QStringLiteral("parseError"), QStringLiteral("Parse Error"));
         metadata = doc.object();
     }
+    const auto properties = appPropertiesOf(metadata);
+    if (!properties)
+        return driveError(res, 400, QStringLiteral("invalid"), QStringLiteral("Invalid Value"),
+                          QStringLiteral("appProperties"), QStringLiteral("other"));
     qint64 declared = -1;
     if (req.has_header("X-Upload-Content-Length")) {
         bool ok = false;
@@ -82,6 +86,7 @@ void DriveEmulator::Private::handleStartSession(const httplib::Request& req, htt
         mime = q(req.get_header_value("X-Upload-Content-Type"));
     session->mimeType = mime.isEmpty() ? QStringLiteral("application/octet-stream") : mime;
     session->fields = fields;
+    session->appProperties = *properties;
     if (!options.dataDir.isEmpty()) {
         QDir().mkpath(options.dataDir + QStringLiteral("/uploads"));
         session->partPath = options.dataDir + QStringLiteral("/uploads/") + session->uploadId;
@@ -221,6 +226,7 @@ void DriveEmulator::Private::handlePut(const httplib::Request& req, httplib::Res
         file.parents = session->info.parents;
         file.size = session->info.storedBytes;
         file.md5 = session->md5.hex();
+        file.appProperties = session->appProperties;
         std::lock_guard lock(mutex);
         file.id = insertFile(file);
         session->info.fileId = file.id;

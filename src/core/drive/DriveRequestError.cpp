@@ -15,6 +15,12 @@ QString DriveRequestError::localizedDescription() const {
     case Kind::sessionQueryFailed:
         what = QStringLiteral("查询 Google Drive 上传会话失败");
         break;
+    case Kind::fileQueryFailed:
+        what = QStringLiteral("查询 Google Drive 文件失败");
+        break;
+    case Kind::fileNotTrashed:
+        what = QStringLiteral("将 Google Drive 文件移到回收站失败");
+        break;
     }
     return what + QStringLiteral(" (状态码 ") + QString::number(m_statusCode) + QStringLiteral("): ") + m_message;
 }

@@ -13,6 +13,8 @@ public:
         folderNotCreated,
         sessionNotCreated,
         sessionQueryFailed, // the status query of a saved session
+        fileQueryFailed,    // a search, listing or files.get, so whether the file is in Drive is unknown
+        fileNotTrashed,
     };
 
     DriveRequestError(Kind kind, int statusCode, QString message)

@@ -54,6 +54,31 @@ QCoro::Task<DriveResponse> DriveService::getFiles(QUrlQuery query, QString token
     co_return co_await finish(m_manager->get(request), true);
 }
 
+QUrl DriveService::fileUrl(const QString& fileId, const QString& fields) {
+    QUrl url = Endpoints::driveFilesUrl();
+    // An id is letters, digits, "-" and "_"; anything else is encoded rather than allowed to change the path.
+    url.setPath(url.path() + QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(fileId)), QUrl::StrictMode);
+    if (!fields.isEmpty())
+        url.setQuery(QStringLiteral("fields=") + QString::fromLatin1(QUrl::toPercentEncoding(fields)),
+                     QUrl::StrictMode);
+    return url;
+}
+
+QCoro::Task<DriveResponse> DriveService::getFile(QString fileId, QString fields, QString token) const {
+    QNetworkRequest request = baseRequest(fileUrl(fileId, fields));
+    setBearer(request, token);
+    co_return co_await finish(m_manager->get(request), true);
+}
+
+QCoro::Task<DriveResponse> DriveService::trashFile(QString fileId, QString token) const {
+    QNetworkRequest request = baseRequest(fileUrl(fileId, QStringLiteral("id,trashed")));
+    setBearer(request, token);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    const QByteArray body =
+        QJsonDocument(QJsonObject{{QStringLiteral("trashed"), true}}).toJson(QJsonDocument::Compact);
+    co_return co_await finish(m_manager->sendCustomRequest(request, "PATCH", body), true);
+}
+
 QCoro::Task<DriveResponse> DriveService::createFile(QJsonObject metadata, QString token) const {
     QNetworkRequest request = baseRequest(Endpoints::driveFilesUrl());
     setBearer(request, token);

@@ -32,6 +32,10 @@ public:
 
     // GET /drive/v3/files with the given query items (q, fields, pageSize, pageToken).
     QCoro::Task<DriveResponse> getFiles(QUrlQuery query, QString token) const;
+    // GET /drive/v3/files/{fileId}?fields=…: one file's resource, trashed or not; 404 when Drive does not know it.
+    QCoro::Task<DriveResponse> getFile(QString fileId, QString fields, QString token) const;
+    // PATCH /drive/v3/files/{fileId} with {"trashed": true}: moves the file to the trash (recoverable for 30 days).
+    QCoro::Task<DriveResponse> trashFile(QString fileId, QString token) const;
     // POST /drive/v3/files with a JSON body (folder creation).
     QCoro::Task<DriveResponse> createFile(QJsonObject metadata, QString token) const;
     // POST /upload/drive/v3/files?uploadType=resumable&fields=id,md5Checksum,size; the session URI comes back in
@@ -47,6 +51,7 @@ public:
 
 private:
     QNetworkRequest baseRequest(const QUrl& url) const;
+    static QUrl fileUrl(const QString& fileId, const QString& fields);
     static QCoro::Task<DriveResponse> finish(QNetworkReply* reply, bool carriedToken);
 
     QNetworkAccessManager* m_manager;

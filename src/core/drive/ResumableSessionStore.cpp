@@ -3,6 +3,7 @@
 #include "common/AppPaths.h"
 #include "common/PrivateFile.h"
 #include "common/SharedFileLock.h"
+#include "drive/DriveFileLookup.h"
 #include "drive/DriveFolderResolver.h"
 #include "drive/DriveRequestError.h"
 
@@ -217,8 +218,11 @@ QCoro::Task<SessionAndOffset> ResumableSessionStore::obtainSessionAndOffset(QStr
 QCoro::Task<SessionAndOffset> ResumableSessionStore::createSession(QString filePath, QString filename, qint64 fileSize,
                                                                    QString fingerprint, QString parentFolderId,
                                                                    QString token) {
-    const QJsonObject metadata{{QStringLiteral("name"), filename},
-                               {QStringLiteral("parents"), QJsonArray{parentFolderId}}};
+    QJsonObject metadata{{QStringLiteral("name"), filename}, {QStringLiteral("parents"), QJsonArray{parentFolderId}}};
+    // The fingerprint travels with the file, so another computer (or a new ledger) can find it by content.
+    if (!fingerprint.isEmpty())
+        metadata.insert(QStringLiteral("appProperties"),
+                        QJsonObject{{DriveFileLookup::fingerprintProperty, fingerprint}});
     const QString contentType = DriveFolderResolver::mimeType(QFileInfo(filename).suffix());
     const RetryPolicy::Request start = [this, metadata, contentType, fileSize, token]() {
         return m_service.startResumableSession(metadata, contentType, fileSize, token);

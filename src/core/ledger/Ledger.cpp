@@ -172,7 +172,22 @@ bool Ledger::isUploaded(const QString& fingerprint) {
 
 bool Ledger::isUploaded(const QString& filename, qint64 fileSize) {
     ensureLoaded();
-    return m_nameSizeCounts.contains(NameSizeKey{filename, fileSize});
+    return m_nameSizeCounts.any.contains(NameSizeKey{filename, fileSize});
+}
+
+bool Ledger::isUploaded(const QString& filename, qint64 fileSize, const QDateTime& modifiedAt) {
+    ensureLoaded();
+    if (m_nameSizeCounts.timed.contains(NameSizeTimeKey{filename, fileSize, untimedSecond}))
+        return true;
+    return modifiedAt.isValid() &&
+           m_nameSizeCounts.timed.contains(NameSizeTimeKey{filename, fileSize, secondOf(modifiedAt)});
+}
+
+qint64 Ledger::secondOf(const std::optional<QDateTime>& time) {
+    if (!time || !time->isValid())
+        return untimedSecond;
+    const qint64 ms = time->toMSecsSinceEpoch();
+    return ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
 }
 
 std::optional<LedgerEntry> Ledger::getEntry(const QString& fingerprint) {
@@ -190,10 +205,13 @@ int Ledger::count() {
 
 void Ledger::recordUpload(const QString& fingerprint, const QString& filename, qint64 fileSize,
                           const QString& cloudFileId, const QString& cloudPath,
-                          const std::optional<QString>& md5Checksum) {
+                          const std::optional<QString>& md5Checksum, const std::optional<QDateTime>& sourceModifiedAt) {
     ensureLoaded();
-    LedgerEntry entry{fingerprint, filename, fileSize, cloudFileId, cloudPath, QDateTime::currentDateTimeUtc(),
-                      md5Checksum};
+    std::optional<QDateTime> modifiedAt;
+    if (sourceModifiedAt && sourceModifiedAt->isValid())
+        modifiedAt = sourceModifiedAt->toUTC();
+    LedgerEntry entry{fingerprint, filename,  fileSize, cloudFileId, cloudPath, QDateTime::currentDateTimeUtc(),
+                      md5Checksum, modifiedAt};
     const auto previous = std::as_const(m_entries).find(fingerprint);
     if (previous != m_entries.cend())
         addToIndex(m_nameSizeCounts, *previous, -1);
@@ -224,11 +242,14 @@ QCoro::Task<void> Ledger::flush() {
 }
 
 void Ledger::addToIndex(NameSizeIndex& index, const LedgerEntry& entry, int delta) {
-    const NameSizeKey key{entry.sourceFileName, entry.fileSize};
-    int& count = index[key];
-    count += delta;
-    if (count <= 0)
-        index.remove(key);
+    const auto count = [delta](auto& hash, const auto& key) {
+        int& value = hash[key];
+        value += delta;
+        if (value <= 0)
+            hash.remove(key);
+    };
+    count(index.any, NameSizeKey{entry.sourceFileName, entry.fileSize});
+    count(index.timed, NameSizeTimeKey{entry.sourceFileName, entry.fileSize, secondOf(entry.sourceModifiedAt)});
 }
 
 void Ledger::scheduleSave() {

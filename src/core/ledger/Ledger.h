@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QTimer>
 #include <chrono>
+#include <limits>
 #include <optional>
 
 // Remembers every file that reached the cloud, keyed by a content fingerprint, in ledger.json.
@@ -51,12 +52,17 @@ public:
     bool isUploaded(const QString& fingerprint);
     // Any record with exactly this source file name and size; answered from an index.
     bool isUploaded(const QString& filename, qint64 fileSize);
+    // The same, but a record that knows its source file's modification time matches only that time (to the whole
+    // second: card file systems and their drivers differ below it); records without one keep the name and size rule.
+    // An invalid modifiedAt matches only records without a time.
+    bool isUploaded(const QString& filename, qint64 fileSize, const QDateTime& modifiedAt);
     std::optional<LedgerEntry> getEntry(const QString& fingerprint);
     int count();
 
     // Stores a record made now under `fingerprint`, replacing any earlier one, and schedules a save.
     void recordUpload(const QString& fingerprint, const QString& filename, qint64 fileSize, const QString& cloudFileId,
-                      const QString& cloudPath, const std::optional<QString>& md5Checksum = std::nullopt);
+                      const QString& cloudPath, const std::optional<QString>& md5Checksum = std::nullopt,
+                      const std::optional<QDateTime>& sourceModifiedAt = std::nullopt);
 
     // Returns once every record made before the call is on disk, or the write of them has failed.
     QCoro::Task<void> flush();
@@ -85,7 +91,22 @@ private:
         bool operator==(const NameSizeKey& other) const = default;
         friend size_t qHash(const NameSizeKey& key, size_t seed = 0) { return qHashMulti(seed, key.name, key.size); }
     };
-    using NameSizeIndex = QHash<NameSizeKey, int>; // records per name and size
+    struct NameSizeTimeKey {
+        QString name;
+        qint64 size;
+        qint64 second; // of the source's modification time; untimedSecond for records without one
+        bool operator==(const NameSizeTimeKey& other) const = default;
+        friend size_t qHash(const NameSizeTimeKey& key, size_t seed = 0) {
+            return qHashMulti(seed, key.name, key.size, key.second);
+        }
+    };
+    static constexpr qint64 untimedSecond = std::numeric_limits<qint64>::min();
+    static qint64 secondOf(const std::optional<QDateTime>& time);
+    // Records per name and size, and per name, size and modification second.
+    struct NameSizeIndex {
+        QHash<NameSizeKey, int> any;
+        QHash<NameSizeTimeKey, int> timed;
+    };
 
     struct LoadResult {
         LedgerFile::Contents contents;

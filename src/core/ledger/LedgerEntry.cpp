@@ -46,6 +46,12 @@ std::optional<LedgerEntry> LedgerEntry::fromJson(const QJsonObject& object) {
     else if (!md5.isUndefined() && !md5.isNull())
         return std::nullopt;
 
+    const QJsonValue modifiedAt = object.value(QLatin1StringView("sourceModifiedAt"));
+    if (modifiedAt.isDouble())
+        entry.sourceModifiedAt = ReferenceDate::fromSecondsSinceReference(modifiedAt.toDouble());
+    else if (!modifiedAt.isUndefined() && !modifiedAt.isNull())
+        return std::nullopt;
+
     entry.fingerprint = *fingerprint;
     entry.sourceFileName = *sourceFileName;
     entry.fileSize = *fileSize;
@@ -84,6 +90,10 @@ void LedgerEntry::appendJson(QByteArray& out, int indent) const {
     if (md5Checksum) {
         key("md5Checksum");
         JsonText::appendString(out, *md5Checksum);
+    }
+    if (sourceModifiedAt) {
+        key("sourceModifiedAt");
+        JsonText::appendNumber(out, ReferenceDate::secondsSinceReference(*sourceModifiedAt));
     }
     out.append('\n');
     out.append(outer);

@@ -14,6 +14,9 @@ struct LedgerEntry {
     QString cloudPath;   // where the upload run meant the file to go
     QDateTime uploadedAt;
     std::optional<QString> md5Checksum; // Drive's verified MD5, when the transfer delivered one
+    // The source file's modification time when recorded: tells a reused name and size (a camera's counter starts
+    // again after a format) from the file that was uploaded. None in records of older versions.
+    std::optional<QDateTime> sourceModifiedAt;
 
     bool operator==(const LedgerEntry& other) const = default;
 

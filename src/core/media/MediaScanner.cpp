@@ -150,6 +150,8 @@ private:
             item.creationDate = fromTimestamp(info.stx_mtime);
         else
             item.creationDate = QDateTime::currentDateTimeUtc();
+        if (info.stx_mask & STATX_MTIME)
+            item.modificationDate = fromTimestamp(info.stx_mtime);
         item.kind = *kind;
         item.isCorrupt = size < 1;
         item.isJunk = size < 1 || (*kind == MediaKind::video && size < m_minVideoSizeBytes);

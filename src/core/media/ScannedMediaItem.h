@@ -16,6 +16,7 @@ struct ScannedMediaItem {
     Q_PROPERTY(QUrl fileURL MEMBER fileURL)
     Q_PROPERTY(qint64 sizeBytes MEMBER sizeBytes)
     Q_PROPERTY(QDateTime creationDate MEMBER creationDate)
+    Q_PROPERTY(QDateTime modificationDate MEMBER modificationDate)
     Q_PROPERTY(QString kindText READ kindText)
     Q_PROPERTY(bool isJunk MEMBER isJunk)
     Q_PROPERTY(bool isCorrupt MEMBER isCorrupt)
@@ -26,6 +27,7 @@ public:
     QUrl fileURL;
     qint64 sizeBytes = 0; // 0 when the size could not be read
     QDateTime creationDate;
+    QDateTime modificationDate; // the file's mtime; invalid when it could not be read
     MediaKind kind = MediaKind::video;
     bool isJunk = false;
     bool isCorrupt = false;

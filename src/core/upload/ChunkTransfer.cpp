@@ -1,8 +1,10 @@
 #include "upload/ChunkTransfer.h"
 
 #include "common/NetworkError.h"
+#include "drive/DriveFileLookup.h"
 #include "drive/DriveRequestError.h"
 #include "drive/DriveService.h"
+#include "drive/DriveUnauthorizedError.h"
 #include "drive/ResumableSessionStore.h"
 #include "upload/SourceFileReader.h"
 #include "upload/UploadError.h"
@@ -98,7 +100,8 @@ ChunkTransfer::uploadSingleFile(ScannedMediaItem item, std::optional<QString> fi
         // Finished in an earlier run: nothing is sent, but the content is still checked when Drive named it.
         QString md5;
         if (!session.finishedMd5Checksum.isEmpty() && co_await reader.open())
-            md5 = co_await verifiedMd5(reader, size, session.finishedMd5Checksum, session.finishedSize);
+            md5 = co_await verifiedOrTrashed(reader, size, session.finishedMd5Checksum, session.finishedSize,
+                                             *session.finishedFileId, token);
         co_return SingleFileUploadOutcome{*session.finishedFileId, false, md5};
     }
     if (!co_await reader.open())
@@ -165,9 +168,10 @@ ChunkTransfer::uploadSingleFile(ScannedMediaItem item, std::optional<QString> fi
             const QJsonObject json = answer.completion.jsonObject().value_or(QJsonObject());
             // The session is finished either way; a kept record would later report Drive's copy as done.
             co_await m_sessions.removeResumableSession(path);
-            const QString md5 = co_await verifiedMd5(reader, size, json.value(QStringLiteral("md5Checksum")).toString(),
-                                                     jsonSize(json));
-            co_return SingleFileUploadOutcome{json.value(QStringLiteral("id")).toString(), false, md5};
+            const QString id = json.value(QStringLiteral("id")).toString();
+            const QString md5 = co_await verifiedOrTrashed(
+                reader, size, json.value(QStringLiteral("md5Checksum")).toString(), jsonSize(json), id, token);
+            co_return SingleFileUploadOutcome{id, false, md5};
         }
 
         answersWithoutProgress = answer.nextOffset > offset ? 0 : answersWithoutProgress + 1;
@@ -175,6 +179,34 @@ ChunkTransfer::uploadSingleFile(ScannedMediaItem item, std::optional<QString> fi
             throw UploadError::chunkUploadFailed(308, QStringLiteral("服务器未接收任何数据"));
         offset = answer.nextOffset;
     }
+}
+
+QCoro::Task<QString> ChunkTransfer::verifiedOrTrashed(SourceFileReader& reader, qint64 size, QString driveMd5,
+                                                      std::optional<qint64> driveSize, QString fileId, QString token) {
+    bool mismatch = false;
+    QString md5;
+    try {
+        md5 = co_await verifiedMd5(reader, size, driveMd5, driveSize);
+    } catch (const UploadError& error) {
+        if (error.kind() != UploadError::Kind::verificationFailed)
+            throw;
+        mismatch = true;
+    }
+    if (!mismatch)
+        co_return md5;
+    // A copy that is not the file must not be found later by its name, size or fingerprint and taken for it.
+    if (!fileId.isEmpty()) {
+        DriveFileLookup lookup(m_drive);
+        lookup.setRetryPolicy(m_retry);
+        try {
+            co_await lookup.trashFile(fileId, token);
+        } catch (const DriveRequestError&) {
+            // Left in place: the content check of any later reconciliation still refuses it.
+        } catch (const NetworkError&) {
+        } catch (const DriveUnauthorizedError&) {
+        }
+    }
+    throw UploadError::verificationFailed();
 }
 
 QCoro::Task<QString> ChunkTransfer::verifiedMd5(SourceFileReader& reader, qint64 size, QString driveMd5,

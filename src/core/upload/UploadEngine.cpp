@@ -2,21 +2,29 @@
 
 #include "account/AuthManager.h"
 #include "common/AppPaths.h"
+#include "common/NetworkError.h"
+#include "drive/DriveRequestError.h"
 #include "drive/DriveUnauthorizedError.h"
 #include "ledger/Ledger.h"
 #include "upload/SleepAssertionManager.h"
+#include "upload/SourceFileError.h"
+#include "upload/SourceFileReader.h"
 #include "upload/UploadError.h"
 #include "upload/UploadNotificationCenter.h"
 
+#include <QCoro/QCoroFuture>
 #include <QCryptographicHash>
 #include <QFileInfo>
+#include <QtConcurrent>
 
 UploadEngine::UploadEngine(Ledger* ledger, std::optional<UploadAccount> account, TransferClock clock, QObject* parent)
     : QObject(parent), m_ledger(ledger),
       m_account(account ? std::move(*account) : UploadAccount::fromAuthManager(AuthManager::shared())),
-      m_folders(m_drive), m_sessions(m_drive), m_clock(clock), m_transfer(m_drive, m_sessions, std::move(clock)) {
+      m_folders(m_drive), m_lookup(m_drive), m_sessions(m_drive), m_clock(clock),
+      m_transfer(m_drive, m_sessions, std::move(clock)) {
     const RetryPolicy retry([this](double seconds) { return retryWait(seconds); });
     m_folders.setRetryPolicy(retry);
+    m_lookup.setRetryPolicy(retry);
     m_sessions.setRetryPolicy(retry);
     m_transfer.setRetryPolicy(retry);
 }
@@ -117,7 +125,7 @@ QCoro::Task<UploadResult> UploadEngine::runQueue(int totalFiles, qint64 grandTot
     RunTotals totals;
     totals.totalFiles = totalFiles;
     totals.grandTotal = grandTotal;
-    QHash<QString, QHash<QString, qint64>> listings;
+    QHash<QString, QList<DriveFileInfo>> listings;
 
     while (!m_queue.isEmpty()) {
         throwIfCancelled();
@@ -167,22 +175,14 @@ QCoro::Task<UploadResult> UploadEngine::runQueue(int totalFiles, qint64 grandTot
             throwIfCancelled();
             skip = m_ledger->isUploaded(*fingerprint);
         }
-        if (!skip) {
-            if (!listings.contains(folderId)) {
-                const std::function<QCoro::Task<QHash<QString, qint64>>(QString)> list =
-                    [this, folderId](QString token) { return m_folders.fetchCloudExistingFiles(folderId, token); };
-                const QHash<QString, qint64> listing = co_await withToken(list);
-                throwIfCancelled();
-                listings.insert(folderId, listing);
-            }
-            const QHash<QString, qint64>& listing = listings[folderId];
-            const auto found = listing.constFind(item.filename);
-            if (found != listing.constEnd() && *found == item.sizeBytes) {
-                if (fingerprint && m_ledger)
-                    m_ledger->recordUpload(*fingerprint, item.filename, item.sizeBytes,
-                                           QStringLiteral("cloud_reconciled"), cloudPath);
-                skip = true;
-            }
+        if (!skip && fingerprint) {
+            const std::optional<Reconciled> found =
+                co_await reconcileWithDrive(item, *fingerprint, folderId, folderPath, &listings, totals, onProgress);
+            throwIfCancelled();
+            if (found && m_ledger)
+                m_ledger->recordUpload(*fingerprint, item.filename, item.sizeBytes, found->cloudFileId,
+                                       found->cloudPath, found->md5Checksum, sourceModifiedAt(item));
+            skip = found.has_value();
         }
 
         if (skip) {
@@ -238,7 +238,8 @@ QCoro::Task<UploadResult> UploadEngine::runQueue(int totalFiles, qint64 grandTot
         if (fingerprint && m_ledger) {
             m_ledger->recordUpload(*fingerprint, item.filename, item.sizeBytes, outcome.cloudFileId, cloudPath,
                                    outcome.md5Checksum.isEmpty() ? std::nullopt
-                                                                 : std::optional<QString>(outcome.md5Checksum));
+                                                                 : std::optional<QString>(outcome.md5Checksum),
+                                   sourceModifiedAt(item));
         }
         UploadNotificationCenter::shared()->postSingleFileCompleted(item.id(), item.filename, item.sizeBytes);
     }
@@ -247,6 +248,131 @@ QCoro::Task<UploadResult> UploadEngine::runQueue(int totalFiles, qint64 grandTot
 
     UploadNotificationCenter::shared()->postLifecycleState(this, UploadNotificationCenter::completed);
     co_return totals.result;
+}
+
+std::optional<QDateTime> UploadEngine::sourceModifiedAt(const ScannedMediaItem& item) {
+    return item.modificationDate.isValid() ? std::optional<QDateTime>(item.modificationDate) : std::nullopt;
+}
+
+QCoro::Task<std::optional<UploadEngine::Reconciled>>
+UploadEngine::reconcileWithDrive(ScannedMediaItem item, QString fingerprint, QString folderId, QString folderPath,
+                                 QHash<QString, QList<DriveFileInfo>>* listings, RunTotals totals,
+                                 ProgressCallback onProgress) {
+    // Our MD5 of the file, read at most once and only when a candidate calls for it; none when the file could not
+    // be read whole or changed meanwhile.
+    std::optional<std::optional<QString>> ours;
+
+    // (a) Our fingerprint property, anywhere: another computer's upload, another folder setting, a lost ledger.
+    QList<DriveFileInfo> carriers;
+    const std::function<QCoro::Task<QList<DriveFileInfo>>(QString)> byFingerprint = [this, fingerprint](QString token) {
+        return m_lookup.findByFingerprint(fingerprint, token);
+    };
+    try {
+        carriers = co_await withToken(byFingerprint);
+    } catch (const DriveRequestError&) {
+        // Unknown is not "absent": the item is uploaded (a second copy at worst), never recorded on a guess.
+    } catch (const NetworkError&) {
+    }
+    throwIfCancelled();
+    for (const DriveFileInfo& carrier : std::as_const(carriers)) {
+        if (carrier.trashed || carrier.size != item.sizeBytes)
+            continue;
+        // The fingerprint leaves the middle of a large file out: a copy whose MD5 Drive names must match ours too, or
+        // a bad copy that could not be trashed would pass for the file.
+        if (!carrier.md5Checksum.isEmpty()) {
+            if (!ours)
+                ours = co_await localMd5(item, totals, onProgress);
+            if (!*ours || **ours != carrier.md5Checksum)
+                continue;
+        }
+        QString path = folderPath + QLatin1Char('/') + carrier.name;
+        const std::function<QCoro::Task<QString>(QString)> resolvePath = [this, carrier](QString token) {
+            return m_lookup.pathOf(carrier, token);
+        };
+        try {
+            path = co_await withToken(resolvePath);
+        } catch (const DriveRequestError&) {
+        } catch (const NetworkError&) {
+        }
+        throwIfCancelled();
+        co_return Reconciled{carrier.id, path, ours && *ours ? **ours : std::optional<QString>()};
+    }
+
+    // (b) The same name and size in the item's folder: the same file only when the MD5s agree.
+    if (!listings->contains(folderId)) {
+        QList<DriveFileInfo> listing;
+        const std::function<QCoro::Task<QList<DriveFileInfo>>(QString)> list = [this, folderId](QString token) {
+            return m_lookup.listFolder(folderId, token);
+        };
+        try {
+            listing = co_await withToken(list);
+        } catch (const DriveRequestError&) {
+            // A listing only saves work: without it the folder's items are uploaded.
+        } catch (const NetworkError&) {
+        }
+        throwIfCancelled();
+        listings->insert(folderId, listing);
+    }
+    const QList<DriveFileInfo> listing = listings->value(folderId);
+    for (const DriveFileInfo& file : listing) {
+        if (file.name != item.filename || file.size != item.sizeBytes || file.md5Checksum.isEmpty())
+            continue;
+        if (!ours)
+            ours = co_await localMd5(item, totals, onProgress);
+        if (*ours && **ours == file.md5Checksum)
+            co_return Reconciled{file.id, folderPath + QLatin1Char('/') + item.filename, **ours};
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> UploadEngine::localMd5(ScannedMediaItem item, RunTotals totals,
+                                                           ProgressCallback onProgress) {
+    const QString path = item.id();
+    const auto stamp = [path]() -> std::pair<qint64, QDateTime> {
+        const QFileInfo info(path);
+        return {info.size(), info.lastModified().toUTC()};
+    };
+    QFuture<std::pair<qint64, QDateTime>> before = QtConcurrent::run(stamp);
+    const auto first = co_await before;
+    if (first.first != item.sizeBytes)
+        co_return std::nullopt;
+    SourceFileReader reader(path, item.sizeBytes);
+    if (!co_await reader.open())
+        co_return std::nullopt;
+    const auto publishChecked = [&](qint64 hashed) {
+        UploadProgressState state = m_currentProgress.value_or(UploadProgressState{});
+        state.currentFilename = item.filename;
+        state.currentFileIndex = totals.fileIndex;
+        state.totalFiles = totals.totalFiles;
+        state.currentFileProgress = item.sizeBytes > 0 ? double(hashed) / double(item.sizeBytes) : 1.0;
+        state.totalUploadedBytes = totals.processedBytes;
+        state.totalBytesToUpload = totals.grandTotal;
+        state.overallProgress = double(totals.processedBytes) / double(std::max<qint64>(totals.grandTotal, 1));
+        state.estimatedSecondsRemaining.reset();
+        state.isChecking = true;
+        publishProgress(state, onProgress);
+    };
+    publishChecked(0);
+    for (qint64 offset = 0; offset < item.sizeBytes;) {
+        offset = std::min(item.sizeBytes, offset + md5StepBytes);
+        try {
+            co_await reader.hashUpTo(offset);
+        } catch (const SourceFileError&) {
+            co_return std::nullopt;
+        } catch (const UploadError&) {
+            co_return std::nullopt; // gone from its path: the upload reports it
+        }
+        throwIfCancelled();
+        while (m_isPaused && !m_isCancelled)
+            co_await m_pauseWake.wait();
+        throwIfCancelled();
+        publishChecked(offset);
+    }
+    // A file written to while it was read is not the file whose MD5 this is.
+    QFuture<std::pair<qint64, QDateTime>> after = QtConcurrent::run(stamp);
+    if (co_await after != first)
+        co_return std::nullopt;
+    co_return reader.md5Hex();
 }
 
 QCoro::Task<SingleFileUploadOutcome> UploadEngine::uploadItem(ScannedMediaItem item, std::optional<QString> fingerprint,

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "common/SharedFileLock.h"
+#include "drive/DriveFileInfo.h"
+#include "drive/DriveFileLookup.h"
 #include "drive/DriveFolderResolver.h"
 #include "drive/DriveService.h"
 #include "drive/ResumableSessionStore.h"
@@ -110,7 +112,26 @@ private:
         UploadResult result;
     };
 
+    // A copy in Drive that holds the item's content.
+    struct Reconciled {
+        QString cloudFileId;
+        QString cloudPath;
+        std::optional<QString> md5Checksum; // ours, when it was compared
+    };
+    static constexpr qint64 md5StepBytes = 64 * 1024 * 1024;
+
     QCoro::Task<UploadResult> runQueue(int totalFiles, qint64 grandTotal, ProgressCallback onProgress);
+    // For an item the ledger does not know: a non-trashed file carrying its fingerprint and size anywhere, else a
+    // file of its name and size in its folder, each only when Drive's MD5 (if it names one; always in the folder)
+    // equals ours. Queries that fail count as nothing found. `listings` caches the folder listings of the run.
+    QCoro::Task<std::optional<Reconciled>> reconcileWithDrive(ScannedMediaItem item, QString fingerprint,
+                                                              QString folderId, QString folderPath,
+                                                              QHash<QString, QList<DriveFileInfo>>* listings,
+                                                              RunTotals totals, ProgressCallback onProgress);
+    // The MD5 of the whole file, read on the thread pool with "checking" snapshots; none when the file cannot be read
+    // whole or its size or modification time changed while it was read.
+    QCoro::Task<std::optional<QString>> localMd5(ScannedMediaItem item, RunTotals totals, ProgressCallback onProgress);
+    static std::optional<QDateTime> sourceModifiedAt(const ScannedMediaItem& item);
     QCoro::Task<SingleFileUploadOutcome> uploadItem(ScannedMediaItem item, std::optional<QString> fingerprint,
                                                     QString folderId, RunTotals totals, ProgressCallback onProgress,
                                                     std::optional<PreemptionReason>* consumed);
@@ -167,6 +188,7 @@ private:
     UploadAccount m_account;
     DriveService m_drive;
     DriveFolderResolver m_folders;
+    DriveFileLookup m_lookup;
     ResumableSessionStore m_sessions;
     TransferClock m_clock;
     ChunkTransfer m_transfer;

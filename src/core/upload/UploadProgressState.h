@@ -17,6 +17,9 @@ struct UploadProgressState {
     Q_PROPERTY(qint64 totalBytesToUpload MEMBER totalBytesToUpload CONSTANT)
     Q_PROPERTY(double overallProgress MEMBER overallProgress CONSTANT)
     Q_PROPERTY(double speedBytesPerSec MEMBER speedBytesPerSec CONSTANT)
+    // The file is being read to compare its content with a copy already in Drive; currentFileProgress is the share
+    // read so far.
+    Q_PROPERTY(bool isChecking MEMBER isChecking CONSTANT)
     // Null when there is no estimate.
     Q_PROPERTY(QVariant estimatedSecondsRemaining READ estimatedSecondsRemainingVariant CONSTANT)
 
@@ -30,6 +33,7 @@ public:
     double overallProgress = 0;
     double speedBytesPerSec = 0;
     std::optional<double> estimatedSecondsRemaining;
+    bool isChecking = false;
 
     QVariant estimatedSecondsRemainingVariant() const {
         return estimatedSecondsRemaining ? QVariant(*estimatedSecondsRemaining) : QVariant();
