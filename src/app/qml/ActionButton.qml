@@ -14,6 +14,8 @@ AbstractButton {
     property int textSize: style.captionSize + 1
     property int padY: 4
     readonly property Style style: Style {}
+    // Never below the smallest text size, whatever a caller asks for.
+    readonly property int shownSize: Math.max(textSize, style.smallSize)
     readonly property color foreground: prominent ? style.onFill : (destructive ? style.red : style.text)
     readonly property string shownText: symbol.length > 0 ? text.replace(
                                                                  /^(?:[\u2190-\u2bff\ufe0f\u200d]|[\ud83c-\ud83e][\udc00-\udfff]|\s)+/,
@@ -41,7 +43,7 @@ AbstractButton {
                 visible: control.symbol.length > 0
                 name: control.symbol
                 color: control.foreground
-                size: control.textSize + 2
+                size: control.shownSize + 2
             }
             Label {
                 id: label
@@ -49,7 +51,7 @@ AbstractButton {
                 anchors.verticalCenter: parent.verticalCenter
                 text: control.shownText
                 color: control.foreground
-                font.pixelSize: control.textSize
+                font.pixelSize: control.shownSize
                 font.weight: control.bold ? Font.DemiBold : Font.Medium
             }
         }

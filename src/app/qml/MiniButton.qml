@@ -10,6 +10,8 @@ AbstractButton {
     property int textSize: style.smallSize
     property bool bold: false
     readonly property Style style: Style {}
+    // Never below the smallest text size, whatever a caller asks for.
+    readonly property int shownSize: Math.max(textSize, style.smallSize)
     readonly property color foreground: tinted ? tint : style.text
 
     implicitHeight: Math.max(20, label.implicitHeight + 4)
@@ -34,14 +36,14 @@ AbstractButton {
                 visible: control.symbol.length > 0
                 name: control.symbol
                 color: control.foreground
-                size: control.textSize + 1
+                size: control.shownSize + 1
             }
             Label {
                 id: label
                 Accessible.ignored: true
                 anchors.verticalCenter: parent.verticalCenter
                 text: control.text
-                font.pixelSize: control.textSize
+                font.pixelSize: control.shownSize
                 font.weight: control.bold ? Font.DemiBold : Font.Normal
                 color: control.foreground
             }
