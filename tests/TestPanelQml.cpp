@@ -1,3 +1,4 @@
+#include "Appearance.h"
 #include "PanelInstance.h"
 #include "PreferencesWindowHost.h"
 #include "QmlSetup.h"
@@ -18,6 +19,7 @@
 #include "support/AwaitTask.h"
 #include "support/FakeVolumeSource.h"
 #include "support/MemorySecretStore.h"
+#include "support/ScreenshotScheme.h"
 #include "support/TestEnvironment.h"
 
 #include <QAccessible>
@@ -295,6 +297,7 @@ class TestPanelQml : public QObject {
     Q_OBJECT
 
 private:
+    std::unique_ptr<ScreenshotScheme> m_scheme;
     std::unique_ptr<TestEnvironment> m_env;
     std::unique_ptr<QQmlEngine> m_engine;
     QString m_cardA = QStringLiteral("/media/pilot/SD_CARD");
@@ -454,7 +457,8 @@ private:
         const QImage image = window.grabWindow();
         QVERIFY(!image.isNull());
         const QString language = loc().isEnglish() ? QStringLiteral("en") : QStringLiteral("zh");
-        const QString path = screenshotFolder() + QLatin1Char('/') + name + QLatin1Char('-') + language + ".png";
+        const QString path = screenshotFolder() + QLatin1Char('/') + name + QLatin1Char('-') + language +
+                             ScreenshotScheme::suffix() + ".png";
         QVERIFY2(image.save(path), qPrintable(path));
     }
 
@@ -526,8 +530,10 @@ private Q_SLOTS:
         // Controls publish their accessible roles and names only while accessibility is on, as under a reader.
         QAccessible::setActive(true);
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-        QQuickStyle::setStyle(QStringLiteral("Fusion"));
+        QQuickStyle::setStyle(QStringLiteral("Basic"));
         QVERIFY(QDir().mkpath(screenshotFolder()));
+        m_scheme = std::make_unique<ScreenshotScheme>();
+        QTRY_VERIFY_WITH_TIMEOUT(m_scheme->isReady(), 10000);
         m_env = std::make_unique<TestEnvironment>();
 
         signIn();
@@ -540,6 +546,7 @@ private Q_SLOTS:
 
     void cleanupTestCase() {
         m_engine.reset();
+        m_scheme.reset();
         AuthManager::setSharedForTesting(nullptr);
         qInstallMessageHandler(g_previousHandler);
     }
@@ -1027,6 +1034,53 @@ private Q_SLOTS:
         QVERIFY2(outside.isEmpty(), qPrintable(outside.join(QLatin1Char('\n'))));
         press(loc().stopAndQuit());
         QCOMPARE(panel.calls.count(QStringLiteral("confirmQuit")), 1);
+    }
+
+    // A confirmation dims the panel and holds cancel on the left with the focus, the red action on its right:
+    // Escape and Space on the focused button both cancel; only the action confirms.
+    void confirmationKeepsCancelFirst_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("escape") << int(Qt::Key_Escape);
+        QTest::newRow("space on the focused button") << int(Qt::Key_Space);
+    }
+    void confirmationKeepsCancelFirst() {
+        QFETCH(int, key);
+        freshEngine(QStringLiteral("en"));
+        FrozenUploadPanel panel(loc());
+        std::unique_ptr<QQuickView> view = loadIdleWithCleanUp(panel);
+        QVERIFY(view);
+        panel.deletionHelper.requestBatchDelete({panel.checklist.rows().last().item});
+        QQuickItem* action = nullptr;
+        QTRY_VERIFY((action = findVisibleText(view->contentItem(), loc().batchDeleteAction(1))));
+        QQuickItem* cancel = findVisibleText(view->contentItem(), loc().cancel());
+        QVERIFY(cancel);
+        const QPointF cancelAt = cancel->mapToScene(QPointF(0, 0));
+        const QPointF actionAt = action->mapToScene(QPointF(0, 0));
+        QVERIFY2(cancelAt.x() < actionAt.x(), "cancel is not left of the destructive action");
+        view->requestActivate();
+        QTRY_VERIFY(view->isActive());
+        QTRY_COMPARE(view->activeFocusItem(), cancel);
+        QTest::keyClick(view.get(), Qt::Key(key));
+        QTRY_VERIFY(!panel.deletionHelper.showBatchDeleteConfirm());
+        QCOMPARE(panel.calls.count(QStringLiteral("confirmBatchDelete")), 0);
+    }
+
+    // The desktop switching between light and dark while the panel is up repaints the panel, both ways.
+    void panelFollowsTheDesktopScheme() {
+        freshEngine(QStringLiteral("en"));
+        FrozenUploadPanel panel(loc());
+        settleIdle(panel, false);
+        std::unique_ptr<QQuickView> view = loadPanel(panel);
+        QVERIFY(view);
+        const auto background = [&] { return view->grabWindow().pixelColor(3, 3); };
+        const QColor before = background();
+        m_scheme->setDark(!m_scheme->isDark());
+        QTRY_COMPARE(Appearance::shared().isDark(), m_scheme->isDark());
+        QTRY_VERIFY(background() != before);
+        QCOMPARE(background().lightness() < 128, m_scheme->isDark());
+        screenshot(*view, QStringLiteral("panel-scheme-switched"));
+        m_scheme->setDark(!m_scheme->isDark());
+        QTRY_COMPARE(background(), before);
     }
 
     // The footer: preferences open one window per panel, raised while open and made anew once closed; quit

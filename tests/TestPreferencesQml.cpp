@@ -8,6 +8,7 @@
 
 #include "support/AwaitTask.h"
 #include "support/MemorySecretStore.h"
+#include "support/ScreenshotScheme.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -73,6 +74,7 @@ void collectTabStops(QQuickItem* item, QList<QQuickItem*>& stops) {
 class TestPreferencesQml : public QObject {
     Q_OBJECT
 
+    std::unique_ptr<ScreenshotScheme> m_scheme;
     std::unique_ptr<TestEnvironment> m_env;
     std::unique_ptr<QQmlEngine> m_engine;
 
@@ -119,12 +121,15 @@ class TestPreferencesQml : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-        QQuickStyle::setStyle(QStringLiteral("Fusion"));
+        QQuickStyle::setStyle(QStringLiteral("Basic"));
         QVERIFY(QDir().mkpath(screenshotFolder()));
+        m_scheme = std::make_unique<ScreenshotScheme>();
+        QTRY_VERIFY_WITH_TIMEOUT(m_scheme->isReady(), 10000);
         m_env = std::make_unique<TestEnvironment>();
     }
     void cleanupTestCase() {
         m_engine.reset();
+        m_scheme.reset();
         AuthManager::setSharedForTesting(nullptr);
     }
 
@@ -177,7 +182,8 @@ private Q_SLOTS:
         const QImage image = window->grabWindow();
         QVERIFY(!image.isNull());
         const QString name =
-            QStringLiteral("%1/preferences-%2-%3.png").arg(screenshotFolder(), state, loc().isEnglish() ? "en" : "zh");
+            QStringLiteral("%1/preferences-%2-%3%4.png")
+                .arg(screenshotFolder(), state, loc().isEnglish() ? "en" : "zh", ScreenshotScheme::suffix());
         QVERIFY2(image.save(name), qPrintable(name));
         QStringList misfits;
         collectMisfits(window->contentItem(), window->width(), misfits);

@@ -1,5 +1,6 @@
 #include "QmlSetup.h"
 
+#include "Appearance.h"
 #include "SymbolImageProvider.h"
 
 #include "account/AuthManager.h"
@@ -33,6 +34,11 @@ void prepareEngine(QQmlEngine& engine) {
             AuthManager* manager = &AuthManager::shared();
             QJSEngine::setObjectOwnership(manager, QJSEngine::CppOwnership);
             return manager;
+        });
+        qmlRegisterSingletonType<Appearance>("Tidemark", 1, 0, "Appearance", [](QQmlEngine*, QJSEngine*) -> QObject* {
+            Appearance* appearance = &Appearance::shared();
+            QJSEngine::setObjectOwnership(appearance, QJSEngine::CppOwnership);
+            return appearance;
         });
         qmlRegisterType<SettingsForm>("Tidemark", 1, 0, "SettingsForm");
         qmlRegisterType<SystemPreferences>("Tidemark", 1, 0, "SystemPreferences");

@@ -1,5 +1,6 @@
 #include "QtTrayIcon.h"
 
+#include "Appearance.h"
 #include "SymbolImages.h"
 
 #include "common/AppIdentity.h"
@@ -10,10 +11,17 @@ QtTrayIcon::QtTrayIcon() {
         if (reason == QSystemTrayIcon::Trigger)
             activated();
     });
+    // The panel's background is not published; the desktop's light or dark preference stands in for it.
+    QObject::connect(&Appearance::shared(), &Appearance::darkChanged, &m_icon, [this] { showSymbol(); });
 }
 
 void QtTrayIcon::setSymbol(const QString& symbolName) {
-    m_icon.setIcon(SymbolImages::trayIcon(symbolName));
+    m_symbol = symbolName;
+    showSymbol();
+}
+
+void QtTrayIcon::showSymbol() {
+    m_icon.setIcon(SymbolImages::trayIcon(m_symbol, Appearance::shared().isDark()));
 }
 
 void QtTrayIcon::showMessage(const QString& title, const QString& body) {

@@ -16,5 +16,8 @@ public:
     void showMessage(const QString& title, const QString& body) override;
 
 private:
+    void showSymbol();
+
     QSystemTrayIcon m_icon;
+    QString m_symbol;
 };

@@ -14,6 +14,7 @@ const QHash<QString, QString>& table() {
         {QStringLiteral("camera"), QString()},
         {QStringLiteral("camera.fill"), QString()},
         {QStringLiteral("arrow.up.circle.fill"), QString()},
+        {QStringLiteral("checkmark"), QStringLiteral("object-select-symbolic")},
         {QStringLiteral("checkmark.circle.fill"), QStringLiteral("emblem-ok-symbolic")},
         {QStringLiteral("xmark.circle.fill"), QStringLiteral("window-close-symbolic")},
         {QStringLiteral("video.fill"), QStringLiteral("camera-video-symbolic")},
@@ -91,14 +92,19 @@ QPixmap pixmap(const QString& symbolName, const QSize& size, const QColor& color
     return tinted(source, size, color);
 }
 
-QIcon trayIcon(const QString& symbolName) {
+QColor trayGlyphColor(bool darkPanel) {
+    return darkPanel ? QColor(0xf6, 0xf6, 0xf8) : QColor(0x2a, 0x2a, 0x2e);
+}
+
+QIcon trayIcon(const QString& symbolName, bool darkPanel) {
     const QString resource = bundledResource(symbolName);
     if (resource.isEmpty())
         return {};
     const QIcon glyph(resource);
     QIcon result;
     for (int side : {16, 22, 24, 32, 48, 64})
-        result.addPixmap(tinted(glyph, QSize(side, side), QColor(0xbe, 0xbe, 0xbe)));
+        result.addPixmap(tinted(glyph, QSize(side, side), trayGlyphColor(darkPanel)));
+    result.setIsMask(true);
     return result;
 }
 

@@ -24,8 +24,10 @@ QIcon icon(const QString& symbolName);
 // The symbol drawn in one colour at the given pixel size; null for an unknown name.
 QPixmap pixmap(const QString& symbolName, const QSize& size, const QColor& color);
 
-// The tray icon: always our own glyph (the tray must look the same on every theme), in a neutral grey that
-// shows on dark and light panels alike.
-QIcon trayIcon(const QString& symbolName);
+// The tray icon: always our own glyph (the tray must look the same on every theme), light for a dark panel and
+// dark for a light one, and marked as a mask so that a host that recolours symbolic icons may tint it.
+QIcon trayIcon(const QString& symbolName, bool darkPanel = false);
+// The glyph's colour on a dark or a light panel.
+QColor trayGlyphColor(bool darkPanel);
 
 } // namespace SymbolImages

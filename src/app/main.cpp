@@ -55,7 +55,7 @@ int main(int argc, char* argv[]) {
     // Closing the window leaves the tray icon running.
     QApplication::setQuitOnLastWindowClosed(!QSystemTrayIcon::isSystemTrayAvailable());
     if (qEnvironmentVariableIsEmpty("QT_QUICK_CONTROLS_STYLE"))
-        QQuickStyle::setStyle(QStringLiteral("Fusion"));
+        QQuickStyle::setStyle(QStringLiteral("Basic"));
 
     SingleInstance instance;
     if (!instance.claim())

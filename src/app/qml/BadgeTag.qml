@@ -8,9 +8,11 @@ Label {
     property real backgroundOpacity: 0.15
     property int textSize: 8
     property bool bold: true
+    readonly property Style style: Style {}
 
     color: tint
-    font.pixelSize: textSize
+    // Never below the smallest text size, whatever a caller asks for.
+    font.pixelSize: Math.max(textSize, style.smallSize)
     font.bold: bold
     leftPadding: 4
     rightPadding: 4

@@ -29,6 +29,7 @@ RowLayout {
         from: 0
         to: 1
         value: verification.volume.verifyProgress || 0
+        palette.dark: verification.style.accentFill
         Accessible.name: verification.verdict
         Layout.preferredWidth: 60
     }

@@ -49,7 +49,7 @@ Rectangle {
         anchors.bottomMargin: 2
         spacing: 6
 
-        CheckBox {
+        SelectBox {
             id: check
             checked: row.isSelected
             enabled: row.selectionEnabled
@@ -77,7 +77,7 @@ Rectangle {
         Symbol {
             name: row.iconName
             color: row.isJunk ? row.style.orange : (row.isCorrupt ? row.style.red : row.style.accent)
-            size: 12
+            size: 14
             Layout.preferredWidth: 16
             Layout.alignment: Qt.AlignTop
             Layout.topMargin: 2
@@ -92,9 +92,10 @@ Rectangle {
                 // Takes what the fixed columns leave; a long name shortens in the middle instead of pushing them.
                 Label {
                     text: row.filename
-                    font.pixelSize: 11
+                    font.pixelSize: row.style.smallSize
+                    Layout.preferredHeight: row.style.rowLineHeight
                     font.weight: Font.Medium
-                    font.family: "monospace"
+                    font.family: row.style.monospaceFamily
                     elide: Text.ElideMiddle
                     maximumLineCount: 1
                     Layout.fillWidth: true
@@ -102,8 +103,9 @@ Rectangle {
                     Layout.preferredWidth: 1
                 }
                 Item {
-                    Layout.preferredWidth: 80
-                    Layout.preferredHeight: badge.implicitHeight
+                    // At least 80, wider for a badge that needs it (the file name gives way).
+                    Layout.preferredWidth: Math.max(80, badge.implicitWidth)
+                    Layout.preferredHeight: row.style.rowLineHeight
                     BadgeTag {
                         id: badge
                         anchors.right: parent.right
@@ -134,8 +136,9 @@ Rectangle {
                 Label {
                     text: row.sizeText
                     color: row.style.secondary
-                    font.pixelSize: 11
-                    font.family: "monospace"
+                    font.pixelSize: row.style.smallSize
+                    Layout.preferredHeight: row.style.rowLineHeight
+                    font.family: row.style.monospaceFamily
                     horizontalAlignment: Text.AlignRight
                     Layout.preferredWidth: 62
                 }
@@ -148,17 +151,18 @@ Rectangle {
                     visible: row.volumeLabel.length > 0
                     text: "[" + row.volumeLabel + "]"
                     color: row.style.accent
-                    font.pixelSize: 8
+                    font.pixelSize: row.style.smallSize
+                    Layout.preferredHeight: row.style.rowLineHeight
                     font.weight: Font.Medium
                     elide: Text.ElideMiddle
-                    Layout.fillWidth: true
                     Layout.minimumWidth: 0
-                    Layout.maximumWidth: implicitWidth
+                    Layout.preferredWidth: implicitWidth
                 }
                 Label {
                     text: row.dateText
                     color: row.style.secondary
-                    font.pixelSize: 9
+                    font.pixelSize: row.style.smallSize
+                    Layout.preferredHeight: row.style.rowLineHeight
                 }
                 Item {
                     Layout.fillWidth: true

@@ -33,6 +33,9 @@ Page {
     background: Rectangle {
         color: root.style.windowBackground
     }
+    font.family: style.fontFamily
+    // The style's controls draw from the palette: give them the scheme's colours.
+    palette: style.palette
 
     function percent(fraction) {
         return Math.floor(Math.max(0, Math.min(1, fraction)) * 100);
@@ -46,11 +49,11 @@ Page {
 
     ColumnLayout {
         anchors.fill: parent
-        anchors.topMargin: 20
+        anchors.topMargin: 14
         anchors.leftMargin: 14
         anchors.rightMargin: 14
         anchors.bottomMargin: 12
-        spacing: 8
+        spacing: 6
 
         // Header
         RowLayout {
@@ -190,7 +193,7 @@ Page {
                                                        root.panel.selectedCount, root.panel.totalItemCount,
                                                        Formatters.formattedBytes(root.panel.selectedBytes)))
                         color: root.style.secondary
-                        font.pixelSize: 10
+                        font.pixelSize: root.style.smallSize
                     }
                 }
                 Item {
@@ -234,7 +237,7 @@ Page {
                           : Localization.deletableCountLabel(root.panel.uploadedCount,
                                                              Formatters.formattedBytes(root.panel.uploadedBytes)))
                     color: root.style.secondary
-                    font.pixelSize: 9
+                    font.pixelSize: root.style.smallSize
                 }
                 Item {
                     visible: !cleanUpRow.hasNotice
@@ -244,7 +247,7 @@ Page {
                     visible: cleanUpRow.hasNotice
                     name: "exclamationmark.triangle.fill"
                     color: root.style.red
-                    size: 10
+                    size: 12
                 }
                 // One line, shortened in the middle so the cause at its end stays; the whole text on hover and for
                 // assistive technology.
@@ -253,7 +256,7 @@ Page {
                     visible: cleanUpRow.hasNotice
                     text: root.panel.deleteErrorNotice
                     color: root.style.red
-                    font.pixelSize: 9
+                    font.pixelSize: root.style.smallSize
                     elide: Text.ElideMiddle
                     maximumLineCount: 1
                     Layout.fillWidth: true
@@ -348,15 +351,15 @@ Page {
         Rectangle {
             visible: root.showsProgress
             Layout.fillWidth: true
-            implicitHeight: uploadColumn.implicitHeight + 16
+            implicitHeight: uploadColumn.implicitHeight + 12
             radius: 6
             color: root.style.faded(root.style.accent, 0.06)
 
             ColumnLayout {
                 id: uploadColumn
                 anchors.fill: parent
-                anchors.margins: 8
-                spacing: 6
+                anchors.margins: 6
+                spacing: 4
 
                 RowLayout {
                     Layout.fillWidth: true
@@ -443,12 +446,12 @@ Page {
                     Symbol {
                         name: root.panel.isPaused ? "pause.fill" : "cup.and.saucer.fill"
                         color: root.style.orange
-                        size: 9
+                        size: 12
                     }
                     Label {
                         text: root.panel.isPaused ? Localization.uploadPausedNotice : Localization.sleepProtectionActive
                         color: root.style.secondary
-                        font.pixelSize: 9
+                        font.pixelSize: root.style.smallSize
                         elide: Text.ElideRight
                         Layout.fillWidth: true
                     }
@@ -508,7 +511,7 @@ Page {
                         Label {
                             text: Localization.cloudTargetFolder
                             color: root.style.secondary
-                            font.pixelSize: 9
+                            font.pixelSize: root.style.smallSize
                         }
                         Label {
                             text: root.panel.targetFolder
@@ -526,7 +529,7 @@ Page {
                         Label {
                             text: Localization.junkFilterThreshold
                             color: root.style.secondary
-                            font.pixelSize: 9
+                            font.pixelSize: root.style.smallSize
                             Layout.alignment: Qt.AlignRight
                         }
                         Label {
@@ -562,7 +565,7 @@ Page {
                 symbol: root.panel.isPaused ? "play.fill" : "pause.fill"
                 text: root.panel.isPaused ? Localization.continueUpload : Localization.pauseUpload
                 prominent: root.panel.isPaused
-                tint: root.style.green
+                fill: root.style.greenFill
                 Layout.fillWidth: true
                 onClicked: root.panel.isPaused ? root.panel.resumeUpload() : root.panel.pauseUpload()
             }
@@ -595,9 +598,12 @@ Page {
                 text: Localization.preferencesAndAccount
                 focusPolicy: Qt.StrongFocus
                 Accessible.name: text
+                hoverEnabled: true
                 contentItem: Label {
                     text: preferencesButton.text
-                    color: root.style.secondary
+                    // Plain buttons: the text darkens under the pointer and dims while pressed.
+                    color: preferencesButton.hovered ? root.style.text : root.style.secondary
+                    opacity: preferencesButton.down ? 0.7 : 1
                     font.pixelSize: root.style.captionSize
                     Accessible.ignored: true
                 }
@@ -617,14 +623,16 @@ Page {
                 }
                 text: Localization.rescanDevices
                 enabled: root.panel.canRescan
+                hoverEnabled: true
                 focusPolicy: Qt.StrongFocus
                 Accessible.name: text
                 implicitWidth: 16
                 implicitHeight: 16
                 contentItem: Symbol {
                     name: "arrow.clockwise"
-                    color: root.panel.isScanning ? root.style.accent : root.style.secondary
-                    size: 12
+                    color: root.panel.isScanning ? root.style.accent
+                                                 : (rescanButton.hovered ? root.style.text : root.style.secondary)
+                    size: 14
                     opacity: rescanButton.enabled || root.panel.isScanning ? 1 : 0.5
                 }
                 onClicked: root.panel.scanDeviceManually()
@@ -644,9 +652,12 @@ Page {
                 text: Localization.quit
                 focusPolicy: Qt.StrongFocus
                 Accessible.name: text
+                hoverEnabled: true
                 contentItem: Label {
                     text: quitButton.text
-                    color: root.style.secondary
+                    // Plain buttons: the text darkens under the pointer and dims while pressed.
+                    color: quitButton.hovered ? root.style.text : root.style.secondary
+                    opacity: quitButton.down ? 0.7 : 1
                     font.pixelSize: root.style.captionSize
                     Accessible.ignored: true
                 }
@@ -660,37 +671,18 @@ Page {
     }
 
     // Confirmations, shown while the deletion helper asks for them.
-    Dialog {
+    ConfirmDialog {
         id: singleDeleteDialog
         readonly property var item: root.helper.itemToDelete
-        anchors.centerIn: parent
-        width: 340
-        modal: true
         title: Localization.singleDeleteConfirmTitle
-        contentItem: Label {
-            text: singleDeleteDialog.item ? root.style.localized(root.language, Localization.singleDeleteConfirmMsg(
-                                                singleDeleteDialog.item.filename,
-                                                Formatters.formattedBytes(singleDeleteDialog.item.sizeBytes))) : ""
-            wrapMode: Text.Wrap
-        }
-        footer: DialogButtonBox {
-            DialogButton {
-                text: Localization.cancel
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-            }
-            DialogButton {
-                text: Localization.deleteConfirmAction
-                palette.buttonText: root.style.red
-                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
-                onClicked: {
-                    root.panel.confirmSingleDelete();
-                    singleDeleteDialog.close();
-                }
-            }
-        }
+        message: item ? root.style.localized(root.language, Localization.singleDeleteConfirmMsg(
+                                                 item.filename, Formatters.formattedBytes(item.sizeBytes))) : ""
+        cancelText: Localization.cancel
+        confirmText: Localization.deleteConfirmAction
+        onConfirmed: root.panel.confirmSingleDelete()
         onClosed: root.helper.showSingleDeleteConfirm = false
     }
-    Dialog {
+    ConfirmDialog {
         id: batchDeleteDialog
         readonly property var items: root.helper.itemsToBatchDelete
         readonly property real totalBytes: {
@@ -699,58 +691,21 @@ Page {
                 sum += items[i].sizeBytes;
             return sum;
         }
-        anchors.centerIn: parent
-        width: 340
-        modal: true
         title: Localization.batchDeleteConfirmTitle
-        contentItem: Label {
-            text: root.style.localized(root.language, Localization.batchDeleteConfirmMsg(
-                                           batchDeleteDialog.items.length,
-                                           Formatters.formattedBytes(batchDeleteDialog.totalBytes)))
-            wrapMode: Text.Wrap
-        }
-        footer: DialogButtonBox {
-            DialogButton {
-                text: Localization.cancel
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-            }
-            DialogButton {
-                text: root.style.localized(root.language, Localization.batchDeleteAction(batchDeleteDialog.items.length))
-                palette.buttonText: root.style.red
-                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
-                onClicked: {
-                    root.panel.confirmBatchDelete();
-                    batchDeleteDialog.close();
-                }
-            }
-        }
+        message: root.style.localized(root.language, Localization.batchDeleteConfirmMsg(
+                                          items.length, Formatters.formattedBytes(totalBytes)))
+        cancelText: Localization.cancel
+        confirmText: root.style.localized(root.language, Localization.batchDeleteAction(items.length))
+        onConfirmed: root.panel.confirmBatchDelete()
         onClosed: root.helper.showBatchDeleteConfirm = false
     }
-    Dialog {
+    ConfirmDialog {
         id: quitDialog
-        anchors.centerIn: parent
-        width: 340
-        modal: true
         title: Localization.quitDuringUploadTitle
-        contentItem: Label {
-            text: Localization.quitDuringUploadMsg
-            wrapMode: Text.Wrap
-        }
-        footer: DialogButtonBox {
-            DialogButton {
-                text: Localization.keepUploading
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-            }
-            DialogButton {
-                text: Localization.stopAndQuit
-                palette.buttonText: root.style.red
-                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
-                onClicked: {
-                    root.panel.confirmQuit();
-                    quitDialog.close();
-                }
-            }
-        }
+        message: Localization.quitDuringUploadMsg
+        cancelText: Localization.keepUploading
+        confirmText: Localization.stopAndQuit
+        onConfirmed: root.panel.confirmQuit()
         onClosed: root.panel.showQuitConfirm = false
     }
     Connections {

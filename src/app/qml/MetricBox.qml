@@ -11,23 +11,23 @@ Rectangle {
 
     radius: 4
     color: style.controlBackground
-    implicitHeight: column.implicitHeight + 8
+    implicitHeight: column.implicitHeight + 6
 
     ColumnLayout {
         id: column
         anchors.fill: parent
-        anchors.margins: 4
+        anchors.margins: 3
         spacing: 1
         Label {
             text: box.title
             color: box.style.secondary
-            font.pixelSize: 9
+            font.pixelSize: box.style.smallSize
             elide: Text.ElideRight
             Layout.fillWidth: true
         }
         Label {
             text: box.value
-            font.pixelSize: 11
+            font.pixelSize: box.style.captionSize
             font.weight: Font.DemiBold
             elide: Text.ElideRight
             Layout.fillWidth: true

@@ -7,11 +7,14 @@ AbstractButton {
     property string symbol
     property color tint: style.text
     property bool tinted: false
-    property int textSize: 10
+    property int textSize: style.smallSize
     property bool bold: false
     readonly property Style style: Style {}
+    // Never below the smallest text size, whatever a caller asks for.
+    readonly property int shownSize: Math.max(textSize, style.smallSize)
+    readonly property color foreground: tinted ? tint : style.text
 
-    implicitHeight: 18
+    implicitHeight: Math.max(20, label.implicitHeight + 4)
     implicitWidth: contentRow.implicitWidth + 12
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
@@ -23,6 +26,7 @@ AbstractButton {
     }
 
     contentItem: Item {
+        opacity: control.enabled ? 1 : 0.5
         Row {
             id: contentRow
             anchors.centerIn: parent
@@ -31,26 +35,29 @@ AbstractButton {
                 anchors.verticalCenter: parent.verticalCenter
                 visible: control.symbol.length > 0
                 name: control.symbol
-                color: control.tinted ? control.tint : control.style.text
-                size: control.textSize + 1
+                color: control.foreground
+                size: control.shownSize + 1
             }
             Label {
+                id: label
                 Accessible.ignored: true
                 anchors.verticalCenter: parent.verticalCenter
                 text: control.text
-                font.pixelSize: control.textSize
-                font.bold: control.bold
-                color: control.tinted ? control.tint : control.style.text
+                font.pixelSize: control.shownSize
+                font.weight: control.bold ? Font.DemiBold : Font.Normal
+                color: control.foreground
             }
         }
     }
     background: Rectangle {
-        radius: 4
+        radius: 5
         opacity: control.enabled ? 1 : 0.5
-        color: control.down ? control.style.faded(control.tinted ? control.tint : control.style.secondary, 0.3)
-                            : (control.tinted ? control.style.faded(control.tint, 0.14) : control.style.controlBackground)
+        color: control.tinted ? control.style.faded(control.tint, control.down ? 0.3 : (control.hovered ? 0.2 : 0.12))
+                              : (control.down ? control.style.pressedOverlay
+                                              : (control.hovered ? control.style.hoverOverlay
+                                                                 : control.style.controlBackground))
         border.width: 1
-        border.color: control.style.faded(control.tinted ? control.tint : control.style.secondary, 0.35)
+        border.color: control.tinted ? control.style.faded(control.tint, 0.45) : control.style.border
     }
     FocusRing {
         control: control

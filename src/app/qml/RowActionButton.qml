@@ -7,8 +7,10 @@ AbstractButton {
     property color tint: "gray"
     property real backgroundOpacity: 0.18
     property bool heavy: false
+    readonly property Style style: Style {}
 
     focusPolicy: Qt.StrongFocus
+    hoverEnabled: true
     Accessible.name: text
     // Qt's buttons ignore the accessibility press action: a screen reader clicks as a mouse would.
     Accessible.onPressAction: {
@@ -22,14 +24,15 @@ AbstractButton {
         Accessible.ignored: true
         text: control.text
         color: control.tint
-        font.pixelSize: 9
+        font.pixelSize: control.style.smallSize
         font.weight: control.heavy ? Font.Bold : Font.DemiBold
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
     }
     background: Rectangle {
         radius: 3
-        color: Qt.rgba(control.tint.r, control.tint.g, control.tint.b, control.down ? 0.35 : control.backgroundOpacity)
+        color: Qt.rgba(control.tint.r, control.tint.g, control.tint.b,
+                       control.down ? 0.32 : (control.hovered ? control.backgroundOpacity + 0.08 : control.backgroundOpacity))
     }
     FocusRing {
         control: control

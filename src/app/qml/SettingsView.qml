@@ -15,6 +15,9 @@ ScrollView {
     background: Rectangle {
         color: root.style.windowBackground
     }
+    font.family: style.fontFamily
+    // The style's controls draw from the palette: give them the scheme's colours.
+    palette: style.palette
 
     Component.onCompleted: form.loadExistingCredentials()
 
@@ -129,6 +132,7 @@ ScrollView {
                                 Layout.preferredWidth: segmentLabel.implicitWidth + 16
                                 implicitHeight: 26
                                 focusPolicy: Qt.StrongFocus
+                                hoverEnabled: true
                                 Accessible.role: Accessible.RadioButton
                                 Accessible.name: modelData.displayName
                                 Accessible.description: languageHeadline.text
@@ -139,13 +143,15 @@ ScrollView {
                                     id: segmentLabel
                                     text: segment.text
                                     font.pixelSize: root.style.captionSize
-                                    color: segment.selected ? "white" : root.style.text
+                                    color: segment.selected ? root.style.onFill : root.style.text
                                     horizontalAlignment: Text.AlignHCenter
                                     verticalAlignment: Text.AlignVCenter
                                 }
                                 background: Rectangle {
                                     radius: 5
-                                    color: segment.selected ? root.style.accent : root.style.faded(root.style.secondary, 0.12)
+                                    color: segment.selected ? root.style.accentFill
+                                                            : root.style.faded(root.style.secondary,
+                                                                               segment.down ? 0.3 : (segment.hovered ? 0.2 : 0.12))
                                     border.width: 1
                                     border.color: root.style.faded(root.style.secondary, 0.25)
                                 }
@@ -163,7 +169,7 @@ ScrollView {
             ColumnLayout {
                 spacing: 6
                 Layout.fillWidth: true
-                Switch {
+                ToggleSwitch {
                     id: startAtLoginSwitch
                     text: Localization.startAtLogin
                     checked: root.system.startAtLogin
@@ -442,7 +448,7 @@ ScrollView {
                         }
                     }
                 }
-                Switch {
+                ToggleSwitch {
                     id: dateSubfolderSwitch
                     text: Localization.createDateSubfolder
                     checked: root.form.createDateSubfolderInput

@@ -20,14 +20,14 @@ Rectangle {
     color: style.controlBackground
     border.width: 1
     border.color: style.faded(style.secondary, 0.12)
-    implicitHeight: row.implicitHeight + (verification.visible ? verification.implicitHeight + 5 : 0) + 14
+    implicitHeight: row.implicitHeight + (verification.visible ? verification.implicitHeight + 5 : 0) + 10
 
     RowLayout {
         id: row
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
-        anchors.margins: 7
+        anchors.margins: 5
         spacing: 10
 
         Symbol {
@@ -43,7 +43,7 @@ Rectangle {
             // name longer than that shortens in the middle.
             Label {
                 text: card.volume.displayName
-                font.pixelSize: 12
+                font.pixelSize: card.style.subheadlineSize
                 font.weight: Font.DemiBold
                 elide: Text.ElideMiddle
                 maximumLineCount: 1
@@ -63,7 +63,7 @@ Rectangle {
                 Label {
                     text: card.volume.path
                     color: card.style.secondary
-                    font.pixelSize: 10
+                    font.pixelSize: card.style.smallSize
                     elide: Text.ElideMiddle
                     maximumLineCount: 1
                     Layout.fillWidth: true
@@ -93,14 +93,14 @@ Rectangle {
                 visible: !card.scanning && !card.hasResult
                 text: Localization.waitingScan
                 color: card.style.secondary
-                font.pixelSize: 10
+                font.pixelSize: card.style.smallSize
                 Layout.alignment: Qt.AlignRight
             }
             Label {
                 visible: !card.scanning && card.hasResult
                 text: card.hasResult ? card.style.localized(Localization.currentLanguageId,
                                                             Localization.mediaCount(card.volume.itemCount)) : ""
-                font.pixelSize: 11
+                font.pixelSize: card.style.captionSize
                 font.weight: Font.DemiBold
                 Layout.alignment: Qt.AlignRight
             }
@@ -108,7 +108,7 @@ Rectangle {
                 visible: !card.scanning && card.hasResult
                 text: card.hasResult ? Formatters.formattedBytes(card.volume.totalSizeBytes) : ""
                 color: card.style.secondary
-                font.pixelSize: 10
+                font.pixelSize: card.style.smallSize
                 Layout.alignment: Qt.AlignRight
             }
         }
@@ -121,7 +121,7 @@ Rectangle {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: row.bottom
-        anchors.margins: 7
+        anchors.margins: 5
         anchors.topMargin: 5
         onVerifyRequested: card.verifyRequested()
     }

@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# The real app follows the desktop's light/dark style while it runs: a settings portal of our own on a private
+# session bus says "prefer light" at start, then switches to dark and back, as a user switching the desktop's style
+# would; the Control Center window's background is read from screenshots after each switch
+# (<build>/screenshots/app-scheme-<n>-<scheme>.png).
+set -u
+bin="${TIDEMARK_BIN_DIR:?}/tidemark"
+[ -x "$bin" ] || { echo "no tidemark binary"; exit 77; }
+for tool in xvfb-run xwininfo import convert dbus-run-session; do
+    command -v $tool >/dev/null || { echo "$tool missing"; exit 77; }
+done
+/usr/bin/python3 -c 'import dbus, gi' 2>/dev/null || { echo "python3-dbus or python3-gi missing"; exit 77; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/roots" "$work/runtime" "$work/data" "$work/config"
+chmod 700 "$work/runtime"
+screenshots=$(cd "$TIDEMARK_BIN_DIR/.." && pwd)/screenshots
+mkdir -p "$screenshots"
+export TIDEMARK_VOLUME_ROOTS="$work/roots" XDG_RUNTIME_DIR="$work/runtime" XDG_DATA_HOME="$work/data" \
+    XDG_CONFIG_HOME="$work/config" LANGUAGE=en LANG=en_US.UTF-8 \
+    PORTAL="$TIDEMARK_SOURCE_DIR/tests/support/fake_settings_portal.py" SCREENSHOTS="$screenshots"
+unset QT_QPA_PLATFORM
+# A bare session bus: nothing is started on demand there (no keyring, no real portal), only our portal answers.
+cat >"$work/bus.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir=$work</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+
+xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session --config-file="$work/bus.conf" -- bash -c '
+    bin=$0 work=$1
+    /usr/bin/python3 "$PORTAL" 2 >"$work/portal.log" 2>&1 &
+    portal=$!
+    "$bin" >"$work/app.log" 2>&1 &
+    app=$!
+    wait_for() { # seconds, then a command that succeeds once the condition holds
+        local deadline=$((SECONDS + $1))
+        shift
+        until "$@"; do
+            [ $SECONDS -lt $deadline ] && kill -0 $app 2>/dev/null || return 1
+            sleep 0.2
+        done
+    }
+    window() { xwininfo -root -tree 2>/dev/null | grep "\"Tidemark Control Center\"" | awk "{print \$1}" | head -n 1; }
+    # The lightness (0-255) of the window background, inside the panel'"'"'s top margin.
+    lightness() { import -window "$(window)" "$work/shot.png" 2>/dev/null &&
+        convert "$work/shot.png" -crop 1x1+220+4 -colorspace Gray -format "%[fx:int(255*p{0,0})]" info:; }
+    step=0
+    expect() { # dark|light: waits until the window shows that scheme and keeps a screenshot of it
+        local deadline=$((SECONDS + 30)) value
+        step=$((step + 1))
+        while :; do
+            value=$(lightness)
+            if [ -n "$value" ]; then
+                [ "$1" = dark ] && [ "$value" -lt 80 ] && break
+                [ "$1" = light ] && [ "$value" -gt 200 ] && break
+            fi
+            [ $SECONDS -lt $deadline ] || { echo "FAIL: step $step: not $1 (lightness ${value:-none})"; return 1; }
+            sleep 0.3
+        done
+        cp "$work/shot.png" "$SCREENSHOTS/app-scheme-$step-$1.png"
+        echo "step $step: $1 (lightness $value)"
+    }
+    status=0
+    wait_for 30 grep -q ready "$work/portal.log" || { echo "FAIL: the portal did not start"; status=1; }
+    has_window() { [ -n "$(window)" ]; }
+    wait_for 90 has_window || { echo "FAIL: no Control Center window"; status=1; }
+    [ $status -eq 0 ] && expect light || status=1
+    kill -USR1 $portal
+    [ $status -eq 0 ] && expect dark || status=1
+    kill -USR1 $portal
+    [ $status -eq 0 ] && expect light || status=1
+    kill $app $portal
+    wait $app
+    exit $status
+' "$bin" "$work"
+status=$?
+[ $status -eq 0 ] || cat "$work/app.log" "$work/portal.log" 2>/dev/null
+exit $status
