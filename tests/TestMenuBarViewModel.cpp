@@ -511,6 +511,13 @@ private Q_SLOTS:
         QVERIFY(f.scan());
         QCOMPARE(f.badgeOf("DJI_0002.MP4"), f.loc->badgePending());
         QCOMPARE(f.badgeOf("DJI_0001.MP4"), f.loc->badgeSynced());
+
+        // The ledger still records the altered copy: the sync must not take it at its word.
+        f.panel->startSyncSelectedItems();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 60000);
+        f.panel->verifyCard(card);
+        QTRY_VERIFY_WITH_TIMEOUT(!cardState().value("verifying").toBool(), 30000);
+        QCOMPARE(cardState().value("verifyText").toString(), f.loc->verifySafeToFormat(2));
     }
 
     // A second run over the emulator, slowed down: from its first moment the dashboard shows its own first file;

@@ -470,6 +470,7 @@ QCoro::Task<> MenuBarViewModel::runSync(QList<ScannedMediaItem> items) {
     QPointer<MenuBarViewModel> self(this);
     for (const ScannedMediaItem& item : std::as_const(items))
         m_runItemIds.insert(item.id());
+    m_uploadEngine->setLedgerDistrusted(m_notInDriveItemIds);
     QCoro::Task<UploadRunOutcome> run = runUpload(*m_uploadEngine, std::move(items));
     const UploadRunOutcome outcome = co_await run;
     if (!self)

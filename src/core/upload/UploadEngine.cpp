@@ -170,7 +170,8 @@ QCoro::Task<UploadResult> UploadEngine::runQueue(int totalFiles, qint64 grandTot
 
         const std::optional<QString> fingerprint = co_await Ledger::calculateFingerprint(item.id(), item.sizeBytes);
         throwIfCancelled();
-        bool skip = fingerprint && m_ledger && m_ledger->isUploaded(*fingerprint);
+        const bool trustLedger = m_ledger && !m_ledgerDistrustedIds.contains(item.id());
+        bool skip = fingerprint && trustLedger && m_ledger->isUploaded(*fingerprint);
         if (!skip && !lockFileForUpload(item, fingerprint)) {
             finishItem(item.id());
             totals.result.deferredCount += 1;
@@ -181,7 +182,7 @@ QCoro::Task<UploadResult> UploadEngine::runQueue(int totalFiles, qint64 grandTot
             emit itemDeferred(item.id(), item.filename);
             continue;
         }
-        if (!skip && fingerprint && m_ledger) {
+        if (!skip && fingerprint && trustLedger) {
             // The uploader that held the lock before may have recorded the file since this run looked.
             co_await m_ledger->refresh();
             throwIfCancelled();

@@ -71,6 +71,10 @@ public:
     // still finishes its chunk waits for it. Throws UploadError, AuthError, NetworkError or SourceFileError.
     QCoro::Task<UploadResult> uploadItems(QList<ScannedMediaItem> items, ProgressCallback onProgress = {});
 
+    // Items a content check found missing or altered in Drive although the ledger records them: the next runs look
+    // for them in Drive by content instead of trusting the ledger (a new upload replaces the record).
+    void setLedgerDistrusted(QSet<QString> itemIds) { m_ledgerDistrustedIds = std::move(itemIds); }
+
     // Queue control.
     void pause();
     void resume();
@@ -183,6 +187,7 @@ private:
     QSet<QString> m_pausedItemIds;
     QSet<QString> m_completedItemIds;
     QSet<QString> m_deferredItemIds;
+    QSet<QString> m_ledgerDistrustedIds;
     std::optional<UploadProgressState> m_currentProgress;
     // Upload locks this run took, by lock name; released once the run's ledger records are on disk, so that another
     // uploader finds either the lock or the record.
