@@ -301,7 +301,10 @@ private slots:
         Rig rig;
         QVERIFY(rig.start());
         const ScannedMediaItem big = rig.file("big.mp4", chunk + 1000);
-        rig.onSnapshot = [&rig](const UploadProgressState&) { rig.engine->cancel(); };
+        rig.onSnapshot = [&rig](const UploadProgressState&) {
+            if (rig.engine->isUploading())
+                rig.engine->cancel();
+        };
         try {
             awaitTask(rig.run({big, rig.file("b.mp4", 1000)}));
             QFAIL("the run was not cancelled");
@@ -313,8 +316,9 @@ private slots:
         QVERIFY(rig.completions.isEmpty());
         QVERIFY(!rig.engine->isUploading());
         QVERIFY(rig.engine->queuedItemIds().isEmpty());
-        QCOMPARE(rig.snapshots.size(), 1);
-        QCOMPARE(rig.engine->currentProgress()->totalUploadedBytes, chunk);
+        // Mid-request or at the first request's end, the big file went no further.
+        QVERIFY(rig.engine->currentProgress()->totalUploadedBytes <= chunk);
+        QVERIFY(!rig.cloudFile("big.mp4"));
     }
 
     // The file whose last chunk was in flight is kept and recorded, but the run ends cancelled, not with a result.
@@ -516,7 +520,9 @@ private slots:
         const ScannedMediaItem sent = rig.file("sent.mp4", 2 * chunk + 1000);
         QList<double> speeds;
         rig.onSnapshot = [&](const UploadProgressState& state) {
-            if (state.currentFilename != "sent.mp4")
+            // Snapshots come while bytes flow; a speed is known once its first sample window has passed.
+            if (state.currentFilename != "sent.mp4" || state.speedBytesPerSec <= 0 ||
+                (!speeds.isEmpty() && speeds.last() == state.speedBytesPerSec))
                 return;
             speeds.append(state.speedBytesPerSec);
             if (speeds.size() == 1) {
@@ -549,8 +555,9 @@ private slots:
                 rig.engine->cancel();
         };
         QVERIFY_THROWS_EXCEPTION(UploadError, awaitTask(rig.run({item})));
-        const qint64 held = 31 * chunk;
-        QCOMPARE(rig.engine->currentProgress()->totalUploadedBytes, held);
+        // Cancelled mid-request: Drive keeps what arrived, in whole 256 KiB granules.
+        const qint64 held = rig.emulator.sessions().value(0).storedBytes;
+        QVERIFY2(held > size * 0.9 && held % 262144 == 0, qPrintable(QString::number(held)));
 
         QElapsedTimer clock;
         qint64 firstSnapshotMs = -1;
@@ -611,8 +618,9 @@ private slots:
         const ScannedMediaItem a = rig.file("a.mp4", chunk + 1000);
         const ScannedMediaItem c = rig.file("c.mp4", 3000);
         const ScannedMediaItem b = rig.file("b.mp4", 2000);
+        bool jumped = false;
         rig.onSnapshot = [&](const UploadProgressState& state) {
-            if (state.currentFilename != "a.mp4" || state.currentFileProgress >= 1.0)
+            if (state.currentFilename != "a.mp4" || state.currentFileProgress >= 1.0 || std::exchange(jumped, true))
                 return;
             QCOMPARE(rig.engine->queuedItemIds(), (QStringList{c.id(), b.id()}));
             if (paused)
@@ -628,13 +636,14 @@ private slots:
                                                   : QStringList{"uploading", "completed"};
         QCOMPARE(rig.states(), expectedStates);
 
-        // A's bytes: the first chunk, then after B only what Drive lacked.
+        // A's bytes: its request stopped mid-way, then after B only what Drive lacked; what arrived past the last
+        // whole 256 KiB granule is all that went twice.
         qint64 aBytes = 0;
         for (const auto& request : rig.emulator.requests())
             if (request.method == "PUT" &&
                 request.header("Content-Range").endsWith("/" + QByteArray::number(a.sizeBytes)))
                 aBytes += request.bodySize;
-        QCOMPARE(aBytes, a.sizeBytes);
+        QVERIFY2(aBytes >= a.sizeBytes && aBytes - a.sizeBytes < 262144, qPrintable(QString::number(aBytes)));
         QCOMPARE(rig.sessionCreations(), (QStringList{QString::number(a.sizeBytes), "2000", "3000"}));
         for (const ScannedMediaItem& item : {a, b, c})
             verifyUploaded(rig, item);
@@ -730,31 +739,33 @@ private slots:
         QVERIFY(!rig.cloudFile("c.mp4"));
     }
 
-    void pauseAndResumeAtChunkBoundary() {
+    void pauseAndResumeMidRequest() {
         Rig rig;
         QVERIFY(rig.start());
         const ScannedMediaItem a = rig.file("a.mp4", chunk + 1000);
-        int puts = -1;
+        qsizetype putsWhilePaused = -1;
+        bool pausedOnce = false;
         rig.onSnapshot = [&](const UploadProgressState& state) {
             if (state.currentFileProgress >= 1.0) {
                 QVERIFY(SleepAssertionManager::shared().isAssertionActive()); // taken again on resume
                 return;
             }
+            if (std::exchange(pausedOnce, true))
+                return;
             QVERIFY(SleepAssertionManager::shared().isAssertionActive());
             rig.engine->pause();
             QVERIFY(!SleepAssertionManager::shared().isAssertionActive());
-            // Resumed from the event loop once the upload waits at its boundary.
-            QTimer::singleShot(50, rig.engine.get(), [&rig, &puts] {
-                puts = 0;
-                for (const auto& request : rig.emulator.requests())
-                    puts += request.method == "PUT" ? 1 : 0;
+            // The request in flight stops and the status query learns what Drive kept; then nothing is sent.
+            QTimer::singleShot(300, rig.engine.get(), [&] { putsWhilePaused = rig.emulator.requests().size(); });
+            QTimer::singleShot(600, rig.engine.get(), [&] {
+                QCOMPARE(rig.emulator.requests().size(), putsWhilePaused);
                 QVERIFY(rig.engine->isPaused());
                 rig.engine->resume();
             });
         };
         QCOMPARE(awaitTask(rig.run({a})).uploadedCount, 1);
+        QVERIFY(putsWhilePaused > 0);
         QVERIFY(!SleepAssertionManager::shared().isAssertionActive());
-        QCOMPARE(puts, 1); // nothing was sent while paused
         QCOMPARE(rig.states(), (QStringList{"uploading", "paused", "uploading", "completed"}));
         verifyUploaded(rig, a);
     }

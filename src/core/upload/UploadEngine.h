@@ -69,6 +69,10 @@ public:
     // still finishes its chunk waits for it. Throws UploadError, AuthError, NetworkError or SourceFileError.
     QCoro::Task<UploadResult> uploadItems(QList<ScannedMediaItem> items, ProgressCallback onProgress = {});
 
+    // Megabytes per second for the runs of this engine instead of the preference (a command's one run); nullopt
+    // goes back to the preference, 0 is unlimited.
+    void setSpeedLimitOverride(std::optional<double> megabytesPerSecond) { m_speedLimitOverride = megabytesPerSecond; }
+
     // Queue control.
     void pause();
     void resume();
@@ -173,6 +177,7 @@ private:
     UploadQueueState m_queue;
 
     bool m_isCancelled = false;
+    std::optional<double> m_speedLimitOverride;
     bool m_runInProgress = false; // until the run's clean-up, even after cancel() said it is over
     QString m_token;
     WakeSignal m_pauseWake;
