@@ -42,6 +42,7 @@ struct Rig {
     std::function<void()> onTokenRequest;
     QString targetFolder = QStringLiteral("Trips");
     bool dateFolders = false;
+    double speedLimitMBps = 0;
     QSignalSpy lifecycle{UploadNotificationCenter::shared(), &UploadNotificationCenter::uploadLifecycleStateChanged};
     QSignalSpy completions{UploadNotificationCenter::shared(), &UploadNotificationCenter::singleFileCompleted};
     QList<UploadProgressState> snapshots;
@@ -72,6 +73,7 @@ struct Rig {
         };
         account.getTargetFolder = [this] { return targetFolder; };
         account.getCreateDateSubfolder = [this] { return dateFolders; };
+        account.getUploadSpeedLimitMBps = [this] { return speedLimitMBps; };
         TransferClock clock = TransferClock::system();
         clock.sleep = [this](double seconds, WakeSignal*) -> QCoro::Task<void> {
             waits.append(seconds);
@@ -674,6 +676,112 @@ private slots:
         QCOMPARE(rig.completedNames(), (QStringList{"a.mp4", "b.mp4", "c.mp4"}));
         for (const ScannedMediaItem& item : {a, b, c})
             verifyUploaded(rig, item);
+    }
+
+    // On a 1 MB/s link, with one request carrying the whole file: pause, set-aside and cancel stop the request
+    // where it is, the status query learns what Drive kept, the session stays, and the item ends as asked.
+    void controlsMidRequest_data() {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("pause, then resume") << "pause";
+        QTest::newRow("set aside, the next file goes") << "setAside";
+        QTest::newRow("cancel") << "cancel";
+    }
+
+    void controlsMidRequest() {
+        QFETCH(QString, action);
+        Rig rig;
+        QVERIFY(rig.start());
+        rig.emulator.setBandwidthMbps(8);
+        const ScannedMediaItem a = rig.file("a.mp4", 6000000);
+        const ScannedMediaItem b = rig.file("b.mp4", 2000);
+        const auto aBytesReceived = [&] {
+            qint64 bytes = 0;
+            for (const auto& request : rig.emulator.requests())
+                if (request.method == "PUT" && request.header("Content-Range").endsWith("/6000000"))
+                    bytes += request.bodySize;
+            return bytes;
+        };
+        const auto sessionKept = [&] {
+            QFile sessions(rig.environment.applicationFolder() + "/resumable_sessions.json");
+            return sessions.open(QIODevice::ReadOnly) && sessions.readAll().contains("a.mp4");
+        };
+        bool acted = false;
+        qint64 receivedWhileStopped = -1;
+        rig.onSnapshot = [&](const UploadProgressState& state) {
+            if (state.currentFilename != "a.mp4" || state.totalUploadedBytes < 1000000 || std::exchange(acted, true))
+                return;
+            if (action == "pause")
+                rig.engine->pause();
+            else if (action == "setAside")
+                rig.engine->pauseCurrentItemAndProceedNext();
+            else
+                rig.engine->cancel();
+            if (action != "pause")
+                return;
+            QTimer::singleShot(1500, rig.engine.get(), [&] {
+                QVERIFY(rig.engine->isPaused());
+                QVERIFY(sessionKept());
+                // Stopped mid-request: Drive holds part of the file, and nothing more arrives while paused.
+                receivedWhileStopped = aBytesReceived();
+                QVERIFY(receivedWhileStopped < a.sizeBytes);
+                QTimer::singleShot(500, rig.engine.get(), [&] {
+                    QCOMPARE(aBytesReceived(), receivedWhileStopped);
+                    rig.engine->resume();
+                });
+            });
+        };
+        std::optional<UploadResult> result;
+        try {
+            result = awaitTask(rig.run({a, b}));
+        } catch (const UploadError& error) {
+            QCOMPARE(error.kind(), UploadError::Kind::cancelled);
+        }
+        QVERIFY(acted);
+        if (action == "pause") {
+            QVERIFY(receivedWhileStopped > 0);
+            QCOMPARE(result->uploadedCount, 2);
+            verifyUploaded(rig, a);
+            // Only what arrived past Drive's last whole 256 KiB granule went twice.
+            QVERIFY2(aBytesReceived() - a.sizeBytes < 262144, qPrintable(QString::number(aBytesReceived())));
+            return;
+        }
+        // The request stopped part-way and the file is not in Drive; its session stays for a later run.
+        QVERIFY2(aBytesReceived() < a.sizeBytes, qPrintable(QString::number(aBytesReceived())));
+        QVERIFY(!rig.cloudFile("a.mp4"));
+        QVERIFY(sessionKept());
+        if (action == "setAside") {
+            QCOMPARE(result, (UploadResult{1, 0, 2000, 0}));
+            QCOMPARE(rig.completedNames(), QStringList{"b.mp4"});
+        } else {
+            QVERIFY(!result);
+            QVERIFY(rig.completedNames().isEmpty());
+            QCOMPARE(rig.states(), (QStringList{"uploading", "idle", "idle"}));
+        }
+    }
+
+    // The preference holds the sending rate: 3 MB at 1 MB/s cannot finish in much under three seconds (a loaded
+    // machine only makes it slower), and snapshots keep coming while the bytes flow.
+    void speedLimitAndSnapshotGaps() {
+        Rig rig;
+        QVERIFY(rig.start());
+        rig.speedLimitMBps = 1;
+        const ScannedMediaItem a = rig.file("a.mp4", 3000000);
+        QElapsedTimer clock;
+        QList<qint64> times;
+        rig.onSnapshot = [&](const UploadProgressState&) { times.append(clock.elapsed()); };
+        clock.start();
+        QCOMPARE(awaitTask(rig.run({a})).uploadedCount, 1);
+        const qint64 took = clock.elapsed();
+        verifyUploaded(rig, a);
+        QVERIFY2(took >= 2700, qPrintable(QString::number(took)));
+        QVERIFY(times.size() >= 5);
+        QList<qint64> gaps;
+        for (qsizetype i = 1; i < times.size(); ++i)
+            gaps.append(times[i] - times[i - 1]);
+        std::sort(gaps.begin(), gaps.end());
+        qInfo() << "snapshots" << times.size() << "median gap" << gaps[gaps.size() / 2] << "ms, longest" << gaps.last()
+                << "ms";
+        QVERIFY2(gaps[gaps.size() / 2] <= 250, qPrintable(QString::number(gaps[gaps.size() / 2])));
     }
 
     void pausedItemNeverResumed() {

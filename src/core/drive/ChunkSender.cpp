@@ -107,6 +107,16 @@ int seekBody(void* user, curl_off_t offset, int origin) {
     return CURL_SEEKFUNC_OK;
 }
 
+int dropUnsentOnClose(void*, curl_socket_t socket, curlsocktype purpose) {
+    if (purpose == CURLSOCKTYPE_IPCXN) {
+        linger abortive{};
+        abortive.l_onoff = 1;
+        abortive.l_linger = 0;
+        setsockopt(socket, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abortive), sizeof abortive);
+    }
+    return CURL_SOCKOPT_OK;
+}
+
 size_t collectHeader(char* data, size_t size, size_t count, void* user) {
     auto* answer = static_cast<Answer*>(user);
     const size_t length = size * count;
@@ -242,6 +252,9 @@ struct ChunkSender::Shared {
             curl_easy_setopt(handle, CURLOPT_PROXYPASSWORD, proxy.password.constData());
         }
         curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+        // Closing a connection drops what still waits in its send buffer (megabytes on a fast link): a stopped
+        // upload stops on the wire at once instead of draining that much more to the server.
+        curl_easy_setopt(handle, CURLOPT_SOCKOPTFUNCTION, &dropUnsentOnClose);
         // Fewer, larger writes to the socket than the 64 KiB default: measurably faster on a fast link.
         // Under a speed limit smaller writes keep the rate even over a fraction of a second.
         const long bufferBytes = maxBytesPerSecond > 0
@@ -298,7 +311,12 @@ struct ChunkSender::Shared {
             if (answer.tooLarge)
                 outcome.text = QStringLiteral("The server's answer is larger than %1 bytes").arg(maxAnswerBytes);
         }
-        give(handle);
+        // A broken or aborted transfer leaves its connection mid-body: closed now, so the server sees the end at
+        // once instead of waiting for the rest until its time-out.
+        if (outcome.code == CURLE_OK)
+            give(handle);
+        else
+            curl_easy_cleanup(handle);
         return outcome;
     }
 };
