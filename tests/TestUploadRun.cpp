@@ -659,13 +659,15 @@ private slots:
         const ScannedMediaItem a = rig.file("a.mp4", chunk + 1000);
         const ScannedMediaItem b = rig.file("b.mp4", chunk + 2000);
         const ScannedMediaItem c = rig.file("c.mp4", 3000);
+        bool setAside = false;
+        bool resumed = false;
         rig.onSnapshot = [&](const UploadProgressState& state) {
             if (state.currentFileProgress >= 1.0)
                 return;
-            if (state.currentFilename == "a.mp4" && !rig.engine->pausedItemIds().contains(a.id())) {
+            if (state.currentFilename == "a.mp4" && !std::exchange(setAside, true)) {
                 rig.engine->pauseCurrentItemAndProceedNext();
                 QCOMPARE(rig.engine->pausedItemIds(), QSet<QString>{a.id()});
-            } else if (state.currentFilename == "b.mp4") {
+            } else if (state.currentFilename == "b.mp4" && !std::exchange(resumed, true)) {
                 rig.engine->resumeItem(a.id());
                 QVERIFY(rig.engine->pausedItemIds().isEmpty());
                 QCOMPARE(rig.engine->queuedItemIds(), (QStringList{a.id(), c.id()}));
