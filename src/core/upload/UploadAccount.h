@@ -15,7 +15,7 @@ struct UploadAccount {
     std::function<QCoro::Task<QString>()> refreshAccessToken;
     std::function<QString()> getTargetFolder; // trimmed, or "DJI_Media"
     std::function<bool()> getCreateDateSubfolder;
-    std::function<double()> getUploadSpeedLimitMBps; // 0 or empty: unlimited
+    std::function<double()> getUploadSpeedLimitMBps = {}; // 0 or empty: unlimited
 
     static UploadAccount fromAuthManager(AuthManager& manager);
 };
