@@ -17,6 +17,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -50,11 +51,21 @@ struct Rig {
             co_return;
         };
         transfer = std::make_unique<ChunkTransfer>(drive, *sessions, clock);
+        // Fixed requests of the first size, so the cases can name each one.
+        transfer->setRequestSizes(chunk, chunk);
         transfer->resetSpeedSampling();
         return true;
     }
 
     QString path(const QString& name) const { return media.filePath(name); }
+
+    // The last snapshot at that byte count of the run (a request's end); none when there is none.
+    std::optional<UploadProgressState> snapshotAt(qint64 totalUploadedBytes) const {
+        for (qsizetype i = snapshots.size() - 1; i >= 0; --i)
+            if (snapshots[i].totalUploadedBytes == totalUploadedBytes)
+                return snapshots[i];
+        return std::nullopt;
+    }
 
     SingleFileUploadOutcome upload(const ScannedMediaItem& item, ChunkTransfer::BoundaryCheck boundary = {},
                                    qint64 base = 0, qint64 grandTotal = -1) {
@@ -147,8 +158,12 @@ private slots:
         QCOMPARE(rig.contentRanges(), ranges);
         const auto puts = rig.sessionPuts();
         QCOMPARE(puts.last().bodySize, size == 0 ? 0 : (size - 1) % chunk + 1);
-        // One snapshot per chunk sent; the empty file sends none.
-        QCOMPARE(rig.snapshots.size(), size == 0 ? 0 : ranges.size());
+        // At least one snapshot per request, never going back; the empty file sends none.
+        QCOMPARE(rig.snapshots.isEmpty(), size == 0);
+        for (qint64 end = std::min(size, chunk); size > 0 && end <= size; end += chunk)
+            QVERIFY(rig.snapshotAt(end));
+        for (qsizetype i = 1; i < rig.snapshots.size(); ++i)
+            QVERIFY(rig.snapshots[i].totalUploadedBytes >= rig.snapshots[i - 1].totalUploadedBytes);
         if (size > 0)
             QCOMPARE(rig.snapshots.last().currentFileProgress, 1.0);
         verifyCloudCopy(rig, "clip.mp4", size, md5);
@@ -316,8 +331,9 @@ private slots:
         const SingleFileUploadOutcome outcome = rig.upload(item, {}, base, base + size);
         QCOMPARE(outcome.md5Checksum, md5); // the held bytes were hashed too
         QCOMPARE(rig.contentRanges().at(1), QStringLiteral("bytes 524288-17301503/%1").arg(size));
-        QCOMPARE(rig.snapshots.first().totalUploadedBytes, base + held + chunk);
-        QCOMPARE(rig.snapshots.first().currentFileProgress, double(held + chunk) / double(size));
+        const std::optional<UploadProgressState> firstEnd = rig.snapshotAt(base + held + chunk);
+        QVERIFY(firstEnd);
+        QCOMPARE(firstEnd->currentFileProgress, double(held + chunk) / double(size));
         verifyCloudCopy(rig, "long.mp4", size, md5);
     }
 
@@ -351,17 +367,18 @@ private slots:
         QVERIFY(rig.start());
         const qint64 size = chunk + 1000;
         SampleFiles::write(rig.path("clip.mp4"), size);
-        // One second passes per chunk.
+        // One second passes per chunk, and nothing is sampled in between.
+        rig.transfer->setProgressIntervalMs(1000000);
         rig.upload(SampleFiles::item(rig.path("clip.mp4")), [&rig]() -> QCoro::Task<bool> {
             rig.now += 1.0;
             co_return false;
         });
-        QCOMPARE(rig.snapshots.size(), 2);
-        QCOMPARE(rig.snapshots[0].speedBytesPerSec, double(chunk));
-        QCOMPARE(rig.snapshots[0].estimatedSecondsRemaining.value_or(-1), 1000.0 / double(chunk));
+        const QList<UploadProgressState> ends{rig.snapshotAt(chunk).value(), rig.snapshotAt(size).value()};
+        QCOMPARE(ends[0].speedBytesPerSec, double(chunk));
+        QCOMPARE(ends[0].estimatedSecondsRemaining.value_or(-1), 1000.0 / double(chunk));
         // 1,000 bytes in the last second is too slow for an estimate.
-        QCOMPARE(rig.snapshots[1].speedBytesPerSec, 1000.0);
-        QVERIFY(!rig.snapshots[1].estimatedSecondsRemaining);
+        QCOMPARE(ends[1].speedBytesPerSec, 1000.0);
+        QVERIFY(!ends[1].estimatedSecondsRemaining);
     }
 
     void sourceFileChanges_data() {

@@ -24,6 +24,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -289,26 +290,28 @@ private slots:
     void networkFaults_data() {
         QTest::addColumn<Fault>("fault");
         QTest::addColumn<int>("failedRuns");          // runs that end with an error before a clean one
-        QTest::addColumn<QStringList>("finalRanges"); // the big clip's chunks sent by the clean run
+        QTest::addColumn<QStringList>("finalRanges"); // the big clip's requests sent by the clean run
+        // The first request of a run has a fixed size; the rest of this small clip then goes in one.
         const QString c1 = QStringLiteral("bytes 0-16777215/33558528");
+        const QString rest = QStringLiteral("bytes 16777216-33558527/33558528");
         const QString c2 = QStringLiteral("bytes 16777216-33554431/33558528");
         const QString c3 = QStringLiteral("bytes 33554432-33558527/33558528");
-        QTest::newRow("connection dropped mid-chunk, then on the status query: the chunk is sent again")
-            << Fault::droppedChunks << 0 << QStringList{c1, c2, c2, c3};
+        QTest::newRow("connection dropped mid-request, then on the status query: the request is sent again")
+            << Fault::droppedChunks << 0 << QStringList{c1, rest, rest};
         QTest::newRow("session request dropped: retried, the run goes on")
-            << Fault::droppedSessionRequest << 0 << QStringList{c1, c2, c3};
-        QTest::newRow("storm of 503s outlasting the retries: the next run resumes after the first chunk")
+            << Fault::droppedSessionRequest << 0 << QStringList{c1, rest};
+        QTest::newRow("storm of 503s outlasting the retries: the next run resumes after the first request")
             << Fault::serverErrorStorm << 1 << QStringList{c2, c3};
         QTest::newRow("storm of 500s reaching into the next run: the status query retried, the session resumed")
             << Fault::stormSpanningRuns << 1 << QStringList{c2, c3};
         QTest::newRow("429 with Retry-After: waits as long as asked, no run lost")
-            << Fault::tooManyRequests << 0 << QStringList{c1, c2, c2, c2, c3};
-        QTest::newRow("partial chunk kept: the rest is sent again")
-            << Fault::partialChunks << 0 << QStringList{c1, c2, QStringLiteral("bytes 17563648-33558527/33558528")};
+            << Fault::tooManyRequests << 0 << QStringList{c1, rest, rest, rest};
+        QTest::newRow("partial request kept: the rest is sent again")
+            << Fault::partialChunks << 0 << QStringList{c1, rest, QStringLiteral("bytes 17563648-33558527/33558528")};
         QTest::newRow("session lost mid-file: that run fails, the next starts the file afresh")
-            << Fault::lostSession << 1 << QStringList{c1, c2, c3};
+            << Fault::lostSession << 1 << QStringList{c1, rest};
         QTest::newRow("access token revoked mid-run: renewed, the run goes on")
-            << Fault::expiredToken << 0 << QStringList{c1, c2, c3};
+            << Fault::expiredToken << 0 << QStringList{c1, rest};
     }
 
     void networkFaults() {
@@ -394,14 +397,12 @@ private slots:
     // the card is back the next run goes on from what Drive holds.
     void cardPulled_data() {
         QTest::addColumn<bool>("midChunks"); // else while the file's session is being created
-        QTest::addColumn<QString>("resumedRange");
-        QTest::newRow("pulled between two chunks") << true << QStringLiteral("bytes 16777216-33554431/33558528");
-        QTest::newRow("pulled while its session is created") << false << QStringLiteral("bytes 0-16777215/33558528");
+        QTest::newRow("pulled mid-request") << true;
+        QTest::newRow("pulled while its session is created") << false;
     }
 
     void cardPulled() {
         QFETCH(bool, midChunks);
-        QFETCH(QString, resumedRange);
         Rig rig;
         QVERIFY2(rig.start(), "the Drive emulator did not start");
         if (!rig.card.mountTmpfs())
@@ -438,7 +439,17 @@ private slots:
         verifySurvived(rig, false);
         // The clip's session was taken up again, not replaced: the two new sessions are the other files'.
         QCOMPARE(rig.requests("POST", sessionPath).size(), 2);
-        QCOMPARE(rig.chunkRanges(rig.card.big().size).value(0), resumedRange);
+        // It went on from what Drive kept of the broken request (whole granules), a run's first request carrying one
+        // chunk's worth.
+        const qint64 size = rig.card.big().size;
+        const QRegularExpressionMatch resumed =
+            QRegularExpression(QStringLiteral("^bytes (\\d+)-(\\d+)/(\\d+)$")).match(rig.chunkRanges(size).value(0));
+        QVERIFY(resumed.hasMatch());
+        const qint64 held = resumed.captured(1).toLongLong();
+        QCOMPARE(held % 262144, 0);
+        if (!midChunks)
+            QCOMPARE(held, 0);
+        QCOMPARE(resumed.captured(2).toLongLong(), std::min(held + chunk, size) - 1);
     }
 
     // Files of the application folder that cannot be read at start: set aside with their bytes, never a crash,

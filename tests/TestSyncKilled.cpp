@@ -205,24 +205,22 @@ private slots:
 
     void killedThenRunAgain_data() {
         QTest::addColumn<KillPoint>("point");
-        QTest::addColumn<QString>("resumedAt"); // the big clip's first chunk in the second sync; empty: none sent
+        QTest::addColumn<bool>("sentAgain"); // the big clip gets bytes in the second sync
         QTest::newRow("after session creation: the stored session is taken up again")
-            << KillPoint::afterSessionCreated << QStringLiteral("bytes 0-16777215/41943040");
-        QTest::newRow("mid-chunk: resumes at the last chunk Drive confirmed")
-            << KillPoint::midChunk << QStringLiteral("bytes 16777216-33554431/41943040");
-        QTest::newRow("right after a chunk: nothing Drive holds is sent again")
-            << KillPoint::rightAfterChunk << QStringLiteral("bytes 16777216-33554431/41943040");
-        QTest::newRow("during the final chunk: only the final chunk is sent again")
-            << KillPoint::duringFinalChunk << QStringLiteral("bytes 33554432-41943039/41943040");
+            << KillPoint::afterSessionCreated << true;
+        QTest::newRow("mid-request: resumes at what Drive kept") << KillPoint::midChunk << true;
+        QTest::newRow("right after a request: nothing Drive holds is sent again") << KillPoint::rightAfterChunk << true;
+        QTest::newRow("late in the last request: only what Drive lacks is sent again")
+            << KillPoint::duringFinalChunk << true;
         QTest::newRow("after completion, before the ledger write: no second copy, the record is made")
-            << KillPoint::afterCompletion << QString();
+            << KillPoint::afterCompletion << false;
     }
 
     void killedThenRunAgain() {
         QFETCH(KillPoint, point);
-        QFETCH(QString, resumedAt);
+        QFETCH(bool, sentAgain);
 
-        // About 1.7 s per chunk: wide enough windows to kill inside, even on a busy machine.
+        // About 1.7 s per 16 MiB: wide enough windows to kill inside, even on a busy machine.
         m_emulator->setBandwidthMbps(80);
         QProcess* first = startSync();
         const auto reap = qScopeGuard([first] {
@@ -254,8 +252,8 @@ private slots:
             reached = QTest::qWaitFor([&] { return stored() >= chunk; }, 60000);
             break;
         case KillPoint::duringFinalChunk:
-            reached = QTest::qWaitFor([&] { return stored() >= 2 * chunk; }, 60000);
-            QTest::qWait(150);
+            reached = QTest::qWaitFor([&] { return stored() >= chunk; }, 60000);
+            QTest::qWait(1200);
             break;
         case KillPoint::afterCompletion:
             reached = QTest::qWaitFor([&] { return bigSession() && !bigSession()->fileId.isEmpty(); }, 60000);
@@ -266,6 +264,8 @@ private slots:
         ::kill(pid_t(first->processId()), SIGKILL);
         QVERIFY(first->waitForFinished(10000));
         QCOMPARE(first->exitStatus(), QProcess::CrashExit);
+        // Drive keeps the whole granules of the request the kill broke off, once it notices the hang-up.
+        QTest::qWait(300);
         const qint64 heldAtKill = stored();
         if (point == KillPoint::afterCompletion) {
             // The point was hit: Drive has the file, the ledger does not know it yet.
@@ -283,13 +283,14 @@ private slots:
                  qPrintable(QString::fromUtf8(second->readAllStandardError())));
         verifySurvived(false);
         const QStringList ranges = bigChunkRanges();
-        if (resumedAt.isEmpty()) {
+        if (!sentAgain) {
             QVERIFY2(ranges.isEmpty(), qPrintable(ranges.join(", ")));
         } else {
             QVERIFY2(!ranges.isEmpty(), "the big clip was not sent again");
-            // Nothing Drive held at the kill is sent again.
-            QCOMPARE(ranges.first(), resumedAt);
-            QVERIFY(heldAtKill <= ranges.first().section(' ', 1).section('-', 0, 0).toLongLong());
+            // Nothing Drive held at the kill is sent again, and nothing it lacked is skipped.
+            const qint64 from = std::max<qint64>(heldAtKill, 0);
+            QCOMPARE(from % 262144, 0);
+            QVERIFY2(ranges.first().startsWith(QStringLiteral("bytes %1-").arg(from)), qPrintable(ranges.first()));
         }
         // One session for the clip across both runs: the stored one was taken up, never replaced.
         int bigSessions = 0;

@@ -44,6 +44,7 @@ struct Rig {
     std::function<void()> onTokenRequest;
     QString targetFolder = QStringLiteral("Trips");
     bool dateFolders = false;
+    double speedLimitMBps = 0;
     QSignalSpy lifecycle{UploadNotificationCenter::shared(), &UploadNotificationCenter::uploadLifecycleStateChanged};
     QSignalSpy completions{UploadNotificationCenter::shared(), &UploadNotificationCenter::singleFileCompleted};
     QList<UploadProgressState> snapshots;
@@ -74,6 +75,7 @@ struct Rig {
         };
         account.getTargetFolder = [this] { return targetFolder; };
         account.getCreateDateSubfolder = [this] { return dateFolders; };
+        account.getUploadSpeedLimitMBps = [this] { return speedLimitMBps; };
         TransferClock clock = TransferClock::system();
         clock.sleep = [this](double seconds, WakeSignal*) -> QCoro::Task<void> {
             waits.append(seconds);
@@ -431,7 +433,10 @@ private slots:
         Rig rig;
         QVERIFY(rig.start());
         const ScannedMediaItem big = rig.file("big.mp4", chunk + 1000);
-        rig.onSnapshot = [&rig](const UploadProgressState&) { rig.engine->cancel(); };
+        rig.onSnapshot = [&rig](const UploadProgressState&) {
+            if (rig.engine->isUploading())
+                rig.engine->cancel();
+        };
         try {
             awaitTask(rig.run({big, rig.file("b.mp4", 1000)}));
             QFAIL("the run was not cancelled");
@@ -443,8 +448,9 @@ private slots:
         QVERIFY(rig.completions.isEmpty());
         QVERIFY(!rig.engine->isUploading());
         QVERIFY(rig.engine->queuedItemIds().isEmpty());
-        QCOMPARE(rig.snapshots.size(), 1);
-        QCOMPARE(rig.engine->currentProgress()->totalUploadedBytes, chunk);
+        // Mid-request or at the first request's end, the big file went no further.
+        QVERIFY(rig.engine->currentProgress()->totalUploadedBytes <= chunk);
+        QVERIFY(!rig.cloudFile("big.mp4"));
     }
 
     // The file whose last chunk was in flight is kept and recorded, but the run ends cancelled, not with a result.
@@ -646,7 +652,9 @@ private slots:
         const ScannedMediaItem sent = rig.file("sent.mp4", 2 * chunk + 1000);
         QList<double> speeds;
         rig.onSnapshot = [&](const UploadProgressState& state) {
-            if (state.currentFilename != "sent.mp4")
+            // Snapshots come while bytes flow; a speed is known once its first sample window has passed.
+            if (state.currentFilename != "sent.mp4" || state.speedBytesPerSec <= 0 ||
+                (!speeds.isEmpty() && speeds.last() == state.speedBytesPerSec))
                 return;
             speeds.append(state.speedBytesPerSec);
             if (speeds.size() == 1) {
@@ -679,8 +687,9 @@ private slots:
                 rig.engine->cancel();
         };
         QVERIFY_THROWS_EXCEPTION(UploadError, awaitTask(rig.run({item})));
-        const qint64 held = 31 * chunk;
-        QCOMPARE(rig.engine->currentProgress()->totalUploadedBytes, held);
+        // Cancelled mid-request: Drive keeps what arrived, in whole 256 KiB granules.
+        const qint64 held = rig.emulator.sessions().value(0).storedBytes;
+        QVERIFY2(held > size * 0.9 && held % 262144 == 0, qPrintable(QString::number(held)));
 
         QElapsedTimer clock;
         qint64 firstSnapshotMs = -1;
@@ -741,8 +750,9 @@ private slots:
         const ScannedMediaItem a = rig.file("a.mp4", chunk + 1000);
         const ScannedMediaItem c = rig.file("c.mp4", 3000);
         const ScannedMediaItem b = rig.file("b.mp4", 2000);
+        bool jumped = false;
         rig.onSnapshot = [&](const UploadProgressState& state) {
-            if (state.currentFilename != "a.mp4" || state.currentFileProgress >= 1.0)
+            if (state.currentFilename != "a.mp4" || state.currentFileProgress >= 1.0 || std::exchange(jumped, true))
                 return;
             QCOMPARE(rig.engine->queuedItemIds(), (QStringList{c.id(), b.id()}));
             if (paused)
@@ -758,13 +768,14 @@ private slots:
                                                   : QStringList{"uploading", "completed"};
         QCOMPARE(rig.states(), expectedStates);
 
-        // A's bytes: the first chunk, then after B only what Drive lacked.
+        // A's bytes: its request stopped mid-way, then after B only what Drive lacked; what arrived past the last
+        // whole 256 KiB granule is all that went twice.
         qint64 aBytes = 0;
         for (const auto& request : rig.emulator.requests())
             if (request.method == "PUT" &&
                 request.header("Content-Range").endsWith("/" + QByteArray::number(a.sizeBytes)))
                 aBytes += request.bodySize;
-        QCOMPARE(aBytes, a.sizeBytes);
+        QVERIFY2(aBytes >= a.sizeBytes && aBytes - a.sizeBytes < 262144, qPrintable(QString::number(aBytes)));
         QCOMPARE(rig.sessionCreations(), (QStringList{QString::number(a.sizeBytes), "2000", "3000"}));
         for (const ScannedMediaItem& item : {a, b, c})
             verifyUploaded(rig, item);
@@ -778,13 +789,15 @@ private slots:
         const ScannedMediaItem a = rig.file("a.mp4", chunk + 1000);
         const ScannedMediaItem b = rig.file("b.mp4", chunk + 2000);
         const ScannedMediaItem c = rig.file("c.mp4", 3000);
+        bool setAside = false;
+        bool resumed = false;
         rig.onSnapshot = [&](const UploadProgressState& state) {
             if (state.currentFileProgress >= 1.0)
                 return;
-            if (state.currentFilename == "a.mp4" && !rig.engine->pausedItemIds().contains(a.id())) {
+            if (state.currentFilename == "a.mp4" && !std::exchange(setAside, true)) {
                 rig.engine->pauseCurrentItemAndProceedNext();
                 QCOMPARE(rig.engine->pausedItemIds(), QSet<QString>{a.id()});
-            } else if (state.currentFilename == "b.mp4") {
+            } else if (state.currentFilename == "b.mp4" && !std::exchange(resumed, true)) {
                 rig.engine->resumeItem(a.id());
                 QVERIFY(rig.engine->pausedItemIds().isEmpty());
                 QCOMPARE(rig.engine->queuedItemIds(), (QStringList{a.id(), c.id()}));
@@ -795,6 +808,112 @@ private slots:
         QCOMPARE(rig.completedNames(), (QStringList{"a.mp4", "b.mp4", "c.mp4"}));
         for (const ScannedMediaItem& item : {a, b, c})
             verifyUploaded(rig, item);
+    }
+
+    // On a 1 MB/s link, with one request carrying the whole file: pause, set-aside and cancel stop the request
+    // where it is, the status query learns what Drive kept, the session stays, and the item ends as asked.
+    void controlsMidRequest_data() {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("pause, then resume") << "pause";
+        QTest::newRow("set aside, the next file goes") << "setAside";
+        QTest::newRow("cancel") << "cancel";
+    }
+
+    void controlsMidRequest() {
+        QFETCH(QString, action);
+        Rig rig;
+        QVERIFY(rig.start());
+        rig.emulator.setBandwidthMbps(8);
+        const ScannedMediaItem a = rig.file("a.mp4", 6000000);
+        const ScannedMediaItem b = rig.file("b.mp4", 2000);
+        const auto aBytesReceived = [&] {
+            qint64 bytes = 0;
+            for (const auto& request : rig.emulator.requests())
+                if (request.method == "PUT" && request.header("Content-Range").endsWith("/6000000"))
+                    bytes += request.bodySize;
+            return bytes;
+        };
+        const auto sessionKept = [&] {
+            QFile sessions(rig.environment.applicationFolder() + "/resumable_sessions.json");
+            return sessions.open(QIODevice::ReadOnly) && sessions.readAll().contains("a.mp4");
+        };
+        bool acted = false;
+        qint64 receivedWhileStopped = -1;
+        rig.onSnapshot = [&](const UploadProgressState& state) {
+            if (state.currentFilename != "a.mp4" || state.totalUploadedBytes < 1000000 || std::exchange(acted, true))
+                return;
+            if (action == "pause")
+                rig.engine->pause();
+            else if (action == "setAside")
+                rig.engine->pauseCurrentItemAndProceedNext();
+            else
+                rig.engine->cancel();
+            if (action != "pause")
+                return;
+            QTimer::singleShot(1500, rig.engine.get(), [&] {
+                QVERIFY(rig.engine->isPaused());
+                QVERIFY(sessionKept());
+                // Stopped mid-request: Drive holds part of the file, and nothing more arrives while paused.
+                receivedWhileStopped = aBytesReceived();
+                QVERIFY(receivedWhileStopped < a.sizeBytes);
+                QTimer::singleShot(500, rig.engine.get(), [&] {
+                    QCOMPARE(aBytesReceived(), receivedWhileStopped);
+                    rig.engine->resume();
+                });
+            });
+        };
+        std::optional<UploadResult> result;
+        try {
+            result = awaitTask(rig.run({a, b}));
+        } catch (const UploadError& error) {
+            QCOMPARE(error.kind(), UploadError::Kind::cancelled);
+        }
+        QVERIFY(acted);
+        if (action == "pause") {
+            QVERIFY(receivedWhileStopped > 0);
+            QCOMPARE(result->uploadedCount, 2);
+            verifyUploaded(rig, a);
+            // Only what arrived past Drive's last whole 256 KiB granule went twice.
+            QVERIFY2(aBytesReceived() - a.sizeBytes < 262144, qPrintable(QString::number(aBytesReceived())));
+            return;
+        }
+        // The request stopped part-way and the file is not in Drive; its session stays for a later run.
+        QVERIFY2(aBytesReceived() < a.sizeBytes, qPrintable(QString::number(aBytesReceived())));
+        QVERIFY(!rig.cloudFile("a.mp4"));
+        QVERIFY(sessionKept());
+        if (action == "setAside") {
+            QCOMPARE(result, (UploadResult{1, 0, 2000, 0}));
+            QCOMPARE(rig.completedNames(), QStringList{"b.mp4"});
+        } else {
+            QVERIFY(!result);
+            QVERIFY(rig.completedNames().isEmpty());
+            QCOMPARE(rig.states(), (QStringList{"uploading", "idle", "idle"}));
+        }
+    }
+
+    // The preference holds the sending rate: 3 MB at 1 MB/s cannot finish in much under three seconds (a loaded
+    // machine only makes it slower), and snapshots keep coming while the bytes flow.
+    void speedLimitAndSnapshotGaps() {
+        Rig rig;
+        QVERIFY(rig.start());
+        rig.speedLimitMBps = 1;
+        const ScannedMediaItem a = rig.file("a.mp4", 3000000);
+        QElapsedTimer clock;
+        QList<qint64> times;
+        rig.onSnapshot = [&](const UploadProgressState&) { times.append(clock.elapsed()); };
+        clock.start();
+        QCOMPARE(awaitTask(rig.run({a})).uploadedCount, 1);
+        const qint64 took = clock.elapsed();
+        verifyUploaded(rig, a);
+        QVERIFY2(took >= 2700, qPrintable(QString::number(took)));
+        QVERIFY(times.size() >= 5);
+        QList<qint64> gaps;
+        for (qsizetype i = 1; i < times.size(); ++i)
+            gaps.append(times[i] - times[i - 1]);
+        std::sort(gaps.begin(), gaps.end());
+        qInfo() << "snapshots" << times.size() << "median gap" << gaps[gaps.size() / 2] << "ms, longest" << gaps.last()
+                << "ms";
+        QVERIFY2(gaps[gaps.size() / 2] <= 250, qPrintable(QString::number(gaps[gaps.size() / 2])));
     }
 
     void pausedItemNeverResumed() {
@@ -860,31 +979,33 @@ private slots:
         QVERIFY(!rig.cloudFile("c.mp4"));
     }
 
-    void pauseAndResumeAtChunkBoundary() {
+    void pauseAndResumeMidRequest() {
         Rig rig;
         QVERIFY(rig.start());
         const ScannedMediaItem a = rig.file("a.mp4", chunk + 1000);
-        int puts = -1;
+        qsizetype putsWhilePaused = -1;
+        bool pausedOnce = false;
         rig.onSnapshot = [&](const UploadProgressState& state) {
             if (state.currentFileProgress >= 1.0) {
                 QVERIFY(SleepAssertionManager::shared().isAssertionActive()); // taken again on resume
                 return;
             }
+            if (std::exchange(pausedOnce, true))
+                return;
             QVERIFY(SleepAssertionManager::shared().isAssertionActive());
             rig.engine->pause();
             QVERIFY(!SleepAssertionManager::shared().isAssertionActive());
-            // Resumed from the event loop once the upload waits at its boundary.
-            QTimer::singleShot(50, rig.engine.get(), [&rig, &puts] {
-                puts = 0;
-                for (const auto& request : rig.emulator.requests())
-                    puts += request.method == "PUT" ? 1 : 0;
+            // The request in flight stops and the status query learns what Drive kept; then nothing is sent.
+            QTimer::singleShot(300, rig.engine.get(), [&] { putsWhilePaused = rig.emulator.requests().size(); });
+            QTimer::singleShot(600, rig.engine.get(), [&] {
+                QCOMPARE(rig.emulator.requests().size(), putsWhilePaused);
                 QVERIFY(rig.engine->isPaused());
                 rig.engine->resume();
             });
         };
         QCOMPARE(awaitTask(rig.run({a})).uploadedCount, 1);
+        QVERIFY(putsWhilePaused > 0);
         QVERIFY(!SleepAssertionManager::shared().isAssertionActive());
-        QCOMPARE(puts, 1); // nothing was sent while paused
         QCOMPARE(rig.states(), (QStringList{"uploading", "paused", "uploading", "completed"}));
         verifyUploaded(rig, a);
     }

@@ -25,6 +25,19 @@ big="$media/DJI_20240119080000_0005_D.MP4"
 big_size=41943040 # three chunks of 16 MiB at most
 head -c $big_size /dev/urandom >"$big"
 
+# A speed limit that cannot be: refused with exit 2 before anything else, naming the way out.
+for bad in -1 abc 20000; do
+    run 2 sync --limit-mbps "$bad"
+    grep -q -- "--limit-mbps" "$work/err" || fail "sync --limit-mbps $bad: $(cat "$work/err")"
+    run 2 config set upload-limit-mbps "$bad"
+done
+grep -q "0 = no limit" "$work/err" || fail "config set upload-limit-mbps 20000: $(cat "$work/err")"
+run 0 config set upload-limit-mbps 0.5
+run 0 config show --json
+python3 -c 'import json,sys; assert json.load(open(sys.argv[1]))["uploadSpeedLimitMBps"] == 0.5' "$work/out" ||
+    fail "the limit was not kept: $(cat "$work/out")"
+run 0 config set upload-limit-mbps 0
+
 # No credentials, then credentials without a sign-in: exit 3, and Drive hears nothing.
 run 3 sync
 configure_client

@@ -15,7 +15,7 @@ mkdir -p "$work/cards/DCIM"
 
 help=$("$bin/tidemark-cli" --help)
 commands=$(sed -n '/^Commands:/,/^$/p' <<<"$help" | sed -n 's/^  \([a-z]\+\).*/\1/p')
-keys="client-id client-secret target-folder date-subfolders min-video-mb"
+keys="client-id client-secret target-folder date-subfolders min-video-mb upload-limit-mbps"
 options_of() { "$bin/tidemark-cli" "$1" --help | grep -oE -- '--[a-z][a-z-]*' | sort -u; }
 contains() { grep -qxF -- "$2" <<<"$1" || fail "$3: no '$2' among: $(tr '\n' ' ' <<<"$1")"; }
 shells=0

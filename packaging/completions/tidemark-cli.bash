@@ -17,7 +17,9 @@ _tidemark_cli() {
     logout | watch) COMPREPLY=($(compgen -W "--help" -- "$cur")) ;;
     sync | verify)
         if [[ $cur == -* ]]; then
-            COMPREPLY=($(compgen -W "--json --help" -- "$cur"))
+            local options="--json --help"
+            [[ ${COMP_WORDS[1]} == sync ]] && options+=" --limit-mbps"
+            COMPREPLY=($(compgen -W "$options" -- "$cur"))
         else
             compopt -o filenames 2>/dev/null
             COMPREPLY=($(compgen -f -- "$cur"))
@@ -35,7 +37,7 @@ _tidemark_cli() {
             if [ "${words[0]}" = show ]; then
                 COMPREPLY=($(compgen -W "--json" -- "$cur"))
             else
-                COMPREPLY=($(compgen -W "client-id client-secret target-folder date-subfolders min-video-mb --insecure-storage" -- "$cur"))
+                COMPREPLY=($(compgen -W "client-id client-secret target-folder date-subfolders min-video-mb upload-limit-mbps --insecure-storage" -- "$cur"))
             fi
             ;;
         2)

@@ -3,11 +3,20 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // The flags and operands of one command. Flags may stand anywhere; "--" ends them, so that an operand may start
 // with a dash. Anything else that starts with a dash is an unknown option.
 class CliArguments {
 public:
     CliArguments(QString command, const QStringList& args, const QStringList& knownFlags);
+
+    // Takes "NAME VALUE" or "NAME=VALUE" out of args (before any "--"); nullopt when absent. A NAME without its
+    // value leaves an empty text.
+    static std::optional<QString> takeValueOption(QStringList& args, const QString& name);
+    // A speed limit in megabytes per second: 0 (no limit) up to the most the account store keeps. nullopt, with the
+    // problem in *problem, for anything else.
+    static std::optional<double> speedLimit(const QString& option, const QString& text, QString* problem);
 
     bool isValid() const { return m_error.isEmpty(); }
     bool has(const QString& flag) const { return m_flags.contains(flag); }

@@ -15,6 +15,10 @@
 
 namespace {
 
+QString speedLimitText(double megabytesPerSecond) {
+    return megabytesPerSecond > 0 ? QStringLiteral("%1 MB/s").arg(megabytesPerSecond) : QStringLiteral("0 (unlimited)");
+}
+
 const QString synopsis = QStringLiteral("config show [--json] | config set [--insecure-storage] KEY VALUE");
 
 // The expiry in the local time zone (TZ honoured), or an empty string.
@@ -43,6 +47,7 @@ int show(const AuthManager& manager, bool json) {
             {QStringLiteral("targetFolder"), manager.getTargetFolder()},
             {QStringLiteral("createDateSubfolder"), manager.getCreateDateSubfolder()},
             {QStringLiteral("minVideoSizeMB"), manager.getMinVideoSizeMB()},
+            {QStringLiteral("uploadSpeedLimitMBps"), manager.getUploadSpeedLimitMBps()},
             {QStringLiteral("settingsFile"), manager.storagePath()},
             {QStringLiteral("secretStorage"),
              SecretStoreChoice::usesInsecureFile() ? QStringLiteral("file") : QStringLiteral("keyring")},
@@ -66,6 +71,7 @@ int show(const AuthManager& manager, bool json) {
     text += QStringLiteral("date-subfolders: %1\n")
                 .arg(manager.getCreateDateSubfolder() ? QStringLiteral("on") : QStringLiteral("off"));
     text += QStringLiteral("min-video-mb:    %1\n").arg(manager.getMinVideoSizeMB());
+    text += QStringLiteral("upload-limit-mbps: %1\n").arg(speedLimitText(manager.getUploadSpeedLimitMBps()));
     text += QStringLiteral("settings file:   %1\n").arg(manager.storagePath());
     text += QStringLiteral("secrets:         %1\n").arg(CliSecrets::storageDescription());
     cliOut(text);
@@ -110,9 +116,16 @@ int set(AuthManager& manager, const QString& key, const QString& value, QString&
             return fail(QStringLiteral("min-video-mb takes a whole number of megabytes from 1, not '%1'").arg(value));
         manager.setMinVideoSizeMB(megabytes);
         done = QStringLiteral("min-video-mb: %1\n").arg(manager.getMinVideoSizeMB());
+    } else if (key == QLatin1String("upload-limit-mbps")) {
+        QString problem;
+        const std::optional<double> limit = CliArguments::speedLimit(key, value, &problem);
+        if (!limit)
+            return fail(problem);
+        manager.setUploadSpeedLimitMBps(*limit);
+        done = QStringLiteral("upload-limit-mbps: %1\n").arg(speedLimitText(manager.getUploadSpeedLimitMBps()));
     } else {
         return fail(QStringLiteral("unknown key '%1' (client-id, client-secret, target-folder, date-subfolders, "
-                                   "min-video-mb)")
+                                   "min-video-mb, upload-limit-mbps)")
                         .arg(key));
     }
     return CliExit::ok;
@@ -165,6 +178,8 @@ const CliRegistration config({
                    "  target-folder VALUE    Drive folder name, folder link or folder ID (default DJI_Media)\n"
                    "  date-subfolders on|off one subfolder per capture date (default on)\n"
                    "  min-video-mb N         videos below N MB count as junk (default 10)\n"
+                   "  upload-limit-mbps N    upload speed limit in MB/s, fractions allowed; 0 = unlimited (default);\n"
+                   "                         negative or above 10000 is refused\n"
                    "'config show' never prints the secret; times are in the local time zone (TZ).\n\n"
                    "  --json              print the settings as a JSON object\n"
                    "  --insecure-storage  keep the secrets unencrypted in secrets.json (0600) in the app folder,\n"

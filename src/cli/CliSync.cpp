@@ -5,17 +5,26 @@
 
 #include "panel/MenuBarViewModel.h"
 #include "platform/StopSignalWatcher.h"
+#include "upload/UploadEngine.h"
 
 #include <cstdlib>
 
 namespace {
 
-const QString synopsis = QStringLiteral("sync [--json] [PATH...]");
+const QString synopsis = QStringLiteral("sync [--json] [--limit-mbps N] [PATH...]");
 
 QCoro::Task<int> runSync(QStringList args) {
+    const std::optional<QString> limitText = CliArguments::takeValueOption(args, QStringLiteral("--limit-mbps"));
     const CliArguments arguments(QStringLiteral("sync"), args, {QStringLiteral("--json")});
     if (!arguments.isValid())
         co_return arguments.reportUsageError(synopsis);
+    std::optional<double> limit;
+    if (limitText) {
+        QString problem;
+        limit = CliArguments::speedLimit(QStringLiteral("--limit-mbps"), *limitText, &problem);
+        if (!limit)
+            co_return arguments.reportUsageError(problem, synopsis);
+    }
     const bool json = arguments.has(QStringLiteral("--json"));
 
     CliProgressPrinter printer(CliProgressPrinter::stderrIsTerminal());
@@ -26,8 +35,8 @@ QCoro::Task<int> runSync(QStringList args) {
         if (count > 1)
             std::_Exit(CliExit::interrupted); // asked twice: the stored session still allows a resume
         stopped = true;
-        printer.message(QStringLiteral("Stopping after the chunk in flight; the next sync resumes the file. "
-                                       "Interrupt again to quit at once."));
+        printer.message(QStringLiteral("Stopping the upload in flight; the next sync resumes the file from what Drive "
+                                       "kept. Interrupt again to quit at once."));
         headless.cancel();
     });
 
@@ -35,6 +44,8 @@ QCoro::Task<int> runSync(QStringList args) {
         co_return *notSignedIn;
 
     MenuBarViewModel& panel = headless.panel();
+    if (limit)
+        panel.uploadEngine().setSpeedLimitOverride(*limit);
     QCoro::Task<> scan = panel.scanAllConnectedVolumes();
     co_await scan;
     if (stopped)
@@ -86,8 +97,11 @@ const CliRegistration registration({
                    "media files of the connected volumes.\n"
                    "Progress goes to stderr (a bar on a terminal, a line per file otherwise); the summary\n"
                    "'uploaded N, skipped M, bytes B' to stdout.\n\n"
-                   "  --json   print the summary as {\"uploaded\":N,\"skipped\":M,\"bytes\":B}\n\n"
-                   "Ctrl-C or SIGTERM stops after the chunk in flight (exit 130); the next sync resumes the file.\n"
+                   "  --json          print the summary as {\"uploaded\":N,\"skipped\":M,\"bytes\":B}\n"
+                   "  --limit-mbps N  hold uploads to N MB/s for this run instead of the upload-limit-mbps\n"
+                   "                  setting (0 = unlimited; negative or above 10000 is refused)\n\n"
+                   "Ctrl-C or SIGTERM stops the upload at once (exit 130); the next sync resumes the file from\n"
+                   "what Drive kept.\n"
                    "Exit 0 ok, 1 the upload failed, 2 bad option or unknown PATH, 3 not signed in."),
     runSync,
 });

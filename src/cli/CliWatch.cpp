@@ -74,7 +74,7 @@ QCoro::Task<int> runWatch(QStringList args) {
             std::_Exit(CliExit::interrupted);
         stopped = true;
         if (syncingVolume)
-            printer.message(QStringLiteral("Stopping after the chunk in flight; the next sync resumes the file."));
+            printer.message(QStringLiteral("Stopping the upload in flight; the next sync resumes the file."));
         headless.cancel();
         wake.fire();
     });
@@ -139,7 +139,7 @@ const CliRegistration registration({
                    "  error: PATH: DESCRIPTION\n"
                    "  volume removed: PATH\n"
                    "A volume unmounted during its sync ends that sync with an error; watching goes on.\n"
-                   "Runs until SIGINT or SIGTERM (exit 130; a sync in progress stops after its chunk in flight).\n"
+                   "Runs until SIGINT or SIGTERM (exit 130; a sync in progress stops at once, keeping its session).\n"
                    "Exit 3 at start when not signed in."),
     runWatch,
 });

@@ -9,6 +9,8 @@
 #include <QUrlQuery>
 
 #include <chrono>
+#include <poll.h>
+#include <sys/socket.h>
 #include <thread>
 
 using namespace emulator;
@@ -43,10 +45,16 @@ void DriveEmulator::Private::record(const httplib::Request& req, int status) {
 
 bool DriveEmulator::Private::readBody(const httplib::Request& req, const httplib::ContentReader& reader,
                                       std::optional<qint64> dropAfter,
-                                      const std::function<void(const char*, size_t)>& sink, qint64* received) {
+                                      const std::function<void(const char*, size_t)>& sink, qint64* received,
+                                      bool* clientStopped) {
     const auto started = std::chrono::steady_clock::now();
     qint64 count = 0;
     bool dropped = false;
+    bool gone = false;
+    // Under a bandwidth cap what waits in the socket buffers stands for bytes still on the wire: a client that
+    // hangs up loses them, as it would on a real link.
+    std::vector<int> connection;
+    auto lastLook = started;
     // Without a length or chunked coding there is no body; asking the reader for one would fail the request.
     const bool hasBody = req.get_header_value("Transfer-Encoding").find("chunked") != std::string::npos ||
                          req.get_header_value<uint64_t>("Content-Length") > 0;
@@ -63,16 +71,41 @@ bool DriveEmulator::Private::readBody(const httplib::Request& req, const httplib
             count += qint64(length);
             t_bodySize = count;
             const double mbps = bandwidthMbps.load();
+            if (mbps > 0 && connection.empty()) {
+                connection = connectionsOn(req.local_port, req.remote_port);
+                // A small window: bytes the throttled reader has not taken stay with the client, as on a slow link,
+                // instead of piling up here acknowledged.
+                for (const int fd : connection) {
+                    const int window = 64 * 1024;
+                    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
+                }
+            }
             if (mbps > 0) {
                 const auto due = started + std::chrono::microseconds(qint64(double(count) * 8.0 / mbps));
                 std::this_thread::sleep_until(due);
+                const auto now = std::chrono::steady_clock::now();
+                if (now - lastLook > std::chrono::milliseconds(20)) {
+                    lastLook = now;
+                    for (const int fd : connection) {
+                        pollfd look{fd, POLLRDHUP, 0};
+                        if (poll(&look, 1, 0) > 0 && (look.revents & (POLLRDHUP | POLLHUP | POLLERR)))
+                            gone = true;
+                    }
+                    if (gone)
+                        return false;
+                }
             }
             return true;
         });
     if (dropAfter && !dropped && count >= *dropAfter)
         dropped = true;
+    const qint64 announced = qint64(req.get_header_value<uint64_t>("Content-Length"));
+    if (!dropped && hasBody && (gone || count < announced))
+        gone = true;
+    if (clientStopped)
+        *clientStopped = gone && !dropped;
     *received = count;
-    return !dropped;
+    return !dropped && !gone;
 }
 
 std::string DriveEmulator::Private::readSmallBody(const httplib::Request& req, const httplib::ContentReader& reader,

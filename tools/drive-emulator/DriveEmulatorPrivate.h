@@ -110,9 +110,11 @@ public:
     bool injectedFailure(const httplib::Request& req, httplib::Response& res);
     std::optional<qint64> takeDrop(const httplib::Request& req);
     bool takeLostAnswer(const httplib::Request& req);
-    // Reads the body through the bandwidth cap; false when the connection was dropped or the client stopped.
+    // Reads the body through the bandwidth cap; false when the connection was dropped or the client stopped (hung up
+    // before the end of its body; then *clientStopped is true).
     bool readBody(const httplib::Request& req, const httplib::ContentReader& reader, std::optional<qint64> dropAfter,
-                  const std::function<void(const char*, size_t)>& sink, qint64* received);
+                  const std::function<void(const char*, size_t)>& sink, qint64* received,
+                  bool* clientStopped = nullptr);
     std::string readSmallBody(const httplib::Request& req, const httplib::ContentReader& reader, bool* dropped);
     bool authorized(const httplib::Request& req, httplib::Response& res);
     QString resolveParent(const QString& id) const;

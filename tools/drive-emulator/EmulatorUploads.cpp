@@ -282,30 +282,52 @@ void DriveEmulator::Private::handlePut(const httplib::Request& req, httplib::Res
         if (fd >= 0)
             ::lseek(fd, session->info.storedBytes, SEEK_SET);
     }
+    // Like Drive, a request the client breaks off keeps what arrived in whole granules; the rest is committed once
+    // the body is complete.
+    qint64 accepted = 0;
     qint64 kept = 0;
+    std::string pending;
+    const auto commit = [&](const char* data, qint64 size) {
+        md5.add(data, size_t(size));
+        if (fd >= 0 && ::write(fd, data, size_t(size)) != size) {
+            ::close(fd);
+            fd = -1;
+        }
+        kept += size;
+    };
     qint64 received = 0;
+    bool clientStopped = false;
     const bool whole = readBody(
         req, reader, dropAfter,
         [&](const char* data, size_t size) {
-            const qint64 take = std::min<qint64>(qint64(size), keepLimit - kept);
+            const qint64 take = std::min<qint64>(qint64(size), keepLimit - accepted);
             if (take <= 0)
                 return;
-            md5.add(data, size_t(take));
-            if (fd >= 0 && ::write(fd, data, size_t(take)) != take) {
-                ::close(fd);
-                fd = -1;
+            accepted += take;
+            pending.append(data, size_t(take));
+            const qint64 granules = qint64(pending.size()) / chunkGranularity * chunkGranularity;
+            if (granules > 0) {
+                commit(pending.data(), granules);
+                pending.erase(0, size_t(granules));
             }
-            kept += take;
         },
-        &received);
+        &received, &clientStopped);
+    const bool complete = whole && received == length;
+    if (complete)
+        commit(pending.data(), qint64(pending.size()));
+    const bool keepGranules = clientStopped && stillKnown();
     if (fd >= 0) {
         // Bytes beyond what is committed are cut off again.
         const qint64 committed =
-            whole && received == length ? session->info.storedBytes + kept : session->info.storedBytes;
+            complete || keepGranules ? session->info.storedBytes + kept : session->info.storedBytes;
         if (::ftruncate(fd, committed) != 0) {
             // The content on disk is a convenience for demos; the size and MD5 are kept in memory regardless.
         }
         ::close(fd);
+    }
+    if (keepGranules) {
+        session->md5 = md5;
+        session->info.storedBytes += kept;
     }
     if (!whole) {
         record(req, 0);

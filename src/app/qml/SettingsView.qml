@@ -524,6 +524,57 @@ ScrollView {
                 RowLayout {
                     spacing: 8
                     Layout.fillWidth: true
+                    Label {
+                        text: Localization.uploadSpeedLimitLabel
+                        font.pixelSize: root.style.subheadlineSize
+                    }
+                    // Steps of 1 MB/s up to 10, then 5 up to 50, then 10; 0 is unlimited.
+                    RowLayout {
+                        spacing: 4
+                        Layout.preferredWidth: 140
+                        Label {
+                            text: root.form.uploadSpeedLimitInput > 0 ? root.form.uploadSpeedLimitInput + " MB/s"
+                                                                      : Localization.uploadSpeedUnlimited
+                            font.pixelSize: root.style.subheadlineSize
+                            horizontalAlignment: Text.AlignRight
+                            Layout.fillWidth: true
+                        }
+                        MiniButton {
+                            text: "−"
+                            textSize: 12
+                            implicitWidth: 22
+                            implicitHeight: 20
+                            Accessible.name: Localization.decreaseSpeedLimit
+                            enabled: root.form.uploadSpeedLimitInput > 0
+                            onClicked: {
+                                const v = root.form.uploadSpeedLimitInput
+                                root.form.uploadSpeedLimitInput = v > 50 ? v - 10 : v > 10 ? v - 5 : v - 1
+                            }
+                        }
+                        MiniButton {
+                            text: "+"
+                            textSize: 12
+                            implicitWidth: 22
+                            implicitHeight: 20
+                            Accessible.name: Localization.increaseSpeedLimit
+                            enabled: root.form.uploadSpeedLimitInput < 10000
+                            onClicked: {
+                                const v = root.form.uploadSpeedLimitInput
+                                root.form.uploadSpeedLimitInput = v >= 50 ? v + 10 : v >= 10 ? v + 5 : v + 1
+                            }
+                        }
+                    }
+                    Label {
+                        text: Localization.uploadSpeedLimitExplanation
+                        color: root.style.secondary
+                        font.pixelSize: root.style.caption2Size
+                        wrapMode: Text.Wrap
+                        Layout.fillWidth: true
+                    }
+                }
+                RowLayout {
+                    spacing: 8
+                    Layout.fillWidth: true
                     ActionButton {
                         text: Localization.saveTargetSettingsBtn
                         prominent: true

@@ -63,7 +63,7 @@ QString AuthConfig::fileKey(const QString& itemKey) {
 
 const QStringList& AuthConfig::settingsFileKeys() {
     static const QStringList keys{QStringLiteral("targetFolder"), QStringLiteral("createDateSubfolder"),
-                                  QStringLiteral("minVideoSizeMB")};
+                                  QStringLiteral("minVideoSizeMB"), QStringLiteral("uploadSpeedLimitMBps")};
     return keys;
 }
 
@@ -101,6 +101,13 @@ std::optional<AuthConfig> AuthConfig::fromJson(const QByteArray& json) {
             return std::nullopt;
         config.minVideoSizeMB = size.toInteger();
     }
+
+    const QJsonValue limit = object.value(QLatin1String("uploadSpeedLimitMBps"));
+    if (!limit.isUndefined() && !limit.isNull()) {
+        if (!limit.isDouble())
+            return std::nullopt;
+        config.uploadSpeedLimitMBps = limit.toDouble();
+    }
     return config;
 }
 
@@ -118,5 +125,7 @@ QByteArray AuthConfig::toJson(const QSet<QString>& keepSecrets) const {
         object.insert(QLatin1String("createDateSubfolder"), *createDateSubfolder);
     if (minVideoSizeMB)
         object.insert(QLatin1String("minVideoSizeMB"), *minVideoSizeMB);
+    if (uploadSpeedLimitMBps)
+        object.insert(QLatin1String("uploadSpeedLimitMBps"), *uploadSpeedLimitMBps);
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }

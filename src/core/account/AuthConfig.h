@@ -18,6 +18,7 @@ struct AuthConfig {
     std::optional<QString> targetFolder;
     std::optional<bool> createDateSubfolder;
     std::optional<qint64> minVideoSizeMB;
+    std::optional<double> uploadSpeedLimitMBps; // megabytes (10^6 bytes) per second; 0 = unlimited
 
     // The item keys ("client_id", "client_secret", ...) and the field each one names; nullptr for any other key.
     std::optional<QString>* field(const QString& key);
@@ -26,7 +27,7 @@ struct AuthConfig {
     static const QStringList& secretKeys(); // client_secret, access_token, refresh_token
     // The member name in auth.json of an item key ("token_expiry" -> "tokenExpiry"); empty for an unknown key.
     static QString fileKey(const QString& itemKey);
-    // The member names of the three settings in auth.json.
+    // The member names of the settings in auth.json.
     static const QStringList& settingsFileKeys();
 
     // Decodes auth.json. nullopt when the bytes are not a JSON object or a known key has the wrong type; null counts

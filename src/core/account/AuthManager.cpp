@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 namespace {
 
@@ -308,9 +309,9 @@ void AuthManager::takeInFromFile(const QJsonObject& file) {
     QJsonObject merged = mine;
     bool accountChanged = false;
     bool settingsChanged = false;
-    for (const QString& key :
-         {QStringLiteral("clientId"), QStringLiteral("tokenExpiry"), QStringLiteral("userEmail"),
-          QStringLiteral("targetFolder"), QStringLiteral("createDateSubfolder"), QStringLiteral("minVideoSizeMB")}) {
+    for (const QString& key : {QStringLiteral("clientId"), QStringLiteral("tokenExpiry"), QStringLiteral("userEmail"),
+                               QStringLiteral("targetFolder"), QStringLiteral("createDateSubfolder"),
+                               QStringLiteral("minVideoSizeMB"), QStringLiteral("uploadSpeedLimitMBps")}) {
         if (m_unsavedFileKeys.contains(key) || file.value(key) == mine.value(key))
             continue;
         if (file.contains(key))
@@ -405,6 +406,19 @@ qint64 AuthManager::getMinVideoSizeMB() const {
 void AuthManager::setMinVideoSizeMB(qint64 megabytes) {
     m_config.minVideoSizeMB = std::max<qint64>(megabytes, 1);
     saveConfig({QStringLiteral("minVideoSizeMB")});
+    Q_EMIT settingsChanged();
+}
+
+double AuthManager::getUploadSpeedLimitMBps() const {
+    const double limit = m_config.uploadSpeedLimitMBps.value_or(0);
+    // A value edited by hand outside the range means no limit rather than a stalled upload.
+    return std::isfinite(limit) && limit > 0 && limit <= maxUploadSpeedLimitMBps ? limit : 0;
+}
+
+void AuthManager::setUploadSpeedLimitMBps(double megabytesPerSecond) {
+    m_config.uploadSpeedLimitMBps =
+        std::isfinite(megabytesPerSecond) ? std::clamp(megabytesPerSecond, 0.0, maxUploadSpeedLimitMBps) : 0.0;
+    saveConfig({QStringLiteral("uploadSpeedLimitMBps")});
     Q_EMIT settingsChanged();
 }
 

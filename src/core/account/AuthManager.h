@@ -90,6 +90,10 @@ public:
     void setCreateDateSubfolder(bool flag);
     qint64 getMinVideoSizeMB() const;         // or 10
     void setMinVideoSizeMB(qint64 megabytes); // at least 1
+    // Megabytes (10^6 bytes) per second, 0 = unlimited; a setter clamps to 0...maxUploadSpeedLimitMBps.
+    static constexpr double maxUploadSpeedLimitMBps = 10000;
+    double getUploadSpeedLimitMBps() const; // or 0
+    void setUploadSpeedLimitMBps(double megabytesPerSecond);
 
     // Sign-in: PKCE, the browser, the loopback listener on 127.0.0.1:8085, the code exchange, then republishes.
     // Throws AuthError or NetworkError. A new sign-in ends one still waiting for the browser (userCancelled).

@@ -1,6 +1,7 @@
 #include "drive/ChunkSender.h"
 
 #include "common/NetworkError.h"
+#include "platform/SocketBacklog.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroFuture>
@@ -65,6 +66,13 @@ struct Body {
     const char* data;
     size_t size;
     size_t position = 0;
+    StreamedBody* stream = nullptr; // instead of data
+};
+
+struct Progress {
+    const std::atomic<bool>* shuttingDown;
+    StreamedBody* stream;
+    CURL* handle;
 };
 
 struct Answer {
@@ -75,6 +83,13 @@ struct Answer {
 size_t readBody(char* buffer, size_t size, size_t count, void* user) {
     auto* body = static_cast<Body*>(user);
     const size_t take = std::min(size * count, body->size - body->position);
+    if (body->stream) {
+        const qint64 got = take > 0 ? body->stream->read(buffer, qint64(take)) : 0;
+        if (got < 0)
+            return CURL_READFUNC_ABORT;
+        body->position += size_t(got);
+        return size_t(got);
+    }
     std::memcpy(buffer, body->data + body->position, take);
     body->position += take;
     return take;
@@ -85,8 +100,21 @@ int seekBody(void* user, curl_off_t offset, int origin) {
     auto* body = static_cast<Body*>(user);
     if (origin != SEEK_SET || offset < 0 || size_t(offset) > body->size)
         return CURL_SEEKFUNC_CANTSEEK;
+    // A streamed body goes one way: the request fails and the caller asks the server what it kept.
+    if (body->stream && size_t(offset) != body->position)
+        return CURL_SEEKFUNC_CANTSEEK;
     body->position = size_t(offset);
     return CURL_SEEKFUNC_OK;
+}
+
+int dropUnsentOnClose(void*, curl_socket_t socket, curlsocktype purpose) {
+    if (purpose == CURLSOCKTYPE_IPCXN) {
+        linger abortive{};
+        abortive.l_onoff = 1;
+        abortive.l_linger = 0;
+        setsockopt(socket, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abortive), sizeof abortive);
+    }
+    return CURL_SOCKOPT_OK;
 }
 
 size_t collectHeader(char* data, size_t size, size_t count, void* user) {
@@ -186,6 +214,12 @@ struct ChunkSender::Shared {
     // Runs on the pool.
     Outcome perform(const QByteArray& url, const ProxyChoice& proxy, const Headers& headers, const QByteArray& payload,
                     int stallTimeoutMs) {
+        Body body{payload.constData(), size_t(payload.size())};
+        return perform(url, proxy, headers, body, stallTimeoutMs, 0);
+    }
+
+    Outcome perform(const QByteArray& url, const ProxyChoice& proxy, const Headers& headers, Body& body,
+                    int stallTimeoutMs, qint64 maxBytesPerSecond) {
         Outcome outcome;
         CURL* handle = take();
         if (!handle) {
@@ -196,7 +230,6 @@ struct ChunkSender::Shared {
         // A reset keeps the handle's open connection; every option is set again below.
         curl_easy_reset(handle);
 
-        Body body{payload.constData(), size_t(payload.size())};
         Answer answer;
         char errorText[CURL_ERROR_SIZE] = {};
         curl_slist* list = nullptr;
@@ -219,10 +252,19 @@ struct ChunkSender::Shared {
             curl_easy_setopt(handle, CURLOPT_PROXYPASSWORD, proxy.password.constData());
         }
         curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+        // Closing a connection drops what still waits in its send buffer (megabytes on a fast link): a stopped
+        // upload stops on the wire at once instead of draining that much more to the server.
+        curl_easy_setopt(handle, CURLOPT_SOCKOPTFUNCTION, &dropUnsentOnClose);
         // Fewer, larger writes to the socket than the 64 KiB default: measurably faster on a fast link.
-        curl_easy_setopt(handle, CURLOPT_UPLOAD_BUFFERSIZE, uploadBufferBytes);
+        // Under a speed limit smaller writes keep the rate even over a fraction of a second.
+        const long bufferBytes = maxBytesPerSecond > 0
+                                     ? long(std::clamp<qint64>(maxBytesPerSecond / 32, 16 * 1024, uploadBufferBytes))
+                                     : uploadBufferBytes;
+        curl_easy_setopt(handle, CURLOPT_UPLOAD_BUFFERSIZE, bufferBytes);
+        if (maxBytesPerSecond > 0)
+            curl_easy_setopt(handle, CURLOPT_MAX_SEND_SPEED_LARGE, curl_off_t(maxBytesPerSecond));
         curl_easy_setopt(handle, CURLOPT_UPLOAD, 1L);
-        curl_easy_setopt(handle, CURLOPT_INFILESIZE_LARGE, curl_off_t(payload.size()));
+        curl_easy_setopt(handle, CURLOPT_INFILESIZE_LARGE, curl_off_t(body.size));
         curl_easy_setopt(handle, CURLOPT_READFUNCTION, &readBody);
         curl_easy_setopt(handle, CURLOPT_READDATA, &body);
         curl_easy_setopt(handle, CURLOPT_SEEKFUNCTION, &seekBody);
@@ -238,11 +280,24 @@ struct ChunkSender::Shared {
         curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, long(std::max(1, stallTimeoutMs / 1000)));
         curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+        Progress progress{&aborting, body.stream, handle};
         curl_easy_setopt(
-            handle, CURLOPT_XFERINFOFUNCTION, +[](void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int {
-                return static_cast<std::atomic<bool>*>(user)->load() ? 1 : 0;
+            handle, CURLOPT_XFERINFOFUNCTION,
+            +[](void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded) -> int {
+                const auto* progress = static_cast<Progress*>(user);
+                if (progress->stream) {
+                    // What reached the server, not what waits in the socket's send queue.
+                    curl_socket_t socket = CURL_SOCKET_BAD;
+                    curl_easy_getinfo(progress->handle, CURLINFO_ACTIVESOCKET, &socket);
+                    const qint64 queued =
+                        socket == CURL_SOCKET_BAD ? 0 : SocketBacklog::unacknowledgedBytes(qintptr(socket));
+                    progress->stream->sent = std::max<qint64>(qint64(uploaded) - queued, 0);
+                    if (progress->stream->abort)
+                        return 1;
+                }
+                return progress->shuttingDown->load() ? 1 : 0;
             });
-        curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &aborting);
+        curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &progress);
 
         outcome.code = curl_easy_perform(handle);
         curl_slist_free_all(list);
@@ -256,7 +311,12 @@ struct ChunkSender::Shared {
             if (answer.tooLarge)
                 outcome.text = QStringLiteral("The server's answer is larger than %1 bytes").arg(maxAnswerBytes);
         }
-        give(handle);
+        // A broken or aborted transfer leaves its connection mid-body: closed now, so the server sees the end at
+        // once instead of waiting for the rest until its time-out.
+        if (outcome.code == CURLE_OK)
+            give(handle);
+        else
+            curl_easy_cleanup(handle);
         return outcome;
     }
 };
@@ -280,6 +340,32 @@ ChunkSender::~ChunkSender() {
     m_shared->pool.waitForDone();
 }
 
+namespace {
+
+DriveResponse answerOf(Outcome outcome, const ProxyChoice& proxy) {
+    if (outcome.code == CURLE_COULDNT_CONNECT && !proxy.url.isEmpty())
+        throw NetworkError(QNetworkReply::ProxyConnectionRefusedError, outcome.text);
+    if (outcome.code != CURLE_OK)
+        throw NetworkError(qtCode(outcome.code), outcome.text);
+    return std::move(outcome.response);
+}
+
+} // namespace
+
+QCoro::Task<DriveResponse> ChunkSender::putStream(QUrl url, Headers headers, std::shared_ptr<StreamedBody> body,
+                                                  qint64 length, int stallTimeoutMs, qint64 maxBytesPerSecond) {
+    Shared* shared = m_shared.get();
+    const QByteArray target = url.toEncoded();
+    const ProxyChoice proxy = proxyFor(url);
+    QFuture<Outcome> sent = QtConcurrent::run(
+        &shared->pool, [shared, target, proxy, headers, body, length, stallTimeoutMs, maxBytesPerSecond]() mutable {
+            Body source{nullptr, size_t(length), 0, body.get()};
+            return shared->perform(target, proxy, headers, source, stallTimeoutMs, maxBytesPerSecond);
+        });
+    Outcome outcome = co_await sent;
+    co_return answerOf(std::move(outcome), proxy);
+}
+
 QCoro::Task<DriveResponse> ChunkSender::put(QUrl url, Headers headers, QByteArray body, int stallTimeoutMs) {
     // The destructor waits for the pool, so the job may use the state without owning it.
     Shared* shared = m_shared.get();
@@ -292,9 +378,5 @@ QCoro::Task<DriveResponse> ChunkSender::put(QUrl url, Headers headers, QByteArra
             return shared->perform(target, proxy, headers, payload, stallTimeoutMs);
         });
     Outcome outcome = co_await sent;
-    if (outcome.code == CURLE_COULDNT_CONNECT && !proxy.url.isEmpty())
-        throw NetworkError(QNetworkReply::ProxyConnectionRefusedError, outcome.text);
-    if (outcome.code != CURLE_OK)
-        throw NetworkError(qtCode(outcome.code), outcome.text);
-    co_return std::move(outcome.response);
+    co_return answerOf(std::move(outcome), proxy);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "drive/DriveResponse.h"
+#include "drive/StreamedBody.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -30,6 +31,11 @@ public:
 
     // Gives up when nothing moves for `stallTimeoutMs` (connecting included).
     QCoro::Task<DriveResponse> put(QUrl url, Headers headers, QByteArray body, int stallTimeoutMs);
+    // The same with a body of `length` bytes read while it is sent. The body's `sent` follows the progress; its
+    // `abort` ends the request with NetworkError (OperationCanceledError). A positive `maxBytesPerSecond` holds the
+    // sending rate to it.
+    QCoro::Task<DriveResponse> putStream(QUrl url, Headers headers, std::shared_ptr<StreamedBody> body, qint64 length,
+                                         int stallTimeoutMs, qint64 maxBytesPerSecond = 0);
 
 private:
     struct Shared;

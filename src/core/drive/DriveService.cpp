@@ -122,6 +122,18 @@ QCoro::Task<DriveResponse> DriveService::sendChunk(QUrl sessionUri, QByteArray c
     co_return co_await m_chunks->put(sessionUri, headers, std::move(chunk), requestTimeoutMs);
 }
 
+QCoro::Task<DriveResponse> DriveService::sendStream(QUrl sessionUri, std::shared_ptr<StreamedBody> body,
+                                                    qint64 rangeStart, qint64 length, qint64 totalSize,
+                                                    qint64 maxBytesPerSecond) const {
+    const ChunkSender::Headers headers{
+        {"Content-Range", "bytes " + QByteArray::number(rangeStart) + '-' +
+                              QByteArray::number(rangeStart + length - 1) + '/' + QByteArray::number(totalSize)},
+        {"Content-Type", "application/octet-stream"},
+    };
+    co_return co_await m_chunks->putStream(sessionUri, headers, std::move(body), length, requestTimeoutMs,
+                                           maxBytesPerSecond);
+}
+
 QCoro::Task<DriveResponse> DriveService::finish(QNetworkReply* reply, bool carriedToken) {
     std::unique_ptr<QNetworkReply, LaterDeleter> guard(reply);
     if (!reply->isFinished())

@@ -8,7 +8,10 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <memory>
+
 class ChunkSender;
+class StreamedBody;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
@@ -48,6 +51,9 @@ public:
     // PUT of one non-empty chunk to the session URI, "Content-Range: bytes first-last/totalSize", through the
     // ChunkSender (the body goes to the socket without passing through Qt's network thread).
     QCoro::Task<DriveResponse> sendChunk(QUrl sessionUri, QByteArray chunk, qint64 rangeStart, qint64 totalSize) const;
+    // The same for `length` bytes read from `body` while they travel (see ChunkSender::putStream).
+    QCoro::Task<DriveResponse> sendStream(QUrl sessionUri, std::shared_ptr<StreamedBody> body, qint64 rangeStart,
+                                          qint64 length, qint64 totalSize, qint64 maxBytesPerSecond) const;
 
 private:
     QNetworkRequest baseRequest(const QUrl& url) const;

@@ -9,6 +9,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
+
 #include <limits>
 
 namespace {
@@ -74,12 +76,22 @@ void SettingsForm::setMinVideoSizeMBInput(int megabytes) {
     Q_EMIT minVideoSizeMBInputChanged();
 }
 
+void SettingsForm::setUploadSpeedLimitInput(int megabytesPerSecond) {
+    megabytesPerSecond = std::clamp(megabytesPerSecond, 0, int(AuthManager::maxUploadSpeedLimitMBps));
+    if (megabytesPerSecond == m_uploadSpeedLimitInput)
+        return;
+    m_uploadSpeedLimitInput = megabytesPerSecond;
+    Q_EMIT uploadSpeedLimitInputChanged();
+}
+
 void SettingsForm::loadExistingCredentials() {
     setClientIdInput(m_auth.getClientId().value_or(QString()));
     setClientSecretInput(m_auth.getClientSecret().value_or(QString()));
     setTargetFolderInput(m_auth.getTargetFolder());
     setCreateDateSubfolderInput(m_auth.getCreateDateSubfolder());
     setMinVideoSizeMBInput(toStepperValue(m_auth.getMinVideoSizeMB()));
+    // A fraction set on the command line shows rounded up, so the form never reads as unlimited when it is not.
+    setUploadSpeedLimitInput(int(std::ceil(m_auth.getUploadSpeedLimitMBps())));
 }
 
 void SettingsForm::saveCredentials() {
@@ -143,6 +155,9 @@ void SettingsForm::saveTargetSettings() {
     m_auth.setTargetFolder(m_targetFolderInput);
     m_auth.setCreateDateSubfolder(m_createDateSubfolderInput);
     m_auth.setMinVideoSizeMB(m_minVideoSizeMBInput);
+    // Untouched, a fractional limit from the command line stays as it is.
+    if (m_uploadSpeedLimitInput != int(std::ceil(m_auth.getUploadSpeedLimitMBps())))
+        m_auth.setUploadSpeedLimitMBps(m_uploadSpeedLimitInput);
     setTargetSavedMessage(m_loc.targetSettingsSavedSuccess());
     QTimer::singleShot(m_confirmationMilliseconds, this, [this] { setTargetSavedMessage(QString()); });
 }

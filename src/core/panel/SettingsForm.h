@@ -25,6 +25,9 @@ class SettingsForm : public QObject {
                    createDateSubfolderInputChanged)
     Q_PROPERTY(
         int minVideoSizeMBInput READ minVideoSizeMBInput WRITE setMinVideoSizeMBInput NOTIFY minVideoSizeMBInputChanged)
+    // Whole MB/s, 0 = unlimited.
+    Q_PROPERTY(int uploadSpeedLimitInput READ uploadSpeedLimitInput WRITE setUploadSpeedLimitInput NOTIFY
+                   uploadSpeedLimitInputChanged)
     Q_PROPERTY(QString targetSavedMessage READ targetSavedMessage NOTIFY targetSavedMessageChanged)
     // Both credential fields hold something (blanks count).
     Q_PROPERTY(bool canSaveCredentials READ canSaveCredentials NOTIFY canSaveCredentialsChanged)
@@ -59,6 +62,8 @@ public:
     void setCreateDateSubfolderInput(bool flag);
     int minVideoSizeMBInput() const { return m_minVideoSizeMBInput; }
     void setMinVideoSizeMBInput(int megabytes);
+    int uploadSpeedLimitInput() const { return m_uploadSpeedLimitInput; }
+    void setUploadSpeedLimitInput(int megabytesPerSecond);
     QString targetSavedMessage() const { return m_targetSavedMessage; }
     static QUrl credentialsConsoleUrl() {
         return QUrl(QStringLiteral("https://console.cloud.google.com/apis/credentials"));
@@ -95,6 +100,7 @@ Q_SIGNALS:
     void targetFolderInputChanged();
     void createDateSubfolderInputChanged();
     void minVideoSizeMBInputChanged();
+    void uploadSpeedLimitInputChanged();
     void targetSavedMessageChanged();
     void canSaveCredentialsChanged();
     void authorizationUrlChanged();
@@ -119,6 +125,7 @@ private:
     QString m_targetFolderInput;
     bool m_createDateSubfolderInput = true;
     int m_minVideoSizeMBInput = 10;
+    int m_uploadSpeedLimitInput = 0;
     QString m_targetSavedMessage;
     int m_confirmationMilliseconds = defaultConfirmationMilliseconds;
     int m_signInTimeoutMilliseconds = defaultSignInTimeoutMilliseconds;

@@ -630,3 +630,26 @@ QString LocalizationManager::rescanDevices() const {
 QString LocalizationManager::uploadProgressName() const {
     return isEnglish() ? QStringLiteral("Upload Progress") : QStringLiteral("上传进度");
 }
+
+// Upload speed limit.
+
+QString LocalizationManager::uploadSpeedLimitLabel() const {
+    return isEnglish() ? QStringLiteral("Upload speed limit:") : QStringLiteral("上传限速:");
+}
+
+QString LocalizationManager::uploadSpeedUnlimited() const {
+    return isEnglish() ? QStringLiteral("Unlimited") : QStringLiteral("不限速");
+}
+
+QString LocalizationManager::uploadSpeedLimitExplanation() const {
+    return isEnglish() ? QStringLiteral("(MB/s, 0 = unlimited; a running upload follows within seconds)")
+                       : QStringLiteral("(MB/s,0 为不限速;正在进行的上传几秒内生效)");
+}
+
+QString LocalizationManager::decreaseSpeedLimit() const {
+    return isEnglish() ? QStringLiteral("Lower the upload speed limit") : QStringLiteral("降低上传限速");
+}
+
+QString LocalizationManager::increaseSpeedLimit() const {
+    return isEnglish() ? QStringLiteral("Raise the upload speed limit") : QStringLiteral("提高上传限速");
+}

@@ -123,6 +123,12 @@ class LocalizationManager : public QObject {
     Q_PROPERTY(QString uploadPausedNotice READ uploadPausedNotice NOTIFY currentLanguageChanged)
     Q_PROPERTY(QString rescanDevices READ rescanDevices NOTIFY currentLanguageChanged)
     Q_PROPERTY(QString uploadProgressName READ uploadProgressName NOTIFY currentLanguageChanged)
+    // Upload speed limit.
+    Q_PROPERTY(QString uploadSpeedLimitLabel READ uploadSpeedLimitLabel NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString uploadSpeedUnlimited READ uploadSpeedUnlimited NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString uploadSpeedLimitExplanation READ uploadSpeedLimitExplanation NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString decreaseSpeedLimit READ decreaseSpeedLimit NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString increaseSpeedLimit READ increaseSpeedLimit NOTIFY currentLanguageChanged)
 
 public:
     static constexpr const char* userDefaultsKey = "ferrywell_app_language";
@@ -259,6 +265,11 @@ public:
     Q_INVOKABLE QString deleteSkippedInUploadQueue(int count) const;
     QString rescanDevices() const;
     QString uploadProgressName() const;
+    QString uploadSpeedLimitLabel() const;
+    QString uploadSpeedUnlimited() const;
+    QString uploadSpeedLimitExplanation() const;
+    QString decreaseSpeedLimit() const;
+    QString increaseSpeedLimit() const;
 
     // Footage stays unless Drive holds it: a refused deletion, a same-named file, a card's verdict.
     Q_INVOKABLE QString deleteRefusedNotInDrive(int count) const;

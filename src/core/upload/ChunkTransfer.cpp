@@ -7,12 +7,14 @@
 #include "drive/DriveUnauthorizedError.h"
 #include "drive/ResumableSessionStore.h"
 #include "upload/SourceFileReader.h"
+#include "upload/SourceFileStream.h"
 #include "upload/UploadError.h"
 
 #include <QCoro/QCoroTimer>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -22,6 +24,8 @@ namespace {
 constexpr int maxAnswersWithoutProgress = 5;
 constexpr double speedSampleWindowSeconds = 0.8;
 constexpr double estimateMinimumSpeed = 1024;
+// Smaller requests would let round trips dominate again on a slow link.
+constexpr qint64 smallestAdaptiveRequest = 16 * ChunkTransfer::granularity;
 
 // A 308's Range ("bytes=0-N") as the first byte the server lacks; no Range means it holds nothing.
 qint64 serverOffset(const DriveResponse& response, qint64 maxOffset) {
@@ -57,7 +61,34 @@ ChunkTransfer::ChunkTransfer(DriveService& drive, ResumableSessionStore& session
     : m_drive(drive), m_sessions(sessions), m_clock(std::move(clock)),
       m_retry([sleep = m_clock.sleep](double seconds) { return sleep(seconds, nullptr); }) {}
 
+void ChunkTransfer::setRequestSizes(qint64 first, qint64 most) {
+    const auto granular = [](qint64 bytes) { return std::max(granularity, bytes / granularity * granularity); };
+    m_maxRequestBytes = granular(most);
+    m_firstRequestBytes = std::min(granular(first), m_maxRequestBytes);
+    m_requestBytes = m_firstRequestBytes;
+}
+
+qint64 ChunkTransfer::requestLength(qint64 remaining) const {
+    // A short tail would cost a round trip of its own; not before the link was measured, so that a run's first
+    // request stays small and answers soon.
+    if (m_measured && remaining <= m_maxRequestBytes && remaining - m_requestBytes < m_requestBytes / 2)
+        return remaining;
+    return std::min(remaining, m_requestBytes);
+}
+
+void ChunkTransfer::learnThroughput(qint64 bytes, double seconds) {
+    if (bytes <= 0 || seconds <= 0)
+        return;
+    m_measured = true;
+    const double wanted = double(bytes) / seconds * targetRequestSeconds;
+    const qint64 capped = qint64(std::min(wanted, double(m_maxRequestBytes)));
+    m_requestBytes = std::clamp(capped / granularity * granularity,
+                                std::min(smallestAdaptiveRequest, m_maxRequestBytes), m_maxRequestBytes);
+}
+
 void ChunkTransfer::resetSpeedSampling() {
+    m_requestBytes = m_firstRequestBytes;
+    m_measured = false;
     m_sentBytes = 0;
     m_currentSpeedBytesPerSec = 0;
     restartSpeedSample();
@@ -66,6 +97,7 @@ void ChunkTransfer::resetSpeedSampling() {
 void ChunkTransfer::restartSpeedSample() {
     m_lastSampleTime = m_clock.now();
     m_lastSampleBytes = m_sentBytes;
+    m_rebaseAtFirstBytes = true;
 }
 
 void ChunkTransfer::sampleSpeed() {
@@ -113,41 +145,51 @@ ChunkTransfer::uploadSingleFile(ScannedMediaItem item, std::optional<QString> fi
     reader.hashInBackgroundUpTo(offset);
     restartSpeedSample();
 
+    const auto snapshot = [&](qint64 fileOffset) {
+        const qint64 sent = baseUploadedBytes + fileOffset;
+        UploadProgressState state;
+        state.currentFilename = item.filename;
+        state.currentFileIndex = fileIndex;
+        state.totalFiles = totalFiles;
+        state.currentFileProgress = size > 0 ? double(fileOffset) / double(size) : 1.0;
+        state.totalUploadedBytes = sent;
+        state.totalBytesToUpload = grandTotalBytes;
+        state.overallProgress = double(sent) / double(std::max<qint64>(grandTotalBytes, 1));
+        state.speedBytesPerSec = m_currentSpeedBytesPerSec;
+        if (m_currentSpeedBytesPerSec > estimateMinimumSpeed)
+            state.estimatedSecondsRemaining =
+                double(std::max<qint64>(grandTotalBytes - sent, 0)) / m_currentSpeedBytesPerSec;
+        if (publish)
+            publish(state);
+    };
+    const std::function<void(qint64)> onSent = [&](qint64 fileOffset) {
+        sampleSpeed();
+        snapshot(fileOffset);
+    };
+    const std::function<bool()> interrupt = [this, path]() {
+        return m_interruptRequested && m_interruptRequested(path);
+    };
+
     int answersWithoutProgress = 0;
     for (;;) {
         ChunkAnswer answer;
         if (offset < size) {
             if (co_await atChunkBoundary())
                 co_return SingleFileUploadOutcome{QString(), true, QString()};
-            const qint64 length = std::min(size - offset, chunkSize);
-            QByteArray chunk = co_await reader.read(offset, length);
-            // The next chunk is read and hashed on the thread pool while this one travels.
-            if (offset + length < size)
-                reader.prefetch(offset + length, std::min(size - offset - length, chunkSize));
-            answer =
-                co_await uploadChunkWithRetry(session.sessionURI, std::move(chunk), offset, offset + length - 1, size);
-            // The finished frames that carried the chunk are destroyed only once this coroutine suspends; without
-            // this turn of the event loop the next prefetch may find no free buffer and allocate a third chunk.
-            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-
+            const qint64 length = requestLength(size - offset);
+            const double started = m_clock.now();
+            answer = co_await uploadChunkWithRetry(session.sessionURI, reader, offset, offset + length - 1, size,
+                                                   onSent, interrupt);
             const qint64 newOffset = answer.isComplete ? size : answer.nextOffset;
-            const qint64 sent = baseUploadedBytes + newOffset;
-            m_sentBytes += std::max<qint64>(newOffset - offset, 0);
+            if (!answer.interrupted && newOffset - offset == length)
+                learnThroughput(length, m_clock.now() - started);
+            if (answer.interrupted && !answer.isComplete) {
+                // A stop asked for, not a server that refuses bytes: the boundary check decides what follows.
+                offset = std::clamp<qint64>(answer.nextOffset, 0, size);
+                continue;
+            }
             sampleSpeed();
-            UploadProgressState state;
-            state.currentFilename = item.filename;
-            state.currentFileIndex = fileIndex;
-            state.totalFiles = totalFiles;
-            state.currentFileProgress = size > 0 ? double(newOffset) / double(size) : 1.0;
-            state.totalUploadedBytes = sent;
-            state.totalBytesToUpload = grandTotalBytes;
-            state.overallProgress = double(sent) / double(std::max<qint64>(grandTotalBytes, 1));
-            state.speedBytesPerSec = m_currentSpeedBytesPerSec;
-            if (m_currentSpeedBytesPerSec > estimateMinimumSpeed)
-                state.estimatedSecondsRemaining =
-                    double(std::max<qint64>(grandTotalBytes - sent, 0)) / m_currentSpeedBytesPerSec;
-            if (publish)
-                publish(state);
+            snapshot(newOffset);
         } else {
             // Every byte is with the server (an empty file, or a resumed one): the empty PUT completes the session.
             const Exchange complete = [this, uri = session.sessionURI, size]() {
@@ -222,18 +264,68 @@ QCoro::Task<QString> ChunkTransfer::verifiedMd5(SourceFileReader& reader, qint64
     co_return ours;
 }
 
-QCoro::Task<ChunkTransfer::ChunkAnswer> ChunkTransfer::uploadChunkWithRetry(QUrl sessionURI, QByteArray chunkData,
+QCoro::Task<ChunkTransfer::ChunkAnswer> ChunkTransfer::uploadChunkWithRetry(QUrl sessionURI, SourceFileReader& reader,
                                                                             qint64 rangeStart, qint64 rangeEnd,
-                                                                            qint64 totalSize) {
+                                                                            qint64 totalSize,
+                                                                            std::function<void(qint64)> onSent,
+                                                                            std::function<bool()> interrupt) {
+    const qint64 length = rangeEnd - rangeStart + 1;
+    bool interrupted = false;
     // Named, not a temporary: g++ 12 destroys a lambda temporary inside a co_await expression twice.
-    const Exchange send = [this, sessionURI, chunkData, rangeStart, totalSize]() {
-        return m_drive.sendChunk(sessionURI, chunkData, rangeStart, totalSize);
+    const Exchange send = [&, this]() -> QCoro::Task<DriveResponse> {
+        // Nothing is sent from a file that changed or went (a pulled card).
+        co_await reader.ensureUnchanged();
+        auto body = std::make_shared<SourceFileStream>(reader.blockReader(), rangeStart, length);
+        qint64 counted = 0;
+        const auto account = [&] {
+            const qint64 sent = body->sent;
+            m_sentBytes += sent - counted;
+            counted = sent;
+        };
+        QTimer ticker;
+        ticker.setInterval(m_progressIntervalMs);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            const qint64 before = counted;
+            account();
+            // The first bytes of a connection fill the socket buffers at once; the sample starts after them.
+            if (m_rebaseAtFirstBytes && counted > 0) {
+                m_rebaseAtFirstBytes = false;
+                m_lastSampleTime = m_clock.now();
+                m_lastSampleBytes = m_sentBytes;
+            }
+            if (counted != before && onSent)
+                onSent(rangeStart + counted);
+            // Once every byte is out the answer is near: it is awaited rather than thrown away.
+            if (!interrupted && counted < length && interrupt && interrupt()) {
+                interrupted = true;
+                body->abort = true;
+            }
+        });
+        ticker.start();
+        std::exception_ptr failure;
+        DriveResponse response;
+        try {
+            const qint64 limit = m_speedLimit ? std::max<qint64>(m_speedLimit(), 0) : 0;
+            response = co_await m_drive.sendStream(sessionURI, body, rangeStart, length, totalSize, limit);
+            // An answer means the server read the whole body.
+            body->sent = length;
+        } catch (const NetworkError&) {
+            failure = std::current_exception();
+        }
+        ticker.stop();
+        account();
+        // A source that failed mid-request ends the upload with its own error; the session stays for later.
+        reader.throwIfFailed(body->error());
+        if (failure)
+            std::rethrow_exception(failure);
+        co_return response;
     };
-    co_return co_await exchangeWithRetry(send, sessionURI, rangeEnd + 1, totalSize);
+    co_return co_await exchangeWithRetry(send, sessionURI, rangeEnd + 1, totalSize, &interrupted, rangeStart);
 }
 
 QCoro::Task<ChunkTransfer::ChunkAnswer> ChunkTransfer::exchangeWithRetry(Exchange exchange, QUrl sessionURI,
-                                                                         qint64 maxOffset, qint64 totalSize) {
+                                                                         qint64 maxOffset, qint64 totalSize,
+                                                                         const bool* interrupted, qint64 rangeStart) {
     for (int attempt = 0;; ++attempt) {
         std::exception_ptr failure;
         bool transportFailure = false;
@@ -253,6 +345,13 @@ QCoro::Task<ChunkTransfer::ChunkAnswer> ChunkTransfer::exchangeWithRetry(Exchang
         } catch (const NetworkError&) {
             failure = std::current_exception();
             transportFailure = true;
+        }
+        if (transportFailure && interrupted && *interrupted) {
+            // Stopped on purpose: no wait and no try spent; what the server kept decides where to go on.
+            std::optional<ChunkAnswer> known = co_await askServer(sessionURI, maxOffset, totalSize);
+            ChunkAnswer answer = known.value_or(ChunkAnswer{false, rangeStart, DriveResponse()});
+            answer.interrupted = true;
+            co_return answer;
         }
         if (attempt + 1 >= RetryPolicy::maxAttempts)
             std::rethrow_exception(failure);

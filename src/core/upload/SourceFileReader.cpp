@@ -26,6 +26,7 @@ struct SourceFileReader::State {
     State(const QString& path, qint64 size) : file(path), expectedSize(size), md5(QCryptographicHash::Md5) {}
 
     QFile file;
+    QMutex fileAccess;
     qint64 expectedSize;
     // The digest is fed in file order by one party at a time: the reads, or the background job while it runs.
     QMutex hashLock;
@@ -64,9 +65,19 @@ struct SourceFileReader::State {
     QString readAt(qint64 offset, qint64 length, QByteArray* out) {
         if (const QString error = check(); !error.isEmpty())
             return error;
+        auto [data, into] = buffer(length);
+        if (const QString error = readInto(offset, length, into); !error.isEmpty())
+            return error;
+        if (out)
+            *out = std::move(data);
+        return QString();
+    }
+
+    // Runs on any one thread at a time (reads of the file share its position). Reads and hashes into `into`.
+    QString readInto(qint64 offset, qint64 length, char* into) {
+        QMutexLocker fileLock(&fileAccess);
         if (!file.seek(offset))
             return file.errorString();
-        auto [data, into] = buffer(length);
         qint64 done = 0;
         while (done < length) {
             const qint64 n = file.read(into + done, length - done);
@@ -76,17 +87,13 @@ struct SourceFileReader::State {
                 return changed(); // shorter than announced
             done += n;
         }
-        {
-            QMutexLocker lock(&hashLock);
-            readFrontier = std::max(readFrontier, offset + length);
-            if (!backgroundActive && offset + length > hashedUpTo && offset <= hashedUpTo) {
-                const qint64 skip = hashedUpTo - offset;
-                md5.addData(QByteArrayView(data.constData() + skip, length - skip));
-                hashedUpTo = offset + length;
-            }
+        QMutexLocker lock(&hashLock);
+        readFrontier = std::max(readFrontier, offset + length);
+        if (!backgroundActive && offset + length > hashedUpTo && offset <= hashedUpTo) {
+            const qint64 skip = hashedUpTo - offset;
+            md5.addData(QByteArrayView(into + skip, length - skip));
+            hashedUpTo = offset + length;
         }
-        if (out)
-            *out = std::move(data);
         return QString();
     }
 
@@ -244,6 +251,22 @@ QCoro::Task<void> SourceFileReader::settlePrefetch() {
         co_return;
     QFuture<ReadResult> job = std::exchange(m_prefetchJob, QFuture<ReadResult>());
     m_prefetched = co_await job;
+}
+
+QCoro::Task<void> SourceFileReader::ensureUnchanged() {
+    auto state = m_state;
+    QFuture<QString> checked = QtConcurrent::run([state] { return state->check(); });
+    throwIfFailed(co_await checked);
+}
+
+SourceFileReader::BlockReader SourceFileReader::blockReader() const {
+    return [state = m_state](qint64 offset, qint64 length, char* into) {
+        if (state->abandoned)
+            return QStringLiteral("abandoned");
+        if (const QString error = state->check(); !error.isEmpty())
+            return error;
+        return state->readInto(offset, length, into);
+    };
 }
 
 void SourceFileReader::throwIfFailed(const QString& error) const {

@@ -5,6 +5,8 @@
 #include <QFuture>
 #include <QString>
 
+#include <functional>
+
 #include <memory>
 #include <optional>
 #include <utility>
@@ -34,14 +36,21 @@ public:
     // it ready: the next chunk is read while the current one travels. At most one read runs at a time.
     void prefetch(qint64 offset, qint64 length);
 
+    // Throws when the file is gone or no longer has its size (before a request starts streaming it).
+    QCoro::Task<void> ensureUnchanged();
+    // Reads (and hashes, in file order) `length` bytes from `offset` into `into`, on whichever thread calls it, one
+    // call at a time; returns an error text, empty on success. Usable while the reader lives; for streamed requests.
+    using BlockReader = std::function<QString(qint64 offset, qint64 length, char* into)>;
+    BlockReader blockReader() const;
+    // Throws what a read error text stands for (see the class comment); nothing for an empty text.
+    void throwIfFailed(const QString& error) const;
+
     // Both only once the reads are awaited (a prefetch may still be hashing).
     qint64 hashedUpTo() const;
     // Lower-case hex; the digest of the whole file once hashedUpTo() reached its size.
     QString md5Hex() const;
 
 private:
-    void throwIfFailed(const QString& error) const;
-
     struct State;
     using ReadResult = std::pair<QString, QByteArray>; // error text (empty on success), bytes
 

@@ -8,5 +8,6 @@ UploadAccount UploadAccount::fromAuthManager(AuthManager& manager) {
     account.refreshAccessToken = [&manager]() { return manager.refreshAccessToken(); };
     account.getTargetFolder = [&manager] { return manager.getTargetFolder(); };
     account.getCreateDateSubfolder = [&manager] { return manager.getCreateDateSubfolder(); };
+    account.getUploadSpeedLimitMBps = [&manager] { return manager.getUploadSpeedLimitMBps(); };
     return account;
 }

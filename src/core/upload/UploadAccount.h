@@ -7,7 +7,7 @@
 
 class AuthManager;
 
-// What a run needs from the account: tokens and the two sync settings.
+// What a run needs from the account: tokens and the sync settings.
 struct UploadAccount {
     // A token valid for at least another minute (refreshed when close to expiry).
     std::function<QCoro::Task<QString>()> getValidAccessToken;
@@ -15,6 +15,7 @@ struct UploadAccount {
     std::function<QCoro::Task<QString>()> refreshAccessToken;
     std::function<QString()> getTargetFolder; // trimmed, or "DJI_Media"
     std::function<bool()> getCreateDateSubfolder;
+    std::function<double()> getUploadSpeedLimitMBps = {}; // 0 or empty: unlimited
 
     static UploadAccount fromAuthManager(AuthManager& manager);
 };

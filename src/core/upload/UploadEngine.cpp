@@ -27,6 +27,15 @@ UploadEngine::UploadEngine(Ledger* ledger, std::optional<UploadAccount> account,
     m_lookup.setRetryPolicy(retry);
     m_sessions.setRetryPolicy(retry);
     m_transfer.setRetryPolicy(retry);
+    // A request in flight stops at once for these; the boundary check then decides what follows.
+    m_transfer.setInterruptQuery(
+        [this](const QString& itemId) { return m_isCancelled || m_isPaused || m_queue.hasPreemption(itemId); });
+    m_transfer.setSpeedLimitQuery([this] {
+        const double mbps = m_speedLimitOverride                ? *m_speedLimitOverride
+                            : m_account.getUploadSpeedLimitMBps ? m_account.getUploadSpeedLimitMBps()
+                                                                : 0.0;
+        return mbps > 0 ? qint64(mbps * 1e6) : qint64(0);
+    });
 }
 
 UploadEngine::~UploadEngine() {

@@ -75,6 +75,10 @@ public:
     // for them in Drive by content instead of trusting the ledger (a new upload replaces the record).
     void setLedgerDistrusted(QSet<QString> itemIds) { m_ledgerDistrustedIds = std::move(itemIds); }
 
+    // Megabytes per second for the runs of this engine instead of the preference (a command's one run); nullopt
+    // goes back to the preference, 0 is unlimited.
+    void setSpeedLimitOverride(std::optional<double> megabytesPerSecond) { m_speedLimitOverride = megabytesPerSecond; }
+
     // Queue control.
     void pause();
     void resume();
@@ -204,6 +208,7 @@ private:
     UploadQueueState m_queue;
 
     bool m_isCancelled = false;
+    std::optional<double> m_speedLimitOverride;
     bool m_runInProgress = false; // until the run's clean-up, even after cancel() said it is over
     QString m_token;
     WakeSignal m_pauseWake;

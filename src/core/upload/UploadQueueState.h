@@ -32,6 +32,7 @@ public:
     std::optional<ScannedMediaItem> knownItem(const QString& itemId) const;
 
     void requestPreemption(const QString& itemId, const PreemptionReason& reason);
+    bool hasPreemption(const QString& itemId) const { return m_preemption && m_preemption->itemId == itemId; }
     // The request for this item, consumed; nothing when there is none for it.
     std::optional<PreemptionReason> takePreemption(const QString& itemId);
     // A request still pending for the item, dropped; returns it.
