@@ -683,13 +683,14 @@ private slots:
         }
         const ScannedMediaItem item = SampleFiles::item(path, QDateTime(QDate(2026, 3, 14), QTime(12, 0)));
         rig.onSnapshot = [&rig](const UploadProgressState& state) {
-            if (state.currentFileProgress > 0.95)
+            // Early enough that a loaded machine's cancel still lands before the last byte.
+            if (state.currentFileProgress > 0.8)
                 rig.engine->cancel();
         };
         QVERIFY_THROWS_EXCEPTION(UploadError, awaitTask(rig.run({item})));
         // Cancelled mid-request: Drive keeps what arrived, in whole 256 KiB granules.
         const qint64 held = rig.emulator.sessions().value(0).storedBytes;
-        QVERIFY2(held > size * 0.9 && held % 262144 == 0, qPrintable(QString::number(held)));
+        QVERIFY2(held > size * 0.75 && held < size && held % 262144 == 0, qPrintable(QString::number(held)));
 
         QElapsedTimer clock;
         qint64 firstSnapshotMs = -1;
@@ -712,7 +713,13 @@ private slots:
         QCOMPARE(rig.states().mid(rig.states().size() - 3), (QStringList{"paused", "idle", "idle"}));
 
         rig.onSnapshot = {};
-        QCOMPARE(awaitTask(rig.run({item})).uploadedCount, 1);
+        // The paused run may have had the last bytes out already and recorded the file; then this run skips it.
+        const UploadResult last = awaitTask(rig.run({item}));
+        QVERIFY2(last.uploadedCount + last.skippedCount == 1 && last.deferredCount == 0,
+                 qPrintable(QStringLiteral("uploaded %1, skipped %2, deferred %3")
+                                .arg(last.uploadedCount)
+                                .arg(last.skippedCount)
+                                .arg(last.deferredCount)));
         verifyUploaded(rig, item);
     }
 
@@ -789,6 +796,8 @@ private slots:
         const ScannedMediaItem a = rig.file("a.mp4", chunk + 1000);
         const ScannedMediaItem b = rig.file("b.mp4", chunk + 2000);
         const ScannedMediaItem c = rig.file("c.mp4", 3000);
+        // A few seconds per file, so that the set-aside lands before a file's last byte even on a loaded machine.
+        rig.emulator.setBandwidthMbps(40);
         bool setAside = false;
         bool resumed = false;
         rig.onSnapshot = [&](const UploadProgressState& state) {
