@@ -325,13 +325,19 @@ private slots:
         QVERIFY(rig.start());
         const ScannedMediaItem item = rig.file("clip.mp4", 5 * chunk / 2);
         const QString fingerprint = Rig::fingerprint(item);
-        rig.onSnapshot = [&rig](const UploadProgressState&) { rig.engine->cancel(); };
+        rig.onSnapshot = [&rig](const UploadProgressState& state) {
+            if (state.currentFileProgress > 0.3)
+                rig.engine->cancel();
+        };
         QVERIFY_THROWS_EXCEPTION(UploadError, awaitTask(rig.run({item})));
         QCOMPARE(rig.emulator.sessions().size(), 1);
+        const qint64 head = 4 * 1024 * 1024;
+        const qint64 held = rig.emulator.sessions().value(0).storedBytes;
+        QVERIFY2(held > head + 1, qPrintable(QString::number(held)));
         {
             // One byte in the middle of what Drive already holds, outside the fingerprint's head and tail.
             QFile file(item.id());
-            QVERIFY(file.open(QIODevice::ReadWrite) && file.seek(6 * 1024 * 1024));
+            QVERIFY(file.open(QIODevice::ReadWrite) && file.seek(head + (held - head) / 2));
             const char byte = file.peek(1).at(0);
             file.write(QByteArray(1, char(byte ^ 0x5a)));
         }
