@@ -176,6 +176,8 @@ private Q_SLOTS:
         QTest::newRow("targetFolderPlaceholder zh")
             << QByteArray("targetFolderPlaceholder") << false
             << QStringLiteral("例如: DJI_Media 或粘贴 drive.google.com/drive/folders/...");
+        QTest::newRow("badgeNameMatch en") << QByteArray("badgeNameMatch") << true << QStringLiteral("Name match");
+        QTest::newRow("badgeNameMatch zh") << QByteArray("badgeNameMatch") << false << QStringLiteral("同名文件");
         QTest::newRow("credentialsSavedSuccess zh")
             << QByteArray("credentialsSavedSuccess") << false
             << QStringLiteral("\u2705 凭证已安全保存至系统密钥环 (Secret Service)\uFF01");
@@ -277,6 +279,22 @@ private Q_SLOTS:
             << QByteArray("syncCompletedToast")
             << (QVariantList() << QVariant(3) << QVariant(2) << QVariant(QStringLiteral("1.5 GB"))) << false
             << QStringLiteral("🎉 同步完成！已上传 3 个，跳过 2 个，传输流量 1.5 GB。");
+        QTest::newRow("deleteRefusedNotInDrive en")
+            << QByteArray("deleteRefusedNotInDrive") << (QVariantList() << QVariant(2)) << true
+            << QStringLiteral("2 item(s) not deleted: not confirmed in Drive.");
+        QTest::newRow("deleteRefusedNotInDrive zh")
+            << QByteArray("deleteRefusedNotInDrive") << (QVariantList() << QVariant(2)) << false
+            << QStringLiteral("2 个素材未删除：未在 Drive 中确认。");
+        QTest::newRow("verifySafeToFormat en")
+            << QByteArray("verifySafeToFormat") << (QVariantList() << QVariant(143)) << true
+            << QStringLiteral("All 143 media verified in Drive — safe to format");
+        QTest::newRow("verifySafeToFormat zh")
+            << QByteArray("verifySafeToFormat") << (QVariantList() << QVariant(143)) << false
+            << QStringLiteral("全部 143 个素材已在 Drive 中校验 — 可安全格式化");
+        QTest::newRow("verifyNotInDrive en") << QByteArray("verifyNotInDrive") << (QVariantList() << QVariant(3))
+                                             << true << QStringLiteral("3 media not in Drive");
+        QTest::newRow("verifyNotInDrive zh") << QByteArray("verifyNotInDrive") << (QVariantList() << QVariant(3))
+                                             << false << QStringLiteral("3 个素材不在 Drive 中");
         QTest::newRow("currentAccountLabel en")
             << QByteArray("currentAccountLabel") << (QVariantList() << QVariant(QStringLiteral("pilot@example.com")))
             << true << QStringLiteral("Account: pilot@example.com");

@@ -1,3 +1,4 @@
+#include "ledger/Ledger.h"
 #include "shell/MediaDeletionHelper.h"
 
 #include <QCoro/QCoroTask>
@@ -222,6 +223,73 @@ private Q_SLOTS:
         QCOMPARE(deleting.size(), 2);
         QVERIFY(!helper.isDeleting());
         QVERIFY(helper.itemsToBatchDelete().isEmpty());
+    }
+
+    // With a ledger, footage goes only when the ledger holds its content. Each row: what the card holds, what the
+    // ledger was told was uploaded ("" nothing), whether the scan called it junk, and whether it goes.
+    void onlyWhatIsInDriveGoes_data() {
+        QTest::addColumn<QByteArray>("onCard");
+        QTest::addColumn<QByteArray>("recorded");
+        QTest::addColumn<bool>("junk");
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("the uploaded content") << QByteArray("clip one") << QByteArray("clip one") << false << true;
+        QTest::newRow("same name and size, other content")
+            << QByteArray("clip two") << QByteArray("clip one") << false << false;
+        QTest::newRow("never uploaded") << QByteArray("clip one") << QByteArray() << false << false;
+        QTest::newRow("junk goes by the user's choice") << QByteArray("tiny") << QByteArray() << true << true;
+    }
+    void onlyWhatIsInDriveGoes() {
+        QFETCH(QByteArray, onCard);
+        QFETCH(QByteArray, recorded);
+        QFETCH(bool, junk);
+        QFETCH(bool, deleted);
+        Ledger ledger(m_tmp.filePath(QStringLiteral("ledger-%1.json").arg(QTest::currentDataTag())));
+        QCoro::waitFor(ledger.waitUntilLoaded());
+        const QString path = m_folder + QStringLiteral("/DJI_0001.MP4");
+        if (!recorded.isEmpty()) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(recorded);
+            file.close();
+            const auto fingerprint = Ledger::calculateFingerprintSync(path, recorded.size());
+            QVERIFY(fingerprint);
+            ledger.recordUpload(*fingerprint, QStringLiteral("DJI_0001.MP4"), recorded.size(), "id", "DJI_Media");
+        }
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(onCard);
+        file.close();
+        makeFile(m_folder + QStringLiteral("/DJI_0001.LRF"), 5);
+        makeFile(m_folder + QStringLiteral("/DJI_0002.MP4"), 0); // gone before the batch: nothing to lose
+        QVERIFY(QFile::remove(m_folder + QStringLiteral("/DJI_0002.MP4")));
+
+        ScannedMediaItem item = itemAt(path, onCard.size());
+        item.isJunk = junk;
+        MediaDeletionHelper helper;
+        helper.setLedger(&ledger);
+        QSignalSpy refusals(&helper, &MediaDeletionHelper::deletionRefused);
+
+        // A single delete that is refused reports nothing freed and leaves the file and its proxy.
+        qint64 freed = -1;
+        QCoro::waitFor(helper.executeSingleDelete(item, [&](qint64 bytes) { freed = bytes; }));
+        QCOMPARE(QFile::exists(path), !deleted);
+        QCOMPARE(freed, deleted ? onCard.size() + 5 : qint64(-1));
+        QCOMPARE(refusals.size(), deleted ? 0 : 1);
+        QVERIFY(!helper.itemToDelete());
+        if (deleted)
+            return;
+        QCOMPARE(helper.lastRefusedItems(), QList<ScannedMediaItem>{item});
+        QCOMPARE(entries(m_folder), (QStringList{"DJI_0001.LRF", "DJI_0001.MP4"}));
+
+        // In a batch it stays while the rest goes; the callback still comes.
+        int removed = -1;
+        const ScannedMediaItem gone = itemAt(m_folder + QStringLiteral("/DJI_0002.MP4"), 10);
+        QCoro::waitFor(helper.executeBatchDelete({item, gone}, [&](int count, qint64) { removed = count; }));
+        QCOMPARE(removed, 0);
+        QCOMPARE(refusals.size(), 2);
+        QCOMPARE(refusals.last().first().value<QList<ScannedMediaItem>>(), QList<ScannedMediaItem>{item});
+        QCOMPARE(entries(m_folder), (QStringList{"DJI_0001.LRF", "DJI_0001.MP4"}));
+        QVERIFY(helper.deleteErrorMessage().isEmpty());
     }
 
     void emptyBatchDoesNothing() {

@@ -9,6 +9,7 @@
 #include "shell/AppFormatters.h"
 #include "shell/LocalizationManager.h"
 #include "shell/MediaDeletionHelper.h"
+#include "support/EmulatedGoogle.h"
 #include "support/FakeVolumeSource.h"
 #include "support/MemorySecretStore.h"
 #include "support/TestEnvironment.h"
@@ -420,6 +421,96 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(f.mediaPath(card, "DJI_0002.LRF")));
         QVERIFY(f.panel->allScannedItems().isEmpty());
         QCOMPARE(f.panel->uploadSuccessMessage(), f.loc->freedSpaceToast(AppFormatters::formattedBytes(MiB + 1000)));
+    }
+
+    // A file with the name and size of an upload but other content (camera counters restart after a format) shows
+    // as synced by name; every deletion path refuses it, says so, and turns its row into a name match offered for
+    // sync, also after the rescan. The file whose content the ledger holds goes.
+    void refusedDeletionMakesANameMatch_data() {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("clean all synced") << QStringLiteral("all");
+        QTest::newRow("clean selected") << QStringLiteral("selected");
+        QTest::newRow("row delete") << QStringLiteral("row");
+    }
+    void refusedDeletionMakesANameMatch() {
+        QFETCH(QString, path);
+        PanelFixture f(true, true);
+        const QString card = f.addCard(QStringLiteral("SD_CARD"));
+        const QString reused = f.mediaPath(card, "DJI_0001.MP4");
+        const QString uploaded = f.mediaPath(card, "DJI_0002.MP4");
+        makeFile(reused, 12 * MiB, 'b'); // what was uploaded under this name
+        const auto earlier = Ledger::calculateFingerprintSync(reused, 12 * MiB);
+        makeFile(reused, 12 * MiB, 'n'); // the new file on the reformatted card
+        makeFile(uploaded, 12 * MiB, 'u');
+        const auto current = Ledger::calculateFingerprintSync(uploaded, 12 * MiB);
+        QVERIFY(earlier && current);
+        f.panel->ledger().recordUpload(*earlier, "DJI_0001.MP4", 12 * MiB, "id-1", "DJI_Media");
+        f.panel->ledger().recordUpload(*current, "DJI_0002.MP4", 12 * MiB, "id-2", "DJI_Media");
+        f.mount(card);
+        QVERIFY(f.scan());
+        QCOMPARE(f.badgeOf("DJI_0001.MP4"), f.loc->badgeSynced());
+
+        if (path == QLatin1String("row")) {
+            f.panel->performRowAction(reused);
+            f.panel->confirmSingleDelete();
+        } else {
+            if (path == QLatin1String("selected"))
+                f.panel->selectOnlyUploadedItems();
+            path == QLatin1String("all") ? f.panel->requestCleanAllSynced() : f.panel->requestCleanSelected();
+            QCOMPARE(f.panel->deletionHelper().itemsToBatchDelete().size(), 2);
+            f.panel->confirmBatchDelete();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(f.badgeOf("DJI_0001.MP4"), f.loc->badgeNameMatch(), 10000);
+        QVERIFY(QFile::exists(reused));
+        QCOMPARE(f.panel->deleteErrorNotice(), f.loc->deleteRefusedNotInDrive(1));
+        QVERIFY(f.panel->selectedItemIds().contains(reused));
+        QVERIFY(!f.panel->isUploaded(reused));
+        QCOMPARE(f.panel->rowFor(*f.find("DJI_0001.MP4")).action, RowAction::none);
+        if (path != QLatin1String("row"))
+            QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(uploaded), 10000);
+        QVERIFY(f.scan());
+        QCOMPARE(f.badgeOf("DJI_0001.MP4"), f.loc->badgeNameMatch());
+        QVERIFY(f.panel->selectedItemIds().contains(reused));
+    }
+
+    // The card's Verify action over the emulator: a synced card is safe to format; once Drive's copy of one file
+    // differs, the card says how many are not in Drive and that file is offered for sync again.
+    void verifyCardShowsItsVerdict() {
+        EmulatedGoogle google;
+        QVERIFY(google.start());
+        const QString accessToken = google.token();
+        const auto token = [accessToken]() -> QCoro::Task<QString> { co_return accessToken; };
+        UploadAccount account{token, token, [] { return QStringLiteral("DJI_Media"); }, [] { return false; }};
+        PanelFixture f(true, true, {}, account);
+        const QString card = f.addCard(QStringLiteral("SD_CARD"));
+        makeFile(f.mediaPath(card, "DJI_0001.MP4"), 11 * MiB, 'a');
+        makeFile(f.mediaPath(card, "DJI_0002.MP4"), 12 * MiB, 'b');
+        makeFile(f.mediaPath(card, "DJI_0003.MP4"), 1 * MiB, 'j'); // junk
+        f.mount(card);
+        QVERIFY(f.scan());
+        QSignalSpy finished(f.panel.get(), &MenuBarViewModel::syncFinished);
+        f.panel->startSyncSelectedItems();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
+        const auto cardState = [&] { return f.panel->property("storageCards").toList().value(0).toMap(); };
+        QVERIFY(cardState().value("canVerify").toBool());
+        QVERIFY(cardState().value("verifyText").toString().isEmpty());
+
+        f.panel->verifyCard(card);
+        QVERIFY(cardState().value("verifying").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(!cardState().value("verifying").toBool(), 30000);
+        QCOMPARE(cardState().value("verifyText").toString(), f.loc->verifySafeToFormat(2));
+        QVERIFY(cardState().value("verifySafe").toBool());
+
+        QVERIFY(!google.drive().alterContent({}, QStringLiteral("DJI_0002.MP4")).isEmpty());
+        f.panel->verifyCard(card);
+        QTRY_VERIFY_WITH_TIMEOUT(!cardState().value("verifying").toBool(), 30000);
+        QCOMPARE(cardState().value("verifyText").toString(), f.loc->verifyNotInDrive(1));
+        QVERIFY(!cardState().value("verifySafe").toBool());
+        QCOMPARE(names(f.panel->selectedItems()), QStringList{"DJI_0002.MP4"});
+        QCOMPARE(f.badgeOf("DJI_0002.MP4"), f.loc->badgePending());
+        QVERIFY(f.scan());
+        QCOMPARE(f.badgeOf("DJI_0002.MP4"), f.loc->badgePending());
+        QCOMPARE(f.badgeOf("DJI_0001.MP4"), f.loc->badgeSynced());
     }
 
     // A second run over the emulator, slowed down: from its first moment the dashboard shows its own first file;

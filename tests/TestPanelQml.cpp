@@ -284,6 +284,7 @@ public:
     Q_INVOKABLE void openPreferences() { calls << QStringLiteral("openPreferences"); }
     Q_INVOKABLE void requestQuit() { calls << QStringLiteral("requestQuit"); }
     Q_INVOKABLE void confirmQuit() { calls << QStringLiteral("confirmQuit"); }
+    Q_INVOKABLE void verifyCard(const QString& id) { calls << QStringLiteral("verifyCard ") + id; }
 
 Q_SIGNALS:
     void changed();
@@ -310,7 +311,8 @@ private:
                 {QStringLiteral("isExternal"), upper.contains(QLatin1String("SD")) || upper.contains("CARD")},
                 {QStringLiteral("hasResult"), true},
                 {QStringLiteral("itemCount"), itemCount},
-                {QStringLiteral("totalSizeBytes"), totalSizeBytes}};
+                {QStringLiteral("totalSizeBytes"), totalSizeBytes},
+                {QStringLiteral("canVerify"), itemCount > 0}};
     }
 
     // Two cards in mid-upload, one item of every badge kind; with a progress snapshot or still without one.
@@ -347,6 +349,11 @@ private:
         panel.checklist.setRows(rows);
 
         panel.storageCards = {storageCard(devices[0], 4, 2'208'000'000LL), storageCard(devices[1], 4, 1'571'500'000LL)};
+        for (QVariant& card : panel.storageCards) { // no check while an upload runs
+            QVariantMap map = card.toMap();
+            map.insert(QStringLiteral("canVerify"), false);
+            card = map;
+        }
         panel.connectedDeviceCount = 2;
         panel.totalItemCount = int(items.size());
         panel.selectedCount = int(selected.size());
@@ -603,8 +610,11 @@ private Q_SLOTS:
         makeFile(mediaB + QStringLiteral("DJI_20261214175000_0004_D.MP4"), 920'000'000);   // new
         makeFile(mediaB + QStringLiteral("DJI_20261213093000_0005_D.JPG"), 9'400'000);     // synced
         makeFile(mediaB + QStringLiteral("DJI_20261213092000_0006_D.MP4"), 2'100'000);     // junk
-        panel.ledger().recordUpload(QStringLiteral("fingerprint-5"), QStringLiteral("DJI_20261213093000_0005_D.JPG"),
-                                    9'400'000, QStringLiteral("cloud-5"), QStringLiteral("DJI_Media/2026-12-13"));
+        const auto fingerprint5 =
+            Ledger::calculateFingerprintSync(mediaB + QStringLiteral("DJI_20261213093000_0005_D.JPG"), 9'400'000);
+        QVERIFY(fingerprint5);
+        panel.ledger().recordUpload(*fingerprint5, QStringLiteral("DJI_20261213093000_0005_D.JPG"), 9'400'000,
+                                    QStringLiteral("cloud-5"), QStringLiteral("DJI_Media/2026-12-13"));
 
         // A scan running with nothing listed yet. Started while the pool is held, it waits for its result from
         // the event loop, so the panel stays in that state until events are processed again.
@@ -763,8 +773,8 @@ private Q_SLOTS:
     void panelFitsEveryState_data() {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("state");
-        const QStringList states{"idle",     "scanning",     "uploading",    "paused",    "completed",
-                                 "clean-up", "delete-error", "long-message", "two-cards", "signed-out"};
+        const QStringList states{"idle",         "scanning",     "uploading", "paused",     "completed", "clean-up",
+                                 "delete-error", "long-message", "two-cards", "signed-out", "verifying", "verdict"};
         for (const QString& language : {QStringLiteral("en"), QStringLiteral("zh-Hans")})
             for (const QString& state : states)
                 QTest::addRow("%s %s", qPrintable(state), qPrintable(language)) << language << state;
@@ -793,7 +803,8 @@ private Q_SLOTS:
             if (state == QLatin1String("delete-error"))
                 panel.deleteErrorNotice = deleteError;
         } else {
-            settleIdle(panel, state == QLatin1String("two-cards") || state == QLatin1String("long-message"));
+            settleIdle(panel, state == QLatin1String("two-cards") || state == QLatin1String("long-message") ||
+                                  state == QLatin1String("verdict"));
         }
         if (state == QLatin1String("scanning")) {
             panel.checklist.setRows({});
@@ -817,6 +828,32 @@ private Q_SLOTS:
         } else if (state == QLatin1String("signed-out")) {
             AuthManager::shared().signOut();
             panel.syncButtonTitle = loc().connectAccountFirst();
+        } else if (state == QLatin1String("verifying")) {
+            QVariantMap card = panel.storageCards.first().toMap();
+            card.insert(QStringLiteral("verifying"), true);
+            card.insert(QStringLiteral("verifyProgress"), 0.42);
+            card.insert(QStringLiteral("verifyText"), loc().verifyProgress(42));
+            panel.storageCards = {card};
+        } else if (state == QLatin1String("verdict")) {
+            // One card safe to format, the other not; a deletion refused a file that only shares a synced name.
+            QVariantMap safe = panel.storageCards.first().toMap();
+            safe.insert(QStringLiteral("verifyText"), loc().verifySafeToFormat(143));
+            safe.insert(QStringLiteral("verifySafe"), true);
+            QVariantMap unsafe = panel.storageCards.last().toMap();
+            unsafe.insert(QStringLiteral("verifyText"), loc().verifyNotInDrive(3));
+            unsafe.insert(QStringLiteral("verifySafe"), false);
+            panel.storageCards = {safe, unsafe};
+            QList<ChecklistRow> rows = panel.checklist.rows();
+            for (ChecklistRow& row : rows) {
+                if (row.badge == BadgeKind::synced) {
+                    row.uploaded = false;
+                    row.selected = true;
+                    row.action = RowAction::none;
+                    row.badge = BadgeKind::nameMatch;
+                }
+            }
+            panel.checklist.setRows(rows);
+            panel.deleteErrorNotice = loc().deleteRefusedNotInDrive(1);
         }
 
         std::unique_ptr<QQuickView> view = loadPanel(panel);
@@ -865,6 +902,18 @@ private Q_SLOTS:
             QVERIFY(labels >= 2);
         } else if (state == QLatin1String("long-message") || state == QLatin1String("delete-error")) {
             QVERIFY(findVisibleText(root, deleteError));
+        } else if (state == QLatin1String("verifying")) {
+            QVERIFY(findVisibleText(root, loc().verifyProgress(42)));
+        } else if (state == QLatin1String("verdict")) {
+            QVERIFY(findVisibleText(root, loc().verifySafeToFormat(143)));
+            QVERIFY(findVisibleText(root, loc().verifyNotInDrive(3)));
+            QTRY_VERIFY(findVisibleText(root, loc().badgeNameMatch()));
+            QVERIFY(findVisibleText(root, loc().deleteRefusedNotInDrive(1)));
+            // A card's own button starts the check of that card.
+            click(findVisibleText(root, loc().verifyAction()));
+            QCOMPARE(panel.calls,
+                     QStringList{QStringLiteral("verifyCard ") +
+                                 panel.storageCards.first().toMap().value(QStringLiteral("id")).toString()});
         }
     }
 
@@ -904,20 +953,24 @@ private Q_SLOTS:
             if (step == 12)
                 screenshot(*view, QStringLiteral("panel-keyboard-focus"), false);
         }
-        const QStringList expected{loc().selectAll(),
-                                   loc().deselectAll(),
-                                   loc().onlyNewValid(),
-                                   loc().onlyUploaded(),
-                                   loc().deleteSelectedBtn(1),
-                                   QStringLiteral("DJI_20261214183000_0001_D.MP4"),
-                                   QStringLiteral("DJI_20261213093000_0005_D.JPG"),
-                                   loc().deleteBtn() + QStringLiteral(" DJI_20261213093000_0005_D.JPG"),
-                                   QStringLiteral("DJI_20261213092000_0006_D.MP4"),
-                                   loc().deleteBtn() + QStringLiteral(" DJI_20261213092000_0006_D.MP4"),
-                                   panel.syncButtonTitle,
-                                   loc().preferencesAndAccount(),
-                                   loc().rescanDevices(),
-                                   loc().quit()};
+        QStringList expected;
+        for (const QVariant& card : std::as_const(panel.storageCards))
+            expected.append(loc().verifyAction() + QLatin1Char(' ') +
+                            card.toMap().value(QStringLiteral("displayName")).toString());
+        expected += QStringList{loc().selectAll(),
+                                loc().deselectAll(),
+                                loc().onlyNewValid(),
+                                loc().onlyUploaded(),
+                                loc().deleteSelectedBtn(1),
+                                QStringLiteral("DJI_20261214183000_0001_D.MP4"),
+                                QStringLiteral("DJI_20261213093000_0005_D.JPG"),
+                                loc().deleteBtn() + QStringLiteral(" DJI_20261213093000_0005_D.JPG"),
+                                QStringLiteral("DJI_20261213092000_0006_D.MP4"),
+                                loc().deleteBtn() + QStringLiteral(" DJI_20261213092000_0006_D.MP4"),
+                                panel.syncButtonTitle,
+                                loc().preferencesAndAccount(),
+                                loc().rescanDevices(),
+                                loc().quit()};
         QCOMPARE(visited, expected);
     }
 

@@ -47,7 +47,6 @@ sync_pid=$!
 stored_bytes() {
     state | python3 -c 'import json,sys; print(max([s["storedBytes"] for s in json.load(sys.stdin)["sessions"]] or [0]))'
 }
-first_chunk_stored() { [ "$(stored_bytes)" -ge 16777216 ]; }
 wait_until 60 first_chunk_stored || fail "the first chunk never arrived: $(cat "$work/err")"
 kill -INT "$sync_pid"
 status=0
@@ -141,7 +140,7 @@ run 0 clean --synced --yes --json
 python3 - "$work/out" <<'PY' || fail "clean summary $(cat "$work/out")"
 import json, sys
 assert json.load(open(sys.argv[1])) == {"deleted": 4, "freedBytes": 12000000 + 300000 + 11000000 + 4000 + 300000 + 41943040,
-                                        "failed": []}
+                                        "failed": [], "notInDrive": []}
 PY
 remaining=$(ls "$media" | tr '\n' ' ')
 [ "$remaining" = "DJI_20240117080000_0003_D.LRF DJI_20240117080000_0003_D.MP4 " ] || fail "left on the card: $remaining"

@@ -74,15 +74,20 @@ QCoro::Task<int> runClean(QStringList args) {
     }
     const QList<MediaDeletionHelper::Failure> failures =
         items.isEmpty() ? QList<MediaDeletionHelper::Failure>{} : helper.lastBatchFailures();
+    const QList<ScannedMediaItem> refused = items.isEmpty() ? QList<ScannedMediaItem>{} : helper.lastRefusedItems();
 
     if (json) {
         QJsonArray failed;
         for (const MediaDeletionHelper::Failure& failure : failures)
             failed.append(
                 QJsonObject{{QStringLiteral("path"), failure.path}, {QStringLiteral("error"), failure.error}});
+        QJsonArray kept;
+        for (const ScannedMediaItem& item : refused)
+            kept.append(item.id());
         const QJsonObject object{{QStringLiteral("deleted"), deleted},
                                  {QStringLiteral("freedBytes"), freedBytes},
-                                 {QStringLiteral("failed"), failed}};
+                                 {QStringLiteral("failed"), failed},
+                                 {QStringLiteral("notInDrive"), kept}};
         cliOut(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) + QLatin1Char('\n'));
     } else if (items.isEmpty()) {
         cliOut(QStringLiteral("Nothing to delete.\n"));
@@ -93,23 +98,28 @@ QCoro::Task<int> runClean(QStringList args) {
                            .arg(CliProgressPrinter::bytesText(freedBytes));
         for (const MediaDeletionHelper::Failure& failure : failures)
             text += QStringLiteral("failed: %1: %2\n").arg(failure.path, failure.error);
+        for (const ScannedMediaItem& item : refused)
+            text += QStringLiteral("not deleted: not confirmed in Drive: %1\n").arg(item.id());
         cliOut(text);
     }
-    co_return failures.isEmpty() ? CliExit::ok : CliExit::failed;
+    co_return failures.isEmpty() && refused.isEmpty() ? CliExit::ok : CliExit::failed;
 }
 
 const CliRegistration registration({
     QStringLiteral("clean"),
     synopsis,
     QStringLiteral("Delete the media already in Google Drive from the connected DJI volumes."),
-    QStringLiteral("Deletes every synced file (found in the ledger by name and size) of every connected DJI volume\n"
-                   "together with its proxy (.LRF) and thumbnail (.THM), as the panel's clean-up does. Junk and new\n"
-                   "files stay.\n\n"
+    QStringLiteral("Deletes every synced file of every connected DJI volume together with its proxy (.LRF) and\n"
+                   "thumbnail (.THM), as the panel's clean-up does. A file goes only when its content fingerprint,\n"
+                   "computed now, is in the ledger; a file that merely shares the name and size of an upload stays\n"
+                   "and is listed as 'not deleted: not confirmed in Drive'. Junk and new files stay.\n\n"
                    "  --synced  delete the synced files (required)\n"
                    "  --yes     do not ask; without it the command asks on the terminal and refuses (exit 2)\n"
                    "            when stdin is not one\n"
-                   "  --json    print {\"deleted\":N,\"freedBytes\":B,\"failed\":[{\"path\":...,\"error\":...}]}\n\n"
-                   "Exit 0 ok, 1 some files could not be deleted or the question was declined, 2 bad usage."),
+                   "  --json    print {\"deleted\":N,\"freedBytes\":B,\"failed\":[{\"path\":...,\"error\":...}],\n"
+                   "            \"notInDrive\":[paths]}\n\n"
+                   "Exit 0 ok, 1 some files could not be deleted, were not confirmed in Drive or the question was\n"
+                   "declined, 2 bad usage."),
     runClean,
 });
 

@@ -6,54 +6,11 @@
 #include "panel/MenuBarViewModel.h"
 #include "platform/StopSignalWatcher.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QHash>
-#include <QSet>
-
 #include <cstdlib>
 
 namespace {
 
 const QString synopsis = QStringLiteral("sync [--json] [PATH...]");
-
-QString absoluteClean(const QString& path) {
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-}
-
-// The scanned items the operands name, in panel order; the first operand that names none is returned in `unknown`.
-QList<ScannedMediaItem> itemsNamed(const QList<ScannedMediaItem>& scanned, const QStringList& operands,
-                                   QString* unknown) {
-    QHash<QString, QString> byPath; // absolute path -> item id
-    for (const ScannedMediaItem& item : scanned)
-        byPath.insert(item.id(), item.id());
-    bool canonicalAdded = false;
-    QSet<QString> wanted;
-    for (const QString& operand : operands) {
-        auto found = byPath.constFind(absoluteClean(operand));
-        if (found == byPath.constEnd()) {
-            // Reached through a link (a symlinked mount folder, say): compare the real paths.
-            const QString canonical = QFileInfo(operand).canonicalFilePath();
-            if (!canonical.isEmpty() && !canonicalAdded) {
-                canonicalAdded = true;
-                for (const ScannedMediaItem& item : scanned) {
-                    const QString real = QFileInfo(item.id()).canonicalFilePath();
-                    if (!real.isEmpty() && !byPath.contains(real))
-                        byPath.insert(real, item.id());
-                }
-            }
-            found = canonical.isEmpty() ? byPath.constEnd() : byPath.constFind(canonical);
-        }
-        if (found == byPath.constEnd()) {
-            *unknown = operand;
-            return {};
-        }
-        wanted.insert(*found);
-    }
-    QList<ScannedMediaItem> items = scanned;
-    items.removeIf([&wanted](const ScannedMediaItem& item) { return !wanted.contains(item.id()); });
-    return items;
-}
 
 QCoro::Task<int> runSync(QStringList args) {
     const CliArguments arguments(QStringLiteral("sync"), args, {QStringLiteral("--json")});
@@ -88,7 +45,7 @@ QCoro::Task<int> runSync(QStringList args) {
         items = panel.selectedItems();
     } else {
         QString unknown;
-        items = itemsNamed(panel.allScannedItems(), arguments.operands(), &unknown);
+        items = HeadlessPanel::itemsNamed(panel.allScannedItems(), arguments.operands(), &unknown);
         if (!unknown.isEmpty()) {
             cliErr(
                 QStringLiteral("tidemark-cli sync: '%1' is not a media file of a connected DJI volume\n").arg(unknown));

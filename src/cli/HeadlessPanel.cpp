@@ -12,8 +12,20 @@
 #include "upload/UploadNotificationCenter.h"
 #include "upload/UploadRunOutcome.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
+
+namespace {
+
+QString absoluteClean(const QString& path) {
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+} // namespace
 
 // A headless run reports on its own streams; a desktop notice would reach nobody or the wrong person.
 class SilentNotifier : public DesktopNotifier {
@@ -89,4 +101,37 @@ QString HeadlessPanel::summaryJson(const UploadResult& result) {
     if (result.deferredCount > 0)
         object.insert(QStringLiteral("deferred"), result.deferredCount);
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+QList<ScannedMediaItem> HeadlessPanel::itemsNamed(const QList<ScannedMediaItem>& scanned, const QStringList& operands,
+                                                  QString* unknown) {
+    QHash<QString, QString> byPath; // absolute path -> item id
+    for (const ScannedMediaItem& item : scanned)
+        byPath.insert(item.id(), item.id());
+    bool canonicalAdded = false;
+    QSet<QString> wanted;
+    for (const QString& operand : operands) {
+        auto found = byPath.constFind(absoluteClean(operand));
+        if (found == byPath.constEnd()) {
+            // Reached through a link (a symlinked mount folder, say): compare the real paths.
+            const QString canonical = QFileInfo(operand).canonicalFilePath();
+            if (!canonical.isEmpty() && !canonicalAdded) {
+                canonicalAdded = true;
+                for (const ScannedMediaItem& item : scanned) {
+                    const QString real = QFileInfo(item.id()).canonicalFilePath();
+                    if (!real.isEmpty() && !byPath.contains(real))
+                        byPath.insert(real, item.id());
+                }
+            }
+            found = canonical.isEmpty() ? byPath.constEnd() : byPath.constFind(canonical);
+        }
+        if (found == byPath.constEnd()) {
+            *unknown = operand;
+            return {};
+        }
+        wanted.insert(*found);
+    }
+    QList<ScannedMediaItem> items = scanned;
+    items.removeIf([&wanted](const ScannedMediaItem& item) { return !wanted.contains(item.id()); });
+    return items;
 }

@@ -6,6 +6,7 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -31,6 +32,11 @@ public:
     QCoro::Task<UploadRunOutcome> sync(QList<ScannedMediaItem> items, CliProgressPrinter& printer);
     // Stops the run at the next chunk boundary; its session stays for the next run to resume.
     void cancel();
+
+    // The scanned items the operands name, in panel order; the first operand that names none is returned in
+    // `unknown` (with an empty list).
+    static QList<ScannedMediaItem> itemsNamed(const QList<ScannedMediaItem>& scanned, const QStringList& operands,
+                                              QString* unknown);
 
     static QString summaryText(const UploadResult& result);
     static QString summaryJson(const UploadResult& result);

@@ -43,11 +43,17 @@ wait_until() {
     done
     return 1
 }
-run() { # run EXPECTED_STATUS ARGS...: the cli's stdout in $work/out, stderr in $work/err
+# run EXPECTED_STATUS ARGS...: runs the cli (stdin closed, at most 120 s) with its stdout in $work/out and its
+# stderr in $work/err; any other exit status fails the test.
+run() {
     local expected=$1 status=0
     shift
     timeout 120 "$cli" "$@" >"$work/out" 2>"$work/err" </dev/null || status=$?
-    [ "$status" -eq "$expected" ] || fail "'$*' exited $status, not $expected: $(cat "$work/err")"
+    [ "$status" -eq "$expected" ] || fail "'$*' exited $status, not $expected: $(cat "$work/out") $(cat "$work/err")"
+}
+# The emulator holds a whole first chunk (16 MiB) of some upload session.
+first_chunk_stored() {
+    state | python3 -c 'import json,sys; sys.exit(not any(s["storedBytes"] >= 16777216 for s in json.load(sys.stdin)["sessions"]))'
 }
 admin() { curl -sf --max-time 10 -H 'Content-Type: application/json' -d "${2:-{\}}" "$base/_emulator/$1" >/dev/null; }
 state() { curl -sf --max-time 10 "$base/_emulator/state"; }

@@ -129,6 +129,7 @@ Page {
                     volume: modelData
                     scanning: root.panel.isScanning
                     Layout.fillWidth: true
+                    onVerifyRequested: root.panel.verifyCard(modelData.id)
                 }
             }
             Rectangle {

@@ -14,16 +14,19 @@ Rectangle {
     readonly property bool isExternal: volume.isExternal
     readonly property bool hasResult: volume.hasResult
     readonly property color kindColor: isExternal ? style.green : style.blue
+    signal verifyRequested()
 
     radius: 6
     color: style.controlBackground
     border.width: 1
     border.color: style.faded(style.secondary, 0.12)
-    implicitHeight: row.implicitHeight + 14
+    implicitHeight: row.implicitHeight + (verification.visible ? verification.implicitHeight + 5 : 0) + 14
 
     RowLayout {
         id: row
-        anchors.fill: parent
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
         anchors.margins: 7
         spacing: 10
 
@@ -109,5 +112,17 @@ Rectangle {
                 Layout.alignment: Qt.AlignRight
             }
         }
+    }
+    CardVerification {
+        id: verification
+        visible: card.volume.canVerify === true
+        volume: card.volume
+        enabled: !card.scanning
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: row.bottom
+        anchors.margins: 7
+        anchors.topMargin: 5
+        onVerifyRequested: card.verifyRequested()
     }
 }

@@ -80,7 +80,7 @@ QString ChecklistRules::volumeLabel(const QString& itemId, const QList<Connected
 
 ChecklistRow ChecklistRules::row(const ScannedMediaItem& item, const QSet<QString>& selectedItemIds,
                                  const QSet<QString>& uploadedItemIds, const EngineQueueView& engine,
-                                 const QList<ConnectedDevice>& devices) {
+                                 const QList<ConnectedDevice>& devices, const QSet<QString>& nameMatchItemIds) {
     ChecklistRow row;
     const QString id = item.id();
     row.item = item;
@@ -104,6 +104,8 @@ ChecklistRow ChecklistRules::row(const ScannedMediaItem& item, const QSet<QStrin
         row.badge = BadgeKind::queued;
     } else if (row.uploaded) {
         row.badge = BadgeKind::synced;
+    } else if (nameMatchItemIds.contains(id)) {
+        row.badge = BadgeKind::nameMatch;
     } else if (item.isCorrupt) {
         row.badge = BadgeKind::corrupt;
     } else if (item.isJunk) {
@@ -133,6 +135,8 @@ QString ChecklistRules::badgeText(const ChecklistRow& row, const LocalizationMan
         return loc.badgeQueued(row.queuePosition + 1);
     case BadgeKind::synced:
         return loc.badgeSynced();
+    case BadgeKind::nameMatch:
+        return loc.badgeNameMatch();
     case BadgeKind::corrupt:
         return loc.badgeCorrupt();
     case BadgeKind::junk:
@@ -150,6 +154,7 @@ QString ChecklistRules::badgeColor(const ChecklistRow& row) {
     case BadgeKind::paused:
     case BadgeKind::queued:
     case BadgeKind::junk:
+    case BadgeKind::nameMatch:
         return QStringLiteral("orange");
     case BadgeKind::synced:
         return QStringLiteral("green");

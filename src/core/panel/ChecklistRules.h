@@ -24,7 +24,8 @@ struct EngineQueueView {
     std::optional<double> currentFileProgress; // from the latest snapshot, if any
 };
 
-enum class BadgeKind { uploading, paused, queued, synced, corrupt, junk, pending };
+// nameMatch: the ledger knows a file of this name and size, but a deletion found that this content is not it.
+enum class BadgeKind { uploading, paused, queued, synced, nameMatch, corrupt, junk, pending };
 enum class RowAction { none, pauseCurrent, resumeItem, prioritize, requestDelete };
 
 // The state of one checklist row.
@@ -58,7 +59,7 @@ public:
     static QString volumeLabel(const QString& itemId, const QList<ConnectedDevice>& devices);
     static ChecklistRow row(const ScannedMediaItem& item, const QSet<QString>& selectedItemIds,
                             const QSet<QString>& uploadedItemIds, const EngineQueueView& engine,
-                            const QList<ConnectedDevice>& devices);
+                            const QList<ConnectedDevice>& devices, const QSet<QString>& nameMatchItemIds = {});
 
     static QString badgeText(const ChecklistRow& row, const LocalizationManager& loc);
     // A colour role: "accent", "orange", "green", "red" or "blue".

@@ -7,11 +7,13 @@
 #include "shell/AppFormatters.h"
 #include "shell/LocalizationManager.h"
 #include "shell/MediaDeletionHelper.h"
+#include "upload/MediaVerifier.h"
 #include "upload/UploadEngine.h"
 #include "upload/UploadNotificationCenter.h"
 #include "upload/UploadRunOutcome.h"
 
 #include <QCoro/QCoroSignal>
+#include <QDir>
 #include <QLoggingCategory>
 #include <QTimer>
 #include <QVariantMap>
@@ -38,7 +40,7 @@ MenuBarViewModel::MenuBarViewModel(Services services, QObject* parent)
       m_notifier(services.notifier ? services.notifier : &DesktopNotifier::shared()),
       m_ledger(std::make_unique<Ledger>(services.ledgerFilePath.isEmpty() ? Ledger::defaultFilePath()
                                                                           : services.ledgerFilePath)),
-      m_uploadEngine(std::make_unique<UploadEngine>(m_ledger.get(), std::move(services.uploadAccount))),
+      m_uploadEngine(std::make_unique<UploadEngine>(m_ledger.get(), services.uploadAccount)),
       m_deletionHelper(std::make_unique<MediaDeletionHelper>()), m_checklist(new MediaChecklistModel(*m_loc, this)) {
     connect(m_detector.get(), &DeviceDetector::connectedDevicesChanged, this, [this] {
         refresh();
@@ -61,7 +63,20 @@ MenuBarViewModel::MenuBarViewModel(Services services, QObject* parent)
     connect(m_loc, &LocalizationManager::currentLanguageChanged, this, &MenuBarViewModel::refresh);
     connect(m_loc, &LocalizationManager::currentLanguageChanged, this, &MenuBarViewModel::deletionRequestChanged);
 
+    m_verifier = std::make_unique<MediaVerifier>(m_ledger.get(), services.uploadAccount
+                                                                     ? *services.uploadAccount
+                                                                     : UploadAccount::fromAuthManager(*m_authManager));
+    connect(m_verifier.get(), &MediaVerifier::progress, this, [this](qint64 hashed, qint64 total) {
+        for (CardCheck& check : m_cardChecks) {
+            if (check.running)
+                check.progress = total > 0 ? std::clamp(double(hashed) / double(total), 0.0, 1.0) : 0.0;
+        }
+        Q_EMIT checklistChanged();
+    });
+
     MediaDeletionHelper* helper = m_deletionHelper.get();
+    helper->setLedger(m_ledger.get());
+    connect(helper, &MediaDeletionHelper::deletionRefused, this, &MenuBarViewModel::handleDeletionRefused);
     connect(helper, &MediaDeletionHelper::itemToDeleteChanged, this, &MenuBarViewModel::deletionRequestChanged);
     connect(helper, &MediaDeletionHelper::itemsToBatchDeleteChanged, this, &MenuBarViewModel::deletionRequestChanged);
     connect(helper, &MediaDeletionHelper::deleteErrorMessageChanged, this, [this] {
@@ -82,7 +97,8 @@ EngineQueueView MenuBarViewModel::engineView() const {
     view.currentUploadingItemId = m_uploadEngine->currentUploadingItemId();
     view.queuedItemIds = m_uploadEngine->queuedItemIds();
     view.pausedItemIds = m_uploadEngine->pausedItemIds();
-    view.completedItemIds = m_uploadEngine->completedItemIds();
+    // What a check found not in Drive no longer counts as done, even when this engine sent it.
+    view.completedItemIds = m_uploadEngine->completedItemIds() - m_notInDriveItemIds - m_nameMatchItemIds;
     if (const auto progress = m_uploadEngine->currentProgress())
         view.currentFileProgress = progress->currentFileProgress;
     return view;
@@ -123,7 +139,9 @@ int MenuBarViewModel::itemSortRank(const ScannedMediaItem& item) const {
 }
 
 bool MenuBarViewModel::isUploaded(const QString& itemId) const {
-    return m_uploadedItemIds.contains(itemId) || m_uploadEngine->completedItemIds().contains(itemId);
+    return m_uploadedItemIds.contains(itemId) ||
+           (m_uploadEngine->completedItemIds().contains(itemId) && !m_notInDriveItemIds.contains(itemId) &&
+            !m_nameMatchItemIds.contains(itemId));
 }
 
 bool MenuBarViewModel::isInUploadRun(const QString& itemId) const {
@@ -135,8 +153,8 @@ bool MenuBarViewModel::isInUploadRun(const QString& itemId) const {
 }
 
 ChecklistRow MenuBarViewModel::rowFor(const ScannedMediaItem& item) const {
-    return ChecklistRules::row(item, m_selectedItemIds, m_uploadedItemIds, engineView(),
-                               m_detector->connectedDevices());
+    return ChecklistRules::row(item, m_selectedItemIds, m_uploadedItemIds, engineView(), m_detector->connectedDevices(),
+                               m_nameMatchItemIds);
 }
 
 QString MenuBarViewModel::syncButtonTitle() const {
@@ -193,6 +211,14 @@ QVariantList MenuBarViewModel::storageCards() const {
         card.insert(QStringLiteral("hasResult"), it != m_volumeScanResults.constEnd());
         card.insert(QStringLiteral("itemCount"), it != m_volumeScanResults.constEnd() ? it->items.size() : 0);
         card.insert(QStringLiteral("totalSizeBytes"), it != m_volumeScanResults.constEnd() ? it->totalSizeBytes : 0);
+        const CardCheck check = m_cardChecks.value(device.id());
+        // Not during an upload: the disk is busy and Drive is changing under the check.
+        card.insert(QStringLiteral("canVerify"),
+                    it != m_volumeScanResults.constEnd() && !it->items.isEmpty() && !m_uploadEngine->isUploading());
+        card.insert(QStringLiteral("verifying"), check.running);
+        card.insert(QStringLiteral("verifyProgress"), check.progress);
+        card.insert(QStringLiteral("verifyText"), verifyTextOf(device.id()));
+        card.insert(QStringLiteral("verifySafe"), !check.running && check.verdict && check.verdict->safeToFormat());
         cards.append(card);
     }
     return cards;
@@ -246,7 +272,8 @@ void MenuBarViewModel::refresh() {
     const QList<ConnectedDevice> devices = m_detector->connectedDevices();
     QList<ChecklistRow> rows;
     for (const ScannedMediaItem& item : allScannedItems())
-        rows.append(ChecklistRules::row(item, m_selectedItemIds, m_uploadedItemIds, engine, devices));
+        rows.append(
+            ChecklistRules::row(item, m_selectedItemIds, m_uploadedItemIds, engine, devices, m_nameMatchItemIds));
     m_checklist->setRows(std::move(rows));
     Q_EMIT checklistChanged();
 }
@@ -298,6 +325,7 @@ QCoro::Task<> MenuBarViewModel::scanAllConnectedVolumes() {
     QHash<QString, ScanResult> results;
     QSet<QString> newSelection = m_selectedItemIds;
     QSet<QString> newUploaded;
+    QSet<QString> stillNameMatched;
     co_await m_ledger->waitUntilLoaded();
     if (!self)
         co_return;
@@ -318,7 +346,10 @@ QCoro::Task<> MenuBarViewModel::scanAllConnectedVolumes() {
         }
         for (const ScannedMediaItem& item : result.items) {
             const QString id = item.id();
-            if (m_ledger->isUploaded(item.filename, item.sizeBytes, item.modificationDate))
+            if (m_nameMatchItemIds.contains(id))
+                stillNameMatched.insert(id);
+            else if (!m_notInDriveItemIds.contains(id) &&
+                     m_ledger->isUploaded(item.filename, item.sizeBytes, item.modificationDate))
                 newUploaded.insert(id);
             // The user's current choice stands; new, usable items are added.
             if (m_selectedItemIds.contains(id) || newUploaded.contains(id))
@@ -330,6 +361,7 @@ QCoro::Task<> MenuBarViewModel::scanAllConnectedVolumes() {
     }
     m_volumeScanResults = std::move(results);
     Q_EMIT volumeScanResultsChanged();
+    m_nameMatchItemIds = std::move(stillNameMatched);
     setSelectedItemIds(std::move(newSelection));
     setUploadedItemIds(std::move(newUploaded));
     setIsScanning(false);
@@ -358,6 +390,8 @@ void MenuBarViewModel::handleSingleFileCompleted(const QString& itemId) {
     if (itemId.isEmpty())
         return;
     m_uploadedItemIds.insert(itemId);
+    m_nameMatchItemIds.remove(itemId);
+    m_notInDriveItemIds.remove(itemId);
     Q_EMIT uploadedItemIdsChanged();
     if (m_selectedItemIds.remove(itemId))
         Q_EMIT selectionChanged();
@@ -368,7 +402,8 @@ void MenuBarViewModel::takeInLedgerRecords() {
     QSet<QString> uploaded = m_uploadedItemIds;
     QSet<QString> selected = m_selectedItemIds;
     for (const ScannedMediaItem& item : allScannedItems()) {
-        if (!uploaded.contains(item.id()) &&
+        if (!uploaded.contains(item.id()) && !m_nameMatchItemIds.contains(item.id()) &&
+            !m_notInDriveItemIds.contains(item.id()) &&
             m_ledger->isUploaded(item.filename, item.sizeBytes, item.modificationDate)) {
             uploaded.insert(item.id());
             selected.remove(item.id());
@@ -440,6 +475,8 @@ QCoro::Task<> MenuBarViewModel::runSync(QList<ScannedMediaItem> items) {
     if (!self)
         co_return;
     m_runItemIds.clear();
+    // A sync changes what Drive holds: earlier verdicts no longer tell.
+    m_cardChecks.removeIf([](const auto& check) { return !check.value().running; });
     refresh();
     if (m_quitAfterRun) {
         Q_EMIT syncFinished();
@@ -578,11 +615,14 @@ QCoro::Task<> MenuBarViewModel::executeBatchDelete(QList<ScannedMediaItem> items
     for (const ScannedMediaItem& item : items)
         ids.insert(item.id());
     QPointer<MenuBarViewModel> self(this);
-    // Every requested item leaves the list; the rescan brings back what is still
-    // on the card.
+    // Every requested item but the refused ones leaves the list; the rescan brings back what is still on the card.
     std::function<void(int, qint64)> onSuccess = [self, ids](int, qint64 freed) {
-        if (self)
-            self->handleItemsDeleted(ids, freed);
+        if (!self)
+            return;
+        QSet<QString> gone = ids;
+        for (const ScannedMediaItem& item : self->m_deletionHelper->lastRefusedItems())
+            gone.remove(item.id());
+        self->handleItemsDeleted(gone, freed);
     };
     QCoro::Task<> deletion = m_deletionHelper->executeBatchDelete(std::move(items), std::move(onSuccess));
     co_await deletion;
@@ -597,6 +637,97 @@ void MenuBarViewModel::handleItemsDeleted(const QSet<QString>& itemIds, qint64 f
     setMessages(m_uploadErrorMessage, m_loc->freedSpaceToast(formattedBytes(freedBytes)));
     refresh();
     rescanLater();
+}
+
+void MenuBarViewModel::handleDeletionRefused(const QList<ScannedMediaItem>& items) {
+    QSet<QString> uploaded = m_uploadedItemIds;
+    QSet<QString> selected = m_selectedItemIds;
+    for (const ScannedMediaItem& item : items) {
+        uploaded.remove(item.id());
+        if (item.isJunk || item.isCorrupt)
+            continue;
+        m_nameMatchItemIds.insert(item.id());
+        selected.insert(item.id());
+    }
+    const QString notice = m_loc->deleteRefusedNotInDrive(int(items.size()));
+    m_deleteErrorNotice = m_deleteErrorNotice.isEmpty() ? notice : m_deleteErrorNotice + QLatin1Char('\n') + notice;
+    Q_EMIT messagesChanged();
+    setUploadedItemIds(std::move(uploaded));
+    setSelectedItemIds(std::move(selected));
+    refresh();
+}
+
+// ---- verifying ----
+
+void MenuBarViewModel::verifyCard(const QString& cardId) {
+    for (const CardCheck& check : std::as_const(m_cardChecks)) {
+        if (check.running)
+            return;
+    }
+    const auto it = m_volumeScanResults.constFind(cardId);
+    if (it == m_volumeScanResults.constEnd())
+        return;
+    if (!m_authManager->isAuthenticated()) {
+        openPreferences();
+        return;
+    }
+    CardCheck& check = m_cardChecks[cardId];
+    check.running = true;
+    check.progress = 0;
+    Q_EMIT checklistChanged();
+    runVerification(cardId, it->items);
+}
+
+QCoro::Task<> MenuBarViewModel::runVerification(QString cardId, QList<ScannedMediaItem> items) {
+    QPointer<MenuBarViewModel> self(this);
+    QCoro::Task<VolumeVerdict> check = m_verifier->verifyVolume(cardId, std::move(items));
+    const VolumeVerdict verdict = co_await check;
+    if (!self)
+        co_return;
+    takeInVerdict(cardId, verdict);
+}
+
+void MenuBarViewModel::takeInVerdict(const QString& cardId, const VolumeVerdict& verdict) {
+    CardCheck& check = m_cardChecks[cardId];
+    check.running = false;
+    check.progress = 1;
+    check.verdict = std::make_shared<VolumeVerdict>(verdict);
+    // What is not in Drive is offered for sync: selected, and no longer shown as synced.
+    QSet<QString> uploaded = m_uploadedItemIds;
+    QSet<QString> selected = m_selectedItemIds;
+    const QDir volume(cardId);
+    for (const QStringList* names : {&verdict.missing, &verdict.mismatched}) {
+        for (const QString& name : *names) {
+            const QString id = QDir::cleanPath(volume.filePath(name));
+            m_notInDriveItemIds.insert(id);
+            uploaded.remove(id);
+            selected.insert(id);
+        }
+    }
+    setUploadedItemIds(std::move(uploaded));
+    setSelectedItemIds(std::move(selected));
+    refresh();
+}
+
+std::optional<VolumeVerdict> MenuBarViewModel::cardVerdict(const QString& cardId) const {
+    const CardCheck check = m_cardChecks.value(cardId);
+    return check.verdict ? std::optional<VolumeVerdict>(*check.verdict) : std::nullopt;
+}
+
+QString MenuBarViewModel::verifyTextOf(const QString& cardId) const {
+    const CardCheck check = m_cardChecks.value(cardId);
+    if (check.running)
+        return m_loc->verifyProgress(int(check.progress * 100));
+    if (!check.verdict)
+        return {};
+    const VolumeVerdict& verdict = *check.verdict;
+    if (verdict.cardRemoved)
+        return m_loc->verifyCardRemoved();
+    if (!verdict.error.isEmpty())
+        return m_loc->verifyFailed(verdict.error);
+    if (verdict.safeToFormat())
+        return m_loc->verifySafeToFormat(int(verdict.verified.size()));
+    return m_loc->verifyNotInDrive(verdict.notInDriveCount());
 }
 
 void MenuBarViewModel::openPreferences() {

@@ -23,6 +23,8 @@ class DeviceDetector;
 class Ledger;
 class LocalizationManager;
 class MediaDeletionHelper;
+class MediaVerifier;
+struct VolumeVerdict;
 class UploadEngine;
 
 // The state and actions of the drop-down panel: it scans every connected DJI volume, keeps one merged checklist
@@ -41,7 +43,8 @@ class MenuBarViewModel : public QObject {
 
     Q_PROPERTY(MediaChecklistModel* checklist READ checklist CONSTANT)
     // One map per connected device: id, displayName, volumeName, path, isExternal, hasResult, itemCount,
-    // totalSizeBytes.
+    // totalSizeBytes; and of its "safe to format" check: canVerify, verifying, verifyProgress (0 to 1), verifyText
+    // (the verdict or the progress, empty before the first check), verifySafe.
     Q_PROPERTY(QVariantList storageCards READ storageCards NOTIFY checklistChanged)
     Q_PROPERTY(int connectedDeviceCount READ connectedDeviceCount NOTIFY checklistChanged)
     Q_PROPERTY(int totalItemCount READ totalItemCount NOTIFY checklistChanged)
@@ -94,6 +97,7 @@ public:
     Ledger& ledger() const { return *m_ledger; }
     UploadEngine& uploadEngine() const { return *m_uploadEngine; }
     MediaDeletionHelper& deletionHelper() const { return *m_deletionHelper; }
+    MediaVerifier& verifier() const { return *m_verifier; }
     MediaChecklistModel* checklist() const { return m_checklist; }
 
     // Published state.
@@ -101,6 +105,9 @@ public:
     const QHash<QString, ScanResult>& volumeScanResults() const { return m_volumeScanResults; }
     const QSet<QString>& selectedItemIds() const { return m_selectedItemIds; }
     const QSet<QString>& uploadedItemIds() const { return m_uploadedItemIds; }
+    // Items a deletion refused although the ledger knows their name and size: shown as a name match, offered for
+    // sync, never again taken for synced by name and size.
+    const QSet<QString>& nameMatchItemIds() const { return m_nameMatchItemIds; }
     QString uploadErrorMessage() const { return m_uploadErrorMessage.value_or(QString()); }
     QString uploadSuccessMessage() const { return m_uploadSuccessMessage.value_or(QString()); }
     const std::optional<QString>& uploadErrorMessageValue() const { return m_uploadErrorMessage; }
@@ -145,6 +152,11 @@ public:
     Q_INVOKABLE void confirmSingleDelete();
     Q_INVOKABLE void confirmBatchDelete();
     Q_INVOKABLE void scanDeviceManually();
+    // Checks by content that every media item of the card is in Drive; the verdict shows on the card, and the items
+    // not in Drive become selected for sync. One card at a time.
+    Q_INVOKABLE void verifyCard(const QString& cardId);
+    // The last verdict of a card, if it has one.
+    std::optional<VolumeVerdict> cardVerdict(const QString& cardId) const;
     Q_INVOKABLE void openPreferences();
     // Quit: at once when nothing uploads, otherwise after the user confirmed; the run then stops at its next
     // chunk boundary (its resumable session kept) and quitRequested follows once it returned.
@@ -191,6 +203,10 @@ private:
     void setUploadedItemIds(QSet<QString> ids);
     void setMessages(std::optional<QString> error, std::optional<QString> success);
     void handleSingleFileCompleted(const QString& itemId);
+    void handleDeletionRefused(const QList<ScannedMediaItem>& items);
+    QCoro::Task<> runVerification(QString cardId, QList<ScannedMediaItem> items);
+    void takeInVerdict(const QString& cardId, const VolumeVerdict& verdict);
+    QString verifyTextOf(const QString& cardId) const;
     // Rows whose files another process or panel recorded in the ledger since the scan.
     void takeInLedgerRecords();
     // The items whose files may go now; tells the user about the others.
@@ -233,6 +249,7 @@ private:
     std::unique_ptr<UploadEngine> m_uploadEngine;
     MediaScanner m_scanner;
     std::unique_ptr<MediaDeletionHelper> m_deletionHelper;
+    std::unique_ptr<MediaVerifier> m_verifier;
     MediaChecklistModel* m_checklist;
 
     QHash<QString, ScanResult> m_volumeScanResults;
@@ -241,6 +258,15 @@ private:
     // Scans overlap (mounts, manual rescans, the end of a sync); only the newest one publishes.
     quint64 m_scanGeneration = 0;
     QSet<QString> m_uploadedItemIds;
+    QSet<QString> m_nameMatchItemIds;
+    // Items a verification found not in Drive: never again taken for synced by name and size.
+    QSet<QString> m_notInDriveItemIds;
+    struct CardCheck {
+        bool running = false;
+        double progress = 0;
+        std::shared_ptr<VolumeVerdict> verdict;
+    };
+    QHash<QString, CardCheck> m_cardChecks;
     std::optional<QString> m_uploadErrorMessage;
     std::optional<QString> m_uploadSuccessMessage;
     QString m_deleteErrorNotice;

@@ -581,6 +581,48 @@ QString LocalizationManager::deleteSkippedInUploadQueue(int count) const {
     return QString::number(count) + QStringLiteral(" 个素材仍在上传队列中，暂不删除。");
 }
 
+QString LocalizationManager::deleteRefusedNotInDrive(int count) const {
+    if (isEnglish())
+        return QString::number(count) + QStringLiteral(" item(s) not deleted: not confirmed in Drive.");
+    return QString::number(count) + QStringLiteral(" 个素材未删除：未在 Drive 中确认。");
+}
+
+QString LocalizationManager::badgeNameMatch() const {
+    return isEnglish() ? QStringLiteral("Name match") : QStringLiteral("同名文件");
+}
+
+QString LocalizationManager::verifyAction() const {
+    return isEnglish() ? QStringLiteral("Verify") : QStringLiteral("校验");
+}
+
+QString LocalizationManager::verifyProgress(int percent) const {
+    if (isEnglish())
+        return QStringLiteral("Verifying… ") + QString::number(percent) + QLatin1Char('%');
+    return QStringLiteral("正在校验… ") + QString::number(percent) + QLatin1Char('%');
+}
+
+QString LocalizationManager::verifySafeToFormat(int count) const {
+    if (isEnglish())
+        return QStringLiteral("All ") + QString::number(count) +
+               QStringLiteral(" media verified in Drive — safe to format");
+    return QStringLiteral("全部 ") + QString::number(count) + QStringLiteral(" 个素材已在 Drive 中校验 — 可安全格式化");
+}
+
+QString LocalizationManager::verifyNotInDrive(int count) const {
+    if (isEnglish())
+        return QString::number(count) + QStringLiteral(" media not in Drive");
+    return QString::number(count) + QStringLiteral(" 个素材不在 Drive 中");
+}
+
+QString LocalizationManager::verifyCardRemoved() const {
+    return isEnglish() ? QStringLiteral("The card was removed during verification — not verified")
+                       : QStringLiteral("校验期间存储卡被移除 — 未完成校验");
+}
+
+QString LocalizationManager::verifyFailed(const QString& reason) const {
+    return (isEnglish() ? QStringLiteral("Verification failed: ") : QStringLiteral("校验失败: ")) + reason;
+}
+
 QString LocalizationManager::rescanDevices() const {
     return isEnglish() ? QStringLiteral("Rescan Devices") : QStringLiteral("重新扫描设备");
 }

@@ -49,6 +49,9 @@ class LocalizationManager : public QObject {
     Q_PROPERTY(QString badgeCorrupt READ badgeCorrupt NOTIFY currentLanguageChanged)
     Q_PROPERTY(QString badgeJunk READ badgeJunk NOTIFY currentLanguageChanged)
     Q_PROPERTY(QString badgePending READ badgePending NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString badgeNameMatch READ badgeNameMatch NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString verifyAction READ verifyAction NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString verifyCardRemoved READ verifyCardRemoved NOTIFY currentLanguageChanged)
     Q_PROPERTY(QString videoProgressTitle READ videoProgressTitle NOTIFY currentLanguageChanged)
     Q_PROPERTY(QString overallTrafficTitle READ overallTrafficTitle NOTIFY currentLanguageChanged)
     Q_PROPERTY(QString realTimeSpeedTitle READ realTimeSpeedTitle NOTIFY currentLanguageChanged)
@@ -256,6 +259,16 @@ public:
     Q_INVOKABLE QString deleteSkippedInUploadQueue(int count) const;
     QString rescanDevices() const;
     QString uploadProgressName() const;
+
+    // Footage stays unless Drive holds it: a refused deletion, a same-named file, a card's verdict.
+    Q_INVOKABLE QString deleteRefusedNotInDrive(int count) const;
+    QString badgeNameMatch() const;
+    QString verifyAction() const;
+    Q_INVOKABLE QString verifyProgress(int percent) const;
+    Q_INVOKABLE QString verifySafeToFormat(int count) const;
+    Q_INVOKABLE QString verifyNotInDrive(int count) const;
+    QString verifyCardRemoved() const;
+    Q_INVOKABLE QString verifyFailed(const QString& reason) const;
 
 Q_SIGNALS:
     void currentLanguageChanged();

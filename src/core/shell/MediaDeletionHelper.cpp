@@ -1,5 +1,7 @@
 #include "shell/MediaDeletionHelper.h"
 
+#include "ledger/Ledger.h"
+
 #include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QFile>
@@ -93,6 +95,55 @@ void MediaDeletionHelper::setVolumeRootResolver(VolumeRootResolver resolver) {
     m_volumeRootOf = resolver ? std::move(resolver) : VolumeRootResolver(defaultVolumeRoot);
 }
 
+void MediaDeletionHelper::setLedger(Ledger* ledger) {
+    m_ledger = ledger;
+}
+
+QCoro::Task<QList<ScannedMediaItem>> MediaDeletionHelper::confirmedInDrive(QList<ScannedMediaItem> items) {
+    m_lastRefusedItems.clear();
+    if (!m_ledger)
+        co_return items;
+    QStringList paths;
+    for (const ScannedMediaItem& item : items)
+        paths.append(item.id());
+    // None: no file to lose (already gone); an empty text: the file is there but cannot be read.
+    QFuture<QList<std::optional<QString>>> pending = QtConcurrent::run([paths] {
+        QList<std::optional<QString>> fingerprints;
+        for (const QString& path : paths) {
+            if (!entryExists(path)) {
+                fingerprints.append(std::nullopt);
+                continue;
+            }
+            const QFileInfo info(path);
+            fingerprints.append(Ledger::calculateFingerprintSync(path, info.size()).value_or(QString()));
+        }
+        return fingerprints;
+    });
+    const QList<std::optional<QString>> fingerprints = co_await pending;
+    QPointer<MediaDeletionHelper> self(this);
+    QPointer<Ledger> ledger = m_ledger;
+    if (!ledger)
+        co_return {};
+    // Records another process wrote since this one last looked count too.
+    co_await ledger->waitUntilLoaded();
+    if (ledger)
+        co_await ledger->refresh();
+    if (!self || !ledger)
+        co_return {};
+    QList<ScannedMediaItem> confirmed;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const ScannedMediaItem& item = items[i];
+        const std::optional<QString>& fingerprint = fingerprints[i];
+        // Junk and damaged files are deleted by the user's choice, not because they reached Drive.
+        if (item.isJunk || item.isCorrupt || !fingerprint ||
+            (!fingerprint->isEmpty() && ledger->isUploaded(*fingerprint)))
+            confirmed.append(item);
+        else
+            m_lastRefusedItems.append(item);
+    }
+    co_return confirmed;
+}
+
 void MediaDeletionHelper::setShowSingleDeleteConfirm(bool show) {
     if (show == m_showSingleDeleteConfirm)
         return;
@@ -121,10 +172,19 @@ void MediaDeletionHelper::requestBatchDelete(const QList<ScannedMediaItem>& item
 
 QCoro::Task<> MediaDeletionHelper::executeSingleDelete(ScannedMediaItem item,
                                                        std::function<void(qint64 freedBytes)> onSuccess) {
+    QPointer<MediaDeletionHelper> self(this);
+    QCoro::Task<QList<ScannedMediaItem>> check = confirmedInDrive({item});
+    const QList<ScannedMediaItem> confirmed = co_await check;
+    if (!self)
+        co_return;
+    if (confirmed.isEmpty()) {
+        Q_EMIT deletionRefused(m_lastRefusedItems);
+        setItemToDelete(std::nullopt);
+        co_return;
+    }
     const QString path = item.id();
     const QString volumeRoot = m_volumeRootOf(path);
     const qint64 recordedSize = item.sizeBytes;
-    QPointer<MediaDeletionHelper> self(this);
     // Named first: g++ 12 destroys the captures of a lambda inside a co_await expression twice.
     QFuture<SingleOutcome> pending = QtConcurrent::run([path, volumeRoot, recordedSize] {
         SingleOutcome result;
@@ -158,13 +218,17 @@ MediaDeletionHelper::executeBatchDelete(QList<ScannedMediaItem> items,
     if (items.isEmpty())
         co_return;
     setIsDeleting(true);
+    QPointer<MediaDeletionHelper> self(this);
+    QCoro::Task<QList<ScannedMediaItem>> check = confirmedInDrive(items);
+    const QList<ScannedMediaItem> confirmed = co_await check;
+    if (!self)
+        co_return;
     QList<std::pair<QString, qint64>> work; // path, recorded size, volume root resolved here on the main thread
     QStringList roots;
-    for (const ScannedMediaItem& item : items) {
+    for (const ScannedMediaItem& item : confirmed) {
         work.append({item.id(), item.sizeBytes});
         roots.append(m_volumeRootOf(item.id()));
     }
-    QPointer<MediaDeletionHelper> self(this);
     QFuture<BatchOutcome> pending = QtConcurrent::run([work, roots] {
         BatchOutcome result;
         for (qsizetype i = 0; i < work.size(); ++i) {
@@ -192,6 +256,8 @@ MediaDeletionHelper::executeBatchDelete(QList<ScannedMediaItem> items,
     if (outcome.lastError && outcome.removed < items.size())
         setDeleteErrorMessage(QStringLiteral("部分文件删除失败: ") + *outcome.lastError);
     m_lastBatchFailures = outcome.failures;
+    if (!m_lastRefusedItems.isEmpty())
+        Q_EMIT deletionRefused(m_lastRefusedItems);
     if (onSuccess)
         onSuccess(outcome.removed, outcome.freed);
     setIsDeleting(false);

@@ -5,15 +5,23 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 
 #include <functional>
 #include <optional>
 
+class Ledger;
+
 // Deletes synced media from a card, one item or a batch, together with the camera's proxy and thumbnail files.
 // A request only records what is to go and raises a confirmation flag; the panel then calls the matching execute
 // operation. Files are removed on the thread pool, since a card can be slow.
+//
+// With a ledger set, footage goes only when it is in Drive: an item that is neither junk nor corrupt is removed only
+// when the fingerprint of its file, computed at deletion time on the thread pool, is in the ledger. A same-named
+// file of the same size (camera counters restart after a format) is refused, keeps its file and is reported through
+// deletionRefused().
 class MediaDeletionHelper : public QObject {
     Q_OBJECT
     Q_PROPERTY(QVariant itemToDelete READ itemToDeleteVariant NOTIFY itemToDeleteChanged)
@@ -68,6 +76,10 @@ public:
     // By default the deepest mounted volume whose path holds the file.
     void setVolumeRootResolver(VolumeRootResolver resolver);
 
+    void setLedger(Ledger* ledger);
+    // The items of the last execute call that stayed because the ledger does not hold their content.
+    const QList<ScannedMediaItem>& lastRefusedItems() const { return m_lastRefusedItems; }
+
 Q_SIGNALS:
     void itemToDeleteChanged();
     void itemsToBatchDeleteChanged();
@@ -75,8 +87,12 @@ Q_SIGNALS:
     void showBatchDeleteConfirmChanged();
     void deleteErrorMessageChanged();
     void isDeletingChanged();
+    // Emitted before the execute call reports (or, for a refused single delete, instead of reporting).
+    void deletionRefused(const QList<ScannedMediaItem>& items);
 
 private:
+    // The items whose content the ledger confirms (and those without content to lose); sets lastRefusedItems().
+    QCoro::Task<QList<ScannedMediaItem>> confirmedInDrive(QList<ScannedMediaItem> items);
     QVariant itemToDeleteVariant() const;
     QVariantList itemsToBatchDeleteVariant() const;
     void setItemToDelete(std::optional<ScannedMediaItem> item);
@@ -92,4 +108,6 @@ private:
     bool m_isDeleting = false;
     QList<Failure> m_lastBatchFailures;
     VolumeRootResolver m_volumeRootOf;
+    QPointer<Ledger> m_ledger;
+    QList<ScannedMediaItem> m_lastRefusedItems;
 };

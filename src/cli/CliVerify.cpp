@@ -1,0 +1,177 @@
+#include "CliArguments.h"
+#include "CliCommand.h"
+#include "CliProgressPrinter.h"
+#include "HeadlessPanel.h"
+
+#include "media/DeviceDetector.h"
+#include "panel/MenuBarViewModel.h"
+#include "upload/MediaVerifier.h"
+#include "upload/VolumeVerdict.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+const QString synopsis = QStringLiteral("verify [--json] [PATH...]");
+
+// On a terminal one line redrawn in place; elsewhere a line at each quarter, so logs stay short.
+class VerifyProgress {
+public:
+    explicit VerifyProgress(bool terminal) : m_terminal(terminal) {}
+
+    void start(const QString& volume) {
+        m_volume = volume;
+        m_lastQuarter = -1;
+    }
+    void update(qint64 hashed, qint64 total) {
+        const int percent = total > 0 ? int(std::min<qint64>(100, hashed * 100 / total)) : 100;
+        const QString line = QStringLiteral("verifying %1: %2% (%3 of %4 hashed)")
+                                 .arg(m_volume)
+                                 .arg(percent)
+                                 .arg(CliProgressPrinter::bytesText(hashed), CliProgressPrinter::bytesText(total));
+        if (m_terminal) {
+            cliErr(QStringLiteral("\r") + line + QStringLiteral("\x1b[K"));
+            return;
+        }
+        if (percent / 25 != m_lastQuarter) {
+            m_lastQuarter = percent / 25;
+            cliErr(line + QLatin1Char('\n'));
+        }
+    }
+    void finish() {
+        if (m_terminal)
+            cliErr(QStringLiteral("\r\x1b[K"));
+    }
+
+private:
+    bool m_terminal;
+    QString m_volume;
+    int m_lastQuarter = -1;
+};
+
+QString verdictText(const VolumeVerdict& verdict) {
+    QString text = QStringLiteral("%1: %2 verified, %3 missing, %4 mismatched, %5 junk, %6 corrupt: ")
+                       .arg(verdict.path)
+                       .arg(verdict.verified.size())
+                       .arg(verdict.missing.size())
+                       .arg(verdict.mismatched.size())
+                       .arg(verdict.junk.size())
+                       .arg(verdict.corrupt.size());
+    if (verdict.cardRemoved)
+        text += QStringLiteral("not safe to format (the card was removed during verification)\n");
+    else if (!verdict.error.isEmpty())
+        text += QStringLiteral("not safe to format (Drive could not be asked: %1)\n").arg(verdict.error);
+    else
+        text += verdict.safeToFormat() ? QStringLiteral("safe to format\n") : QStringLiteral("not safe to format\n");
+    for (const QString& name : verdict.missing)
+        text += QStringLiteral("  missing: %1\n").arg(name);
+    for (const QString& name : verdict.mismatched)
+        text += QStringLiteral("  mismatched: %1\n").arg(name);
+    return text;
+}
+
+QJsonObject verdictJson(const VolumeVerdict& verdict) {
+    QJsonObject object{{QStringLiteral("path"), verdict.path},
+                       {QStringLiteral("safeToFormat"), verdict.safeToFormat()},
+                       {QStringLiteral("verified"), QJsonArray::fromStringList(verdict.verified)},
+                       {QStringLiteral("missing"), QJsonArray::fromStringList(verdict.missing)},
+                       {QStringLiteral("mismatched"), QJsonArray::fromStringList(verdict.mismatched)},
+                       {QStringLiteral("junk"), QJsonArray::fromStringList(verdict.junk)},
+                       {QStringLiteral("corrupt"), QJsonArray::fromStringList(verdict.corrupt)}};
+    if (verdict.cardRemoved)
+        object.insert(QStringLiteral("cardRemoved"), true);
+    if (!verdict.error.isEmpty())
+        object.insert(QStringLiteral("error"), verdict.error);
+    return object;
+}
+
+QCoro::Task<int> runVerify(QStringList args) {
+    const CliArguments arguments(QStringLiteral("verify"), args, {QStringLiteral("--json")});
+    if (!arguments.isValid())
+        co_return arguments.reportUsageError(synopsis);
+    const bool json = arguments.has(QStringLiteral("--json"));
+
+    if (const std::optional<int> notSignedIn = co_await HeadlessPanel::requireSignIn())
+        co_return *notSignedIn;
+
+    HeadlessPanel headless;
+    MenuBarViewModel& panel = headless.panel();
+    QCoro::Task<> scan = panel.scanAllConnectedVolumes();
+    co_await scan;
+
+    QList<ScannedMediaItem> items = panel.allScannedItems();
+    if (!arguments.operands().isEmpty()) {
+        QString unknown;
+        items = HeadlessPanel::itemsNamed(items, arguments.operands(), &unknown);
+        if (!unknown.isEmpty()) {
+            cliErr(QStringLiteral("tidemark-cli verify: '%1' is not a media file of a connected DJI volume\n")
+                       .arg(unknown));
+            co_return CliExit::usage;
+        }
+    }
+    const QList<ConnectedDevice> devices = panel.detector().connectedDevices();
+    if (devices.isEmpty()) {
+        cliErr(QStringLiteral("No DJI volume is connected: nothing can be declared safe to format.\n"));
+        co_return CliExit::failed;
+    }
+
+    VerifyProgress progress(CliProgressPrinter::stderrIsTerminal());
+    MediaVerifier& verifier = panel.verifier();
+    const QMetaObject::Connection connection =
+        QObject::connect(&verifier, &MediaVerifier::progress, &verifier,
+                         [&progress](qint64 hashed, qint64 total) { progress.update(hashed, total); });
+    QList<VolumeVerdict> verdicts;
+    for (const ConnectedDevice& device : devices) {
+        const QString root = device.id().endsWith(QLatin1Char('/')) ? device.id() : device.id() + QLatin1Char('/');
+        QList<ScannedMediaItem> onCard = items;
+        onCard.removeIf([&root](const ScannedMediaItem& item) { return !item.id().startsWith(root); });
+        // Named operands check only their own cards.
+        if (onCard.isEmpty() && !arguments.operands().isEmpty())
+            continue;
+        progress.start(device.id());
+        QCoro::Task<VolumeVerdict> check = verifier.verifyVolume(device.id(), onCard);
+        verdicts.append(co_await check);
+        progress.finish();
+    }
+    QObject::disconnect(connection);
+
+    bool allSafe = true;
+    QJsonArray volumes;
+    QString text;
+    for (const VolumeVerdict& verdict : verdicts) {
+        allSafe = allSafe && verdict.safeToFormat();
+        volumes.append(verdictJson(verdict));
+        text += verdictText(verdict);
+    }
+    if (json)
+        cliOut(QString::fromUtf8(
+                   QJsonDocument(QJsonObject{{QStringLiteral("volumes"), volumes}}).toJson(QJsonDocument::Compact)) +
+               QLatin1Char('\n'));
+    else
+        cliOut(text);
+    co_return allSafe ? CliExit::ok : CliExit::failed;
+}
+
+const CliRegistration registration({
+    QStringLiteral("verify"),
+    synopsis,
+    QStringLiteral("Check by content that the media of the connected DJI volumes are in Google Drive."),
+    QStringLiteral("For every media file of every connected DJI volume (or the given PATHs), asks Drive for the copy\n"
+                   "the ledger names, or else for a file carrying the file's fingerprint, and compares its size and\n"
+                   "MD5 with the local file's, hashed now. A file is verified only when Drive holds a non-trashed\n"
+                   "copy with the same content. One line per volume ends 'safe to format' when every file that is\n"
+                   "neither junk nor corrupt is verified, else 'not safe to format', followed by the files that\n"
+                   "are missing or mismatched. Progress (bytes hashed) goes to stderr.\n\n"
+                   "  --json   print {\"volumes\":[{\"path\",\"safeToFormat\",\"verified\":[names],\"missing\":[...],\n"
+                   "           \"mismatched\":[...],\"junk\":[...],\"corrupt\":[...]}]}; names are relative to the\n"
+                   "           volume\n\n"
+                   "A file that changes while it is hashed counts as mismatched; a volume removed during the check,\n"
+                   "or a Drive lookup that keeps failing, is never safe to format.\n"
+                   "Exit 0 every volume is safe to format, 1 one is not (or none is connected), 2 bad option or\n"
+                   "unknown PATH, 3 not signed in."),
+    runVerify,
+});
+
+} // namespace

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Whether a card's footage is in Drive, item by item (names relative to the volume).
+struct VolumeVerdict {
+    QString path; // the volume's mount point
+    QStringList verified;
+    QStringList missing;    // Drive holds no non-trashed copy
+    QStringList mismatched; // a copy whose size or MD5 differs, or a local file that changed while it was hashed
+    QStringList junk;
+    QStringList corrupt;
+    bool cardRemoved = false; // the card went away during the check: what is left unchecked is not verified
+    QString error;            // a lookup Drive kept failing: nothing can be said about the rest
+
+    // Every item that is neither junk nor corrupt is verified, and the check ran to its end.
+    bool safeToFormat() const { return !cardRemoved && error.isEmpty() && missing.isEmpty() && mismatched.isEmpty(); }
+    // Items the card would lose if formatted now.
+    int notInDriveCount() const { return int(missing.size() + mismatched.size()); }
+};
