@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # "Synced" rests on content, through tidemark-cli against the standalone emulator with a real tmpfs card (signed in
 # through the private keyring; login's redirect goes to 127.0.0.1:8085, so this test holds that port's lock):
-# a byte changed after an interrupted upload fails verification, its bad copy goes to the trash and the next sync
-# sends a good one; a new file with a reused name and size is uploaded as a second file; a fresh HOME with the
-# date-folder setting changed uploads nothing, every item found by its fingerprint; a file of the same name and size
-# but other content in the folder does not stand for the card's file.
+# a byte changed after an interrupted upload fails verification, its bad copy goes to the trash, clean keeps the
+# original, the next sync sends a good copy and clean then deletes it; a new file with a reused name and size is
+# not deleted and is uploaded as a second file; a fresh HOME with the date-folder setting changed uploads nothing,
+# every item found by its fingerprint; a file of the same name and size but other content in the folder does not
+# stand for the card's file.
 set -euo pipefail
 source "${TIDEMARK_SOURCE_DIR:?}/tests/support/cli-session.sh" "$@"
 sync_pid=""
@@ -33,6 +34,12 @@ for f in json.load(sys.stdin)["files"]:
         print(f["md5Checksum"], str(f["trashed"]).lower(), f["id"])' "$1"
 }
 md5_of() { md5sum "$1" | cut -d' ' -f1; }
+# clean_deletes N: clean --synced --yes deleted N files and refused none.
+clean_deletes() {
+    run 0 clean --synced --yes --json
+    python3 -c 'import json,sys; o = json.load(open(sys.argv[1])); sys.exit(not (o["deleted"] == int(sys.argv[2]) and not o["failed"]))' \
+        "$work/out" "$1" || fail "clean: $(cat "$work/out")"
+}
 ledger_json() { cat "${XDG_DATA_HOME:-$HOME/.local/share}/Ferrywell/ledger.json" 2>/dev/null || echo '{}'; }
 
 configure_client
@@ -55,13 +62,16 @@ run 1 sync "$big"
 grep -q "上传校验失败" "$work/err" || fail "no verification failure: $(cat "$work/err")"
 [ "$(drive_files "$(basename "$big")" | cut -d' ' -f2)" = true ] || fail "the bad copy is not in the trash: $(drive_files "$(basename "$big")")"
 ledger_json | grep -q "$(basename "$big")" && fail "a failed verification left a ledger record"
-# (clean --synced --yes keeps the original here.)
+clean_deletes 0
+[ -f "$big" ] || fail "clean deleted a file whose upload failed verification"
 run 0 sync "$big"
 [ "$(cat "$work/out")" = "uploaded 1, skipped 0, bytes $big_size" ] || fail "sync after the bad copy: $(cat "$work/out")"
 drive_files "$(basename "$big")" | grep -q "^$(md5_of "$big") false " || fail "no good copy: $(drive_files "$(basename "$big")")"
+clean_deletes 1
+[ ! -e "$big" ] || fail "clean kept a file whose good copy is in Drive"
 
 # 2. The rest of the card, then a new file under a reused name and size (the camera's counter after a format):
-# not marked synced, and the next sync uploads it as a second file beside the first.
+# not marked synced, not deleted, and the next sync uploads it as a second file beside the first.
 run 0 sync
 [ "$(cat "$work/out")" = "uploaded 2, skipped 0, bytes 11300000" ] || fail "the card's sync: $(cat "$work/out")"
 head -c 11000000 /dev/urandom >"$clip"
@@ -72,8 +82,12 @@ import json, sys
 item = next(i for i in json.load(open(sys.argv[1]))["volumes"][0]["items"] if i["filename"] == sys.argv[2])
 assert not item["uploaded"] and item["selected"], item
 PY
+clean_deletes 1 # the photo
+[ -f "$clip" ] && [ ! -e "$photo" ] || fail "clean took the wrong files: $(ls "$media")"
+photo="$media/DJI_20240121080000_0007.JPG"
+head -c 300000 /dev/urandom >"$photo"
 run 0 sync
-[ "$(cat "$work/out")" = "uploaded 1, skipped 0, bytes 11000000" ] || fail "the reused name's sync: $(cat "$work/out")"
+[ "$(cat "$work/out")" = "uploaded 2, skipped 0, bytes 11300000" ] || fail "the reused name's sync: $(cat "$work/out")"
 [ "$(drive_files "$(basename "$clip")" | grep -c ' false ')" = 2 ] || fail "not two copies: $(drive_files "$(basename "$clip")")"
 drive_files "$(basename "$clip")" | grep -q "^$(md5_of "$clip") false " || fail "the new file is not in Drive"
 
@@ -88,7 +102,7 @@ admin clear-requests
 run 0 sync --json
 python3 - "$work/out" <<'PY' || fail "fresh ledger's summary: $(cat "$work/out")"
 import json, sys
-assert json.load(open(sys.argv[1])) == {"uploaded": 0, "skipped": 3, "bytes": 0}
+assert json.load(open(sys.argv[1])) == {"uploaded": 0, "skipped": 2, "bytes": 0}
 PY
 state >"$work/state.json"
 ledger_json >"$work/ledger.json"
@@ -99,7 +113,7 @@ state = json.load(open(f"{work}/state.json"))
 ledger = json.load(open(f"{work}/ledger.json"))
 assert not [r for r in state["requests"] if r["path"].startswith("/upload/")], "something was uploaded"
 files = {f["id"]: f for f in state["files"]}
-assert len(ledger) == 3, ledger
+assert len(ledger) == 2, ledger
 for fingerprint, entry in ledger.items():
     copy = files[entry["cloudFileId"]]
     assert copy["appProperties"]["fingerprint"] == fingerprint and not copy["trashed"], entry
