@@ -5,12 +5,7 @@
 # verification failed keeps its original through clean; a new file with a reused name and size is never deleted.
 set -euo pipefail
 source "${TIDEMARK_SOURCE_DIR:?}/tests/support/cli-session.sh" "$@"
-sync_pid=""
-trap '[ -n "$sync_pid" ] && kill -9 "$sync_pid" 2>/dev/null; cli_session_cleanup' EXIT
-export TZ=UTC TIDEMARK_VOLUME_ROOTS="$work/roots"
-mkdir -p "$work/roots"
-
-start_emulator
+start_card_session
 prepare_card SD_CARD 160
 insert_card SD_CARD
 media="$card/DCIM/100MEDIA"

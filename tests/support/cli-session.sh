@@ -96,3 +96,13 @@ insert_card() {
     mkdir -p "$card"
     mount --bind "$work/cards/$1" "$card" || fail "cannot mount the card $1"
 }
+
+# The emulator, and a folder of volume roots for the cards a test inserts (UTC file times). A sync a test starts in
+# the background keeps its pid in $sync_pid and is killed with the session.
+start_card_session() {
+    sync_pid=""
+    trap '[ -n "$sync_pid" ] && kill -9 "$sync_pid" 2>/dev/null; cli_session_cleanup' EXIT
+    export TZ=UTC TIDEMARK_VOLUME_ROOTS="$work/roots"
+    mkdir -p "$work/roots"
+    start_emulator
+}
