@@ -1,7 +1,10 @@
 // Uploading over real links: the emulator (a separate process) takes bodies at the link's rate and answers every
 // request late by its delay: a long link (100 MB/s, 150 ms) and a good home line (50 MB/s, 20 ms). The ideal time is
-// size / bandwidth; the ratio says how much of the link an upload of 512 MiB uses.
-// Prints per link: upload 512 MiB over B MB/s + D ms: ideal X s, ours Y s, goal >= G, ratio X/Y
+// size / bandwidth; the ratio says how much of the link an upload of 512 MiB uses in a sync after an earlier one on
+// the same link (the app running: its folder known, the link measured). The first sync of a fresh start, which also
+// finds and creates the folder and learns the link, is printed beside it.
+// Prints per link: upload 512 MiB over B MB/s + D ms: ideal X s, a later sync Y s, the first sync Z s, goal >= G,
+// ratio X/Y
 
 #include "BenchSupport.h"
 #include "UploadRig.h"
@@ -15,6 +18,7 @@
 namespace {
 
 constexpr qint64 kSize = qint64(512) << 20;
+constexpr qint64 kEarlierSize = qint64(64) << 20;
 constexpr int kRuns = 3;
 
 struct Link {
@@ -24,12 +28,13 @@ struct Link {
 };
 constexpr Link kLinks[] = {{100e6, 150, 0.9}, {50e6, 20, 0.95}};
 
-double oursSeconds(const QString& path, const Link& link) {
+// Each run has an emulator of its own: the file must not be in Drive yet.
+double oursSeconds(const QString& path, const Link& link, const QString& earlierPath) {
     Bench::ChildEmulator emulator;
     if (!emulator.start({QStringLiteral("--bandwidth-mbps"), QString::number(link.bytesPerSecond * 8 / 1e6),
                          QStringLiteral("--latency-ms"), QString::number(link.latencyMs)}))
         return -1;
-    return UploadRig::timedUpload(emulator, path, kSize, "bench_upload_long_link");
+    return UploadRig::timedUpload(emulator, path, kSize, "bench_upload_long_link", earlierPath);
 }
 
 } // namespace
@@ -38,26 +43,32 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir(Bench::scratchParent() + QStringLiteral("/tidemark-bench-link-XXXXXX"));
     const QString path = dir.filePath(QStringLiteral("clip.MP4"));
-    if (!dir.isValid() || !Bench::writeContentFile(path, kSize)) {
-        std::fprintf(stderr, "bench_upload_long_link: cannot write the file\n");
+    const QString earlierPath = dir.filePath(QStringLiteral("earlier.MP4"));
+    if (!dir.isValid() || !Bench::writeContentFile(path, kSize) ||
+        !Bench::writeContentFile(earlierPath, kEarlierSize, 7)) {
+        std::fprintf(stderr, "bench_upload_long_link: cannot write the files\n");
         return 1;
     }
     for (const Link& link : kLinks) {
-        std::vector<double> runs;
+        std::vector<double> later;
+        std::vector<double> first;
         for (int run = 0; run < kRuns; ++run) {
-            const double seconds = oursSeconds(path, link);
-            if (seconds < 0)
+            const double warm = oursSeconds(path, link, earlierPath);
+            const double cold = oursSeconds(path, link, QString());
+            if (warm < 0 || cold < 0)
                 return 1;
-            runs.push_back(seconds);
+            later.push_back(warm);
+            first.push_back(cold);
         }
         const double ideal = double(kSize) / link.bytesPerSecond;
-        const double ours = Bench::median(runs);
-        Bench::printLine(QStringLiteral("upload 512 MiB over %1 MB/s + %2 ms: ideal %3 s, ours %4 s (median of %5), "
-                                        "goal >= %6")
+        const double ours = Bench::median(later);
+        Bench::printLine(QStringLiteral("upload 512 MiB over %1 MB/s + %2 ms: ideal %3 s, a later sync %4 s, the first "
+                                        "sync %5 s (medians of %6), goal >= %7")
                              .arg(link.bytesPerSecond / 1e6, 0, 'f', 0)
                              .arg(link.latencyMs)
-                             .arg(ideal, 0, 'f', 1)
-                             .arg(ours, 0, 'f', 1)
+                             .arg(ideal, 0, 'f', 2)
+                             .arg(ours, 0, 'f', 2)
+                             .arg(Bench::median(first), 0, 'f', 2)
                              .arg(kRuns)
                              .arg(link.goal),
                          ideal / ours);

@@ -65,8 +65,16 @@ ScannedMediaItem UploadRig::item(const QString& path) {
     return item;
 }
 
-double UploadRig::timedUpload(Bench::ChildEmulator& emulator, const QString& path, qint64 size, const char* bench) {
+double UploadRig::timedUpload(Bench::ChildEmulator& emulator, const QString& path, qint64 size, const char* bench,
+                              const QString& earlierPath) {
     UploadRig rig(emulator.baseUrl(), emulator.mintAccessToken());
+    if (!earlierPath.isEmpty()) {
+        const std::optional<UploadResult> earlier = rig.upload({item(earlierPath)});
+        if (!earlier || earlier->uploadedCount != 1) {
+            std::fprintf(stderr, "%s: the earlier sync did not upload its file\n", bench);
+            return -1;
+        }
+    }
     QElapsedTimer timer;
     timer.start();
     const std::optional<UploadResult> result = rig.upload({item(path)});

@@ -29,8 +29,11 @@ public:
     static ScannedMediaItem item(const QString& path);
 
     // Seconds for one run over the single file at `path` into `emulator` through a rig of its own, once the
-    // emulator holds all `size` bytes of it; -1 (with why on stderr, naming `bench`) otherwise.
-    static double timedUpload(Bench::ChildEmulator& emulator, const QString& path, qint64 size, const char* bench);
+    // emulator holds all `size` bytes of it; -1 (with why on stderr, naming `bench`) otherwise. With `earlierPath`,
+    // the rig first syncs that file untimed, as the app has done before on this link (the folder known, the link
+    // measured).
+    static double timedUpload(Bench::ChildEmulator& emulator, const QString& path, qint64 size, const char* bench,
+                              const QString& earlierPath = QString());
 
 private:
     QTemporaryDir m_folder;

@@ -10,6 +10,8 @@
 
 #include <chrono>
 #include <poll.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <thread>
 
@@ -122,7 +124,28 @@ std::string DriveEmulator::Private::readSmallBody(const httplib::Request& req, c
     return body;
 }
 
+void DriveEmulator::Private::setBandwidth(double mbps) {
+    bandwidthMbps = std::max(mbps, 0.0);
+    // What a server has acknowledged counts as arrived at the sender. A receive buffer that grew while the throttled
+    // reader slept would acknowledge megabytes the link has not carried yet; the window is fixed before the
+    // handshake (accepted connections take it from the listener), since a window once offered does not shrink.
+    const int fd = listenSocket.load();
+    if (fd < 0)
+        return;
+    const int window = mbps > 0 ? 64 * 1024 : 4 * 1024 * 1024;
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
+    // Segments the size of a real link's, acknowledged as they arrive, instead of loopback's 64 KiB ones.
+    const int segment = mbps > 0 ? 1460 : 0;
+    setsockopt(fd, IPPROTO_TCP, TCP_MAXSEG, &segment, sizeof segment);
+}
+
 void DriveEmulator::Private::install() {
+    server.set_socket_options([this](socket_t sock) {
+        httplib::default_socket_options(sock);
+        listenSocket = int(sock);
+        if (bandwidthMbps.load() > 0)
+            setBandwidth(bandwidthMbps.load());
+    });
     server.set_keep_alive_max_count(1000);
     server.set_post_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
         if (const int delay = latencyMs.load(); delay > 0 && req.path.rfind("/_emulator", 0) != 0)
@@ -336,7 +359,7 @@ void DriveEmulator::setLatencyMs(int latencyMs) {
     d->latencyMs = std::max(latencyMs, 0);
 }
 void DriveEmulator::setBandwidthMbps(double mbps) {
-    d->bandwidthMbps = std::max(mbps, 0.0);
+    d->setBandwidth(mbps);
 }
 
 QList<DriveEmulator::RecordedRequest> DriveEmulator::requests() const {

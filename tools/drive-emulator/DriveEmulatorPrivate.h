@@ -88,6 +88,10 @@ public:
     int port = 0;
     std::atomic<int> latencyMs{0};
     std::atomic<double> bandwidthMbps{0};
+    std::atomic<int> listenSocket{-1};
+    // Under a cap, connections accepted from now on get a small receive window from their first byte; see
+    // setBandwidth().
+    void setBandwidth(double mbps);
 
     mutable std::mutex mutex;
     std::map<QString, QString> clients;

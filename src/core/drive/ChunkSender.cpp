@@ -62,6 +62,34 @@ struct Outcome {
     QString text;
 };
 
+// A transfer handle with the multi handle that drives it; the multi handle holds the open connection between
+// transfers.
+struct Transfer {
+    // The connections' sockets, known from their creation to their closing: what they still hold unacknowledged
+    // is what the server has not received yet. Touched only by the thread running the transfer (or closing it).
+    struct Sockets {
+        std::vector<curl_socket_t> open;
+    };
+
+    CURL* easy = nullptr;
+    CURLM* multi = nullptr;
+    std::shared_ptr<Sockets> sockets;
+
+    explicit operator bool() const { return easy && multi && sockets; }
+    void close() {
+        // The connections close here, through the callback that forgets their sockets.
+        if (multi)
+            curl_multi_cleanup(multi);
+        if (easy)
+            curl_easy_cleanup(easy);
+        *this = Transfer();
+    }
+};
+
+// How often a transfer looks up what the server acknowledged (and whether it is to stop) while it waits for the
+// socket: the sender's own wake-ups come seldom on a slow link, once its send buffer is full.
+constexpr int sampleIntervalMs = 50;
+
 struct Body {
     const char* data;
     size_t size;
@@ -72,7 +100,6 @@ struct Body {
 struct Progress {
     const std::atomic<bool>* shuttingDown;
     StreamedBody* stream;
-    CURL* handle;
 };
 
 struct Answer {
@@ -107,14 +134,22 @@ int seekBody(void* user, curl_off_t offset, int origin) {
     return CURL_SEEKFUNC_OK;
 }
 
-int dropUnsentOnClose(void*, curl_socket_t socket, curlsocktype purpose) {
+int dropUnsentOnClose(void* user, curl_socket_t socket, curlsocktype purpose) {
     if (purpose == CURLSOCKTYPE_IPCXN) {
+        static_cast<Transfer::Sockets*>(user)->open.push_back(socket);
         linger abortive{};
         abortive.l_onoff = 1;
         abortive.l_linger = 0;
         setsockopt(socket, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abortive), sizeof abortive);
     }
     return CURL_SOCKOPT_OK;
+}
+
+int forgetAndClose(void* user, curl_socket_t socket) {
+    std::vector<curl_socket_t>& open = static_cast<Transfer::Sockets*>(user)->open;
+    open.erase(std::remove(open.begin(), open.end(), socket), open.end());
+    SocketBacklog::close(qintptr(socket));
+    return 0;
 }
 
 size_t collectHeader(char* data, size_t size, size_t count, void* user) {
@@ -187,28 +222,73 @@ struct ChunkSender::Shared {
     std::atomic<bool> aborting{false};
     QMutex idleLock;
     // Handles between transfers; each keeps its connection open for the next chunk.
-    std::vector<CURL*> idle;
+    std::vector<Transfer> idle;
 
-    CURL* take() {
+    Transfer take() {
         {
             QMutexLocker lock(&idleLock);
             if (!idle.empty()) {
-                CURL* handle = idle.back();
+                Transfer transfer = idle.back();
                 idle.pop_back();
-                return handle;
+                return transfer;
             }
         }
-        return curl_easy_init();
+        Transfer transfer{curl_easy_init(), curl_multi_init(), std::make_shared<Transfer::Sockets>()};
+        if (!transfer)
+            transfer.close();
+        return transfer;
     }
 
-    void give(CURL* handle) {
+    void give(Transfer transfer) {
         QMutexLocker lock(&idleLock);
-        idle.push_back(handle);
+        idle.push_back(transfer);
     }
 
     ~Shared() {
-        for (CURL* handle : idle)
-            curl_easy_cleanup(handle);
+        for (Transfer& transfer : idle)
+            transfer.close();
+    }
+
+    // Runs the transfer to its end on this thread. A streamed body's `sent` follows what the server acknowledged
+    // every sampleIntervalMs, whatever the sender is waiting for.
+    static CURLcode run(const Transfer& transfer, StreamedBody* stream) {
+        CURL* handle = transfer.easy;
+        if (curl_multi_add_handle(transfer.multi, handle) != CURLM_OK)
+            return CURLE_FAILED_INIT;
+        CURLcode result = CURLE_OK;
+        for (;;) {
+            int running = 0;
+            if (curl_multi_perform(transfer.multi, &running) != CURLM_OK) {
+                result = CURLE_FAILED_INIT;
+                break;
+            }
+            if (stream)
+                sample(transfer, stream);
+            if (running == 0) {
+                int left = 0;
+                while (CURLMsg* message = curl_multi_info_read(transfer.multi, &left))
+                    if (message->msg == CURLMSG_DONE && message->easy_handle == handle)
+                        result = message->data.result;
+                break;
+            }
+            if (curl_multi_poll(transfer.multi, nullptr, 0, sampleIntervalMs, nullptr) != CURLM_OK) {
+                result = CURLE_FAILED_INIT;
+                break;
+            }
+        }
+        curl_multi_remove_handle(transfer.multi, handle);
+        return result;
+    }
+
+    // What reached the server, not what waits in the socket's send queue.
+    static void sample(const Transfer& transfer, StreamedBody* stream) {
+        curl_off_t uploaded = 0;
+        curl_easy_getinfo(transfer.easy, CURLINFO_SIZE_UPLOAD_T, &uploaded);
+        // Idle connections hold nothing unacknowledged: the sum is the busy one's.
+        qint64 queued = 0;
+        for (const curl_socket_t socket : transfer.sockets->open)
+            queued += SocketBacklog::unacknowledgedBytes(qintptr(socket));
+        stream->sent = std::max<qint64>(qint64(uploaded) - queued, 0);
     }
 
     // Runs on the pool.
@@ -221,8 +301,9 @@ struct ChunkSender::Shared {
     Outcome perform(const QByteArray& url, const ProxyChoice& proxy, const Headers& headers, Body& body,
                     int stallTimeoutMs, qint64 maxBytesPerSecond) {
         Outcome outcome;
-        CURL* handle = take();
-        if (!handle) {
+        Transfer transfer = take();
+        CURL* handle = transfer.easy;
+        if (!transfer) {
             outcome.code = CURLE_OUT_OF_MEMORY;
             outcome.text = QString::fromLatin1(curl_easy_strerror(outcome.code));
             return outcome;
@@ -255,6 +336,9 @@ struct ChunkSender::Shared {
         // Closing a connection drops what still waits in its send buffer (megabytes on a fast link): a stopped
         // upload stops on the wire at once instead of draining that much more to the server.
         curl_easy_setopt(handle, CURLOPT_SOCKOPTFUNCTION, &dropUnsentOnClose);
+        curl_easy_setopt(handle, CURLOPT_SOCKOPTDATA, transfer.sockets.get());
+        curl_easy_setopt(handle, CURLOPT_CLOSESOCKETFUNCTION, &forgetAndClose);
+        curl_easy_setopt(handle, CURLOPT_CLOSESOCKETDATA, transfer.sockets.get());
         // Fewer, larger writes to the socket than the 64 KiB default: measurably faster on a fast link.
         // Under a speed limit smaller writes keep the rate even over a fraction of a second.
         const long bufferBytes = maxBytesPerSecond > 0
@@ -280,26 +364,17 @@ struct ChunkSender::Shared {
         curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, long(std::max(1, stallTimeoutMs / 1000)));
         curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-        Progress progress{&aborting, body.stream, handle};
+        Progress progress{&aborting, body.stream};
         curl_easy_setopt(
-            handle, CURLOPT_XFERINFOFUNCTION,
-            +[](void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded) -> int {
+            handle, CURLOPT_XFERINFOFUNCTION, +[](void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int {
                 const auto* progress = static_cast<Progress*>(user);
-                if (progress->stream) {
-                    // What reached the server, not what waits in the socket's send queue.
-                    curl_socket_t socket = CURL_SOCKET_BAD;
-                    curl_easy_getinfo(progress->handle, CURLINFO_ACTIVESOCKET, &socket);
-                    const qint64 queued =
-                        socket == CURL_SOCKET_BAD ? 0 : SocketBacklog::unacknowledgedBytes(qintptr(socket));
-                    progress->stream->sent = std::max<qint64>(qint64(uploaded) - queued, 0);
-                    if (progress->stream->abort)
-                        return 1;
-                }
+                if (progress->stream && progress->stream->abort)
+                    return 1;
                 return progress->shuttingDown->load() ? 1 : 0;
             });
         curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &progress);
 
-        outcome.code = curl_easy_perform(handle);
+        outcome.code = run(transfer, body.stream);
         curl_slist_free_all(list);
         if (outcome.code == CURLE_OK) {
             long status = 0;
@@ -314,9 +389,9 @@ struct ChunkSender::Shared {
         // A broken or aborted transfer leaves its connection mid-body: closed now, so the server sees the end at
         // once instead of waiting for the rest until its time-out.
         if (outcome.code == CURLE_OK)
-            give(handle);
+            give(transfer);
         else
-            curl_easy_cleanup(handle);
+            transfer.close();
         return outcome;
     }
 };

@@ -7,4 +7,6 @@
 // and speed subtract it. 0 where the system cannot tell.
 namespace SocketBacklog {
 qint64 unacknowledgedBytes(qintptr socket);
-}
+// Closes a socket the caller watched (its number may be reused by anyone once closed).
+void close(qintptr socket);
+} // namespace SocketBacklog

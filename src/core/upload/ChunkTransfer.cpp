@@ -66,6 +66,7 @@ void ChunkTransfer::setRequestSizes(qint64 first, qint64 most) {
     m_maxRequestBytes = granular(most);
     m_firstRequestBytes = std::min(granular(first), m_maxRequestBytes);
     m_requestBytes = m_firstRequestBytes;
+    m_measured = false;
 }
 
 qint64 ChunkTransfer::requestLength(qint64 remaining) const {
@@ -87,8 +88,7 @@ void ChunkTransfer::learnThroughput(qint64 bytes, double seconds) {
 }
 
 void ChunkTransfer::resetSpeedSampling() {
-    m_requestBytes = m_firstRequestBytes;
-    m_measured = false;
+    // The request size learned from the link is kept: a later run's first request is already sized for it.
     m_sentBytes = 0;
     m_currentSpeedBytesPerSec = 0;
     restartSpeedSample();
@@ -285,7 +285,6 @@ QCoro::Task<ChunkTransfer::ChunkAnswer> ChunkTransfer::uploadChunkWithRetry(QUrl
         QTimer ticker;
         ticker.setInterval(m_progressIntervalMs);
         QObject::connect(&ticker, &QTimer::timeout, [&] {
-            const qint64 before = counted;
             account();
             // The first bytes of a connection fill the socket buffers at once; the sample starts after them.
             if (m_rebaseAtFirstBytes && counted > 0) {
@@ -293,7 +292,9 @@ QCoro::Task<ChunkTransfer::ChunkAnswer> ChunkTransfer::uploadChunkWithRetry(QUrl
                 m_lastSampleTime = m_clock.now();
                 m_lastSampleBytes = m_sentBytes;
             }
-            if (counted != before && onSent)
+            // Every tick, even when no acknowledgement came since the last one (they come in bursts on a slow
+            // link): the views keep moving at the pace of the ticks.
+            if (onSent && counted > 0)
                 onSent(rangeStart + counted);
             // Once every byte is out the answer is near: it is awaited rather than thrown away.
             if (!interrupted && counted < length && interrupt && interrupt()) {

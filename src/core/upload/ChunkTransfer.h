@@ -27,7 +27,7 @@ class SourceFileReader;
 // and the content checked against the MD5 and size Drive reports when the file completes.
 class ChunkTransfer {
 public:
-    // The first request of a run; later ones follow the measured throughput.
+    // The first request before the link was measured; later ones (in later runs too) follow the measured throughput.
     static constexpr qint64 chunkSize = 16777216;
     // Drive takes every request but the last in multiples of this.
     static constexpr qint64 granularity = 262144;
@@ -54,7 +54,8 @@ public:
     ChunkTransfer(DriveService& drive, ResumableSessionStore& sessions, TransferClock clock = TransferClock::system());
 
     // Speed counts only the bytes this run sent (not skipped files, not what a resumed session already held). A run
-    // starts from nothing; the sample window starts again at each file and after a pause.
+    // starts from nothing; the sample window starts again at each file and after a pause. The request size learned
+    // from the link outlives the run.
     void resetSpeedSampling();
     void restartSpeedSample();
     // The waits between tries; by default the clock's sleep.

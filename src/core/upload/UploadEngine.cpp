@@ -17,6 +17,8 @@
 #include <QFileInfo>
 #include <QtConcurrent>
 
+#include <exception>
+
 UploadEngine::UploadEngine(Ledger* ledger, std::optional<UploadAccount> account, TransferClock clock, QObject* parent)
     : QObject(parent), m_ledger(ledger),
       m_account(account ? std::move(*account) : UploadAccount::fromAuthManager(AuthManager::shared())),
@@ -288,8 +290,37 @@ UploadEngine::reconcileWithDrive(ScannedMediaItem item, QString fingerprint, QSt
     const std::function<QCoro::Task<QList<DriveFileInfo>>(QString)> byFingerprint = [this, fingerprint](QString token) {
         return m_lookup.findByFingerprint(fingerprint, token);
     };
+    const std::function<QCoro::Task<QList<DriveFileInfo>>(QString)> list = [this, folderId](QString token) {
+        return m_lookup.listFolder(folderId, token);
+    };
+    // The folder's listing, needed for (b), travels together with the query: one round trip instead of two on a
+    // long link. Both tasks start here and are both awaited before anything leaves this function.
+    QCoro::Task<std::optional<QList<DriveFileInfo>>> carriersFound = lookupOrNothing(byFingerprint);
+    std::optional<QCoro::Task<std::optional<QList<DriveFileInfo>>>> listed;
+    if (!listings->contains(folderId))
+        listed.emplace(lookupOrNothing(list));
+    std::exception_ptr failure;
+    std::optional<QList<DriveFileInfo>> found;
+    try {
+        found = co_await carriersFound;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (listed) {
+        try {
+            // A listing only saves work: without it the folder's items are uploaded.
+            const std::optional<QList<DriveFileInfo>> listing = co_await *listed;
+            if (!failure)
+                listings->insert(folderId, listing.value_or(QList<DriveFileInfo>()));
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
     // Unknown is not "absent": the item is uploaded (a second copy at worst), never recorded on a guess.
-    const QList<DriveFileInfo> carriers = (co_await lookupOrNothing(byFingerprint)).value_or(QList<DriveFileInfo>());
+    const QList<DriveFileInfo> carriers = found.value_or(QList<DriveFileInfo>());
     for (const DriveFileInfo& carrier : std::as_const(carriers)) {
         if (carrier.trashed || carrier.size != item.sizeBytes)
             continue;
@@ -310,13 +341,6 @@ UploadEngine::reconcileWithDrive(ScannedMediaItem item, QString fingerprint, QSt
     }
 
     // (b) The same name and size in the item's folder: the same file only when the MD5s agree.
-    if (!listings->contains(folderId)) {
-        const std::function<QCoro::Task<QList<DriveFileInfo>>(QString)> list = [this, folderId](QString token) {
-            return m_lookup.listFolder(folderId, token);
-        };
-        // A listing only saves work: without it the folder's items are uploaded.
-        listings->insert(folderId, (co_await lookupOrNothing(list)).value_or(QList<DriveFileInfo>()));
-    }
     const QList<DriveFileInfo> listing = listings->value(folderId);
     for (const DriveFileInfo& file : listing) {
         if (file.name != item.filename || file.size != item.sizeBytes || file.md5Checksum.isEmpty())
