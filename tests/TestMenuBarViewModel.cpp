@@ -20,11 +20,14 @@
 
 #include <QCoro/QCoroTask>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <algorithm>
 
 #include <unistd.h>
 
@@ -595,6 +598,80 @@ private Q_SLOTS:
         const auto sessions = QCoro::waitFor(ResumableSessionStore().loadResumableSessions());
         QVERIFY(sessions.contains(big));
         QVERIFY(QFile::exists(big) && QFile::exists(junk));
+    }
+
+    // On a 1 MB/s link the dashboard's figures (percentage, bytes, speed) change several times a second while the
+    // bytes travel, not once per request: recorded at the panel's property, as the dashboard sees it.
+    void dashboardMovesSmoothlyOnASlowLink() {
+        EmulatedGoogle google;
+        QVERIFY(google.start());
+        const QString accessToken = google.token();
+        const auto token = [accessToken]() -> QCoro::Task<QString> { co_return accessToken; };
+        PanelFixture f(true, true, {},
+                       UploadAccount{token, token, [] { return QStringLiteral("DJI_Media"); }, [] { return false; }});
+        const QString card = f.addCard(QStringLiteral("SD_CARD"));
+        const qint64 size = 3000000;
+        makeFile(f.mediaPath(card, "DJI_0001.MP4"), size, 'a');
+        f.mount(card);
+        QVERIFY(f.scan());
+        f.panel->setItemSelected(f.mediaPath(card, "DJI_0001.MP4"), true); // under the junk threshold: ticked
+        google.drive().setBandwidthMbps(8);
+
+        struct Shown {
+            qint64 atMs;
+            qint64 bytes;
+            double fileProgress;
+            double speed;
+        };
+        QList<Shown> shown;
+        QElapsedTimer clock;
+        connect(f.panel.get(), &MenuBarViewModel::checklistChanged, this, [&] {
+            const QVariant value = f.panel->property("currentProgress");
+            if (!value.isValid())
+                return;
+            const auto state = value.value<UploadProgressState>();
+            if (!shown.isEmpty() && shown.last().bytes == state.totalUploadedBytes &&
+                shown.last().fileProgress == state.currentFileProgress && shown.last().speed == state.speedBytesPerSec)
+                return;
+            shown.append(
+                {clock.elapsed(), state.totalUploadedBytes, state.currentFileProgress, state.speedBytesPerSec});
+        });
+        QSignalSpy finished(f.panel.get(), &MenuBarViewModel::syncFinished);
+        clock.start();
+        f.panel->startSyncSelectedItems();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
+        QVERIFY2(f.panel->uploadErrorMessage().isEmpty(), qPrintable(f.panel->uploadErrorMessage()));
+        QCOMPARE(f.badgeOf("DJI_0001.MP4"), f.loc->badgeSynced());
+
+        // What the dashboard showed while the bytes flowed: between the first and the last byte counts.
+        QList<Shown> flowing;
+        for (const Shown& s : shown) {
+            if (s.bytes > 0 && s.bytes < size)
+                flowing.append(s);
+        }
+        QList<qint64> gaps;
+        for (qsizetype i = 1; i < flowing.size(); ++i) {
+            QVERIFY2(flowing[i].bytes >= flowing[i - 1].bytes && flowing[i].fileProgress >= flowing[i - 1].fileProgress,
+                     qPrintable(QStringLiteral("went back at %1 ms").arg(flowing[i].atMs)));
+            gaps.append(flowing[i].atMs - flowing[i - 1].atMs);
+        }
+        QVERIFY2(flowing.size() >= 8, qPrintable(QStringLiteral("%1 changes while sending").arg(flowing.size())));
+        std::sort(gaps.begin(), gaps.end());
+        const qint64 medianGap = gaps[gaps.size() / 2];
+        // Past half-way the speed has had its time to be measured.
+        QList<double> speeds;
+        for (const Shown& s : flowing) {
+            if (s.fileProgress >= 0.5)
+                speeds.append(s.speed);
+        }
+        QVERIFY(!speeds.isEmpty());
+        std::sort(speeds.begin(), speeds.end());
+        const double medianSpeed = speeds[speeds.size() / 2];
+        qInfo() << "dashboard changes while sending" << flowing.size() << "median gap" << medianGap << "ms, longest"
+                << gaps.last() << "ms, speed past half-way" << medianSpeed << "B/s";
+        QVERIFY2(medianGap <= 250, qPrintable(QString::number(medianGap)));
+        // The speed shown is the link's, give or take a loaded machine.
+        QVERIFY2(medianSpeed > 0.4e6 && medianSpeed < 2e6, qPrintable(QString::number(medianSpeed)));
     }
 
     void quitWithoutAnUploadIsImmediate() {

@@ -14,7 +14,9 @@ namespace {
 
 constexpr int barWidth = 20;
 constexpr int nameWidth = 32;
-constexpr qint64 redrawIntervalMs = 100;
+// A little under the engine's snapshot interval (100 ms): a snapshot that comes a millisecond early is drawn, not
+// skipped, so the bar does not fall back to every other one.
+constexpr qint64 redrawIntervalMs = 80;
 
 QString shortened(const QString& name) {
     if (name.size() <= nameWidth)
