@@ -1,6 +1,8 @@
-// The longest gap between the ticks of a 10 ms main-thread timer while the UploadEngine syncs 200 files from tmpfs
-// (fingerprints, Drive listing, chunks, ledger records) into the emulator, which runs as a separate process.
-// Prints: sync 200 files UI-thread stall: longest gap X ms (own work Y ms), goal 50 ms, load L, ratio X/50
+// How long the main thread stops answering while the UploadEngine syncs 200 files from tmpfs (fingerprints, Drive
+// queries, requests, ledger records) into the emulator, which runs as a separate process: a 10 ms timer ticks on it,
+// and the longest gap between ticks less those 10 ms is the longest a window would have waited (one frame is 16 ms).
+// Prints: sync 200 files UI-thread stall: longest X ms (gap between ticks G ms, own work Y ms), goal 16 ms, load L,
+// ratio X/16
 
 #include "BenchSupport.h"
 #include "StallMonitor.h"
@@ -10,6 +12,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -17,7 +20,7 @@
 namespace {
 
 constexpr int kFiles = 200;
-constexpr double kGoalMs = 50;
+constexpr double kGoalMs = 16;
 constexpr int kRuns = 3;
 
 // A card's mix: a clip after every nine photos; clips pass the two fingerprint windows.
@@ -75,11 +78,15 @@ int main(int argc, char** argv) {
         busy.push_back(stall.busyMs);
     }
     const double gap = Bench::median(gaps);
-    Bench::printLine(QStringLiteral("sync %1 files UI-thread stall: longest gap %2 ms (own work %3 ms), goal %4 ms")
+    const double stall = std::max(gap - StallMonitor::tickMs, 0.0);
+    Bench::printLine(QStringLiteral("sync %1 files UI-thread stall: longest %2 ms (gap between ticks %3 ms, own work "
+                                    "%4 ms, medians of %5), goal %6 ms")
                          .arg(kFiles)
+                         .arg(stall, 0, 'f', 1)
                          .arg(gap, 0, 'f', 1)
                          .arg(Bench::median(busy), 0, 'f', 1)
+                         .arg(kRuns)
                          .arg(kGoalMs),
-                     gap / kGoalMs);
+                     stall / kGoalMs);
     return 0;
 }

@@ -1,6 +1,6 @@
 // Peak resident memory growth of this process while the UploadEngine uploads a 2 GiB file from tmpfs. The emulator
 // runs as a separate process, so only our side is counted; the peak is reset just before the upload starts.
-// Prints: upload 2 GiB memory: peak growth X MiB, goal 48 MiB, load L, ratio X/48
+// Prints: upload 2 GiB memory: peak growth X MiB, goal 32 MiB, load L, ratio X/32
 
 #include "BenchSupport.h"
 #include "UploadRig.h"
@@ -14,7 +14,7 @@
 namespace {
 
 constexpr qint64 kSize = qint64(2) << 30;
-constexpr double kGoalMiB = 48;
+constexpr double kGoalMiB = 32;
 constexpr int kRuns = 1; // the peak hardly varies; bench/run it again for a median
 
 // MiB the peak grew above the resident size at the start of the upload; negative on failure.

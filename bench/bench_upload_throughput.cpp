@@ -1,6 +1,6 @@
 // A 1 GiB file from tmpfs through the UploadEngine into the emulator (a separate process) over loopback, against curl
 // sending the same bytes in one PUT to a session of the same emulator.
-// Prints: upload 1 GiB: ours X MB/s, curl one PUT Y MB/s, goal 0.85, load L, ratio X/Y
+// Prints: upload 1 GiB: ours X MB/s, curl one PUT Y MB/s, goal 0.95, load L, ratio X/Y
 
 #include "BenchSupport.h"
 #include "UploadRig.h"
@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     }
     const double oursRate = double(kSize) / Bench::median(ours) / 1e6;
     const double curlRate = double(kSize) / Bench::median(reference) / 1e6;
-    Bench::printLine(QStringLiteral("upload 1 GiB: ours %1 MB/s, curl one PUT %2 MB/s, goal 0.85")
+    Bench::printLine(QStringLiteral("upload 1 GiB: ours %1 MB/s, curl one PUT %2 MB/s, goal 0.95")
                          .arg(oursRate, 0, 'f', 0)
                          .arg(curlRate, 0, 'f', 0),
                      oursRate / curlRate);

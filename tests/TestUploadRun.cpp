@@ -277,10 +277,11 @@ private slots:
         QVERIFY(rig.start());
         rig.dateFolders = !queryFails;
         if (queryFails) {
-            // The item's token comes right before its fingerprint query when there is no date folder to find.
+            // The item's token comes right before its fingerprint query when there is no date folder to find. The
+            // folder's listing travels beside the query: both fail after their five tries.
             rig.onTokenRequest = [&rig] {
                 if (rig.tokenRequests == 2)
-                    rig.emulator.failNext(5, "GET", "/drive/v3/files", 503);
+                    rig.emulator.failNext(10, "GET", "/drive/v3/files", 503);
             };
         }
         const ScannedMediaItem item = rig.file("clip.mp4", 3 * chunk / 2);

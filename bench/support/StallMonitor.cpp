@@ -14,7 +14,7 @@ double threadCpuMs() {
 } // namespace
 
 StallMonitor::StallMonitor() {
-    m_ticker.setInterval(10);
+    m_ticker.setInterval(tickMs);
     m_ticker.setTimerType(Qt::PreciseTimer);
     QObject::connect(&m_ticker, &QTimer::timeout, [this] { tick(); });
 }

@@ -12,6 +12,7 @@ public:
         double gapMs = 0;
         double busyMs = 0;
     };
+    static constexpr int tickMs = 10;
 
     StallMonitor();
     void start();

@@ -116,7 +116,10 @@ QCoro::Task<UploadResult> UploadEngine::uploadItems(QList<ScannedMediaItem> item
     // Records made during the run reach the disk before the run reports its end.
     if (m_ledger)
         co_await m_ledger->flush();
-    m_fileLocks.clear();
+    // Removing hundreds of lock files takes tens of milliseconds: off the main thread, and awaited, so that the next
+    // run finds them free.
+    QFuture<void> released = QtConcurrent::run([locks = std::exchange(m_fileLocks, {})]() mutable { locks.clear(); });
+    co_await released;
     cleanUp(failure != nullptr);
     m_runInProgress = false;
     m_runEnded.fire();
