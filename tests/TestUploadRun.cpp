@@ -8,6 +8,7 @@
 #include "support/SampleFiles.h"
 #include "support/TestEnvironment.h"
 #include "upload/SleepAssertionManager.h"
+#include "upload/SourceFileError.h"
 #include "upload/UploadEngine.h"
 #include "upload/UploadError.h"
 #include "upload/UploadNotificationCenter.h"
@@ -930,6 +931,58 @@ private slots:
         qInfo() << "snapshots" << times.size() << "median gap" << gaps[gaps.size() / 2] << "ms, longest" << gaps.last()
                 << "ms";
         QVERIFY2(gaps[gaps.size() / 2] <= 250, qPrintable(QString::number(gaps[gaps.size() / 2])));
+    }
+
+    // A limit lifted mid-request applies at once: the request is ended and the rest goes in a new one, from what
+    // Drive kept. Held at 1 MB/s, 6 MB would take six seconds at least.
+    void speedLimitLiftedMidRequest() {
+        Rig rig;
+        QVERIFY(rig.start());
+        rig.speedLimitMBps = 1;
+        const ScannedMediaItem a = rig.file("a.mp4", 6000000);
+        rig.onSnapshot = [&](const UploadProgressState& state) {
+            if (state.totalUploadedBytes >= 1000000)
+                rig.speedLimitMBps = 0;
+        };
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(awaitTask(rig.run({a})).uploadedCount, 1);
+        verifyUploaded(rig, a);
+        QVERIFY2(clock.elapsed() < 4500, qPrintable(QString::number(clock.elapsed())));
+        const auto requests = rig.emulator.requests();
+        const auto continued = std::count_if(requests.begin(), requests.end(), [](const auto& request) {
+            const auto range = request.header("Content-Range");
+            return request.method == "PUT" && range.endsWith("/6000000") && !range.startsWith("bytes 0-") &&
+                   !range.startsWith("bytes */");
+        });
+        QVERIFY2(continued >= 1, "the rest went in a request of its own");
+        QVERIFY2(rig.chunkBytesReceived() - a.sizeBytes < 262144,
+                 qPrintable(QString::number(rig.chunkBytesReceived())));
+    }
+
+    // A file cut short while its request streams: the item fails with the source's error, nothing of the changed
+    // file completes in Drive, and the session stays for a later run.
+    void sourceShrinksMidRequest() {
+        Rig rig;
+        QVERIFY(rig.start());
+        rig.emulator.setBandwidthMbps(8);
+        const ScannedMediaItem a = rig.file("a.mp4", 30000000);
+        bool cut = false;
+        rig.onSnapshot = [&](const UploadProgressState& state) {
+            if (state.totalUploadedBytes >= 1000000 && !std::exchange(cut, true))
+                QVERIFY(QFile::resize(a.id(), 8000000));
+        };
+        try {
+            awaitTask(rig.run({a}));
+            QFAIL("the upload succeeded");
+        } catch (const SourceFileError& error) {
+            QVERIFY2(error.localizedDescription().contains("a.mp4"), qPrintable(error.localizedDescription()));
+        }
+        QVERIFY(cut);
+        QVERIFY(!rig.cloudFile("a.mp4"));
+        QFile sessions(rig.environment.applicationFolder() + "/resumable_sessions.json");
+        QVERIFY(sessions.open(QIODevice::ReadOnly));
+        QVERIFY(sessions.readAll().contains("a.mp4"));
     }
 
     void pausedItemNeverResumed() {

@@ -276,6 +276,8 @@ QCoro::Task<ChunkTransfer::ChunkAnswer> ChunkTransfer::uploadChunkWithRetry(QUrl
         // Nothing is sent from a file that changed or went (a pulled card).
         co_await reader.ensureUnchanged();
         auto body = std::make_shared<SourceFileStream>(reader.blockReader(), rangeStart, length);
+        const auto currentLimit = [this] { return m_speedLimit ? std::max<qint64>(m_speedLimit(), 0) : qint64(0); };
+        const qint64 limit = currentLimit();
         qint64 counted = 0;
         const auto account = [&] {
             const qint64 sent = body->sent;
@@ -296,8 +298,9 @@ QCoro::Task<ChunkTransfer::ChunkAnswer> ChunkTransfer::uploadChunkWithRetry(QUrl
             // link): the views keep moving at the pace of the ticks.
             if (onSent && counted > 0)
                 onSent(rangeStart + counted);
-            // Once every byte is out the answer is near: it is awaited rather than thrown away.
-            if (!interrupted && counted < length && interrupt && interrupt()) {
+            // Once every byte is out the answer is near: it is awaited rather than thrown away. A new speed limit
+            // starts a new request at once (a request may run for minutes).
+            if (!interrupted && counted < length && ((interrupt && interrupt()) || currentLimit() != limit)) {
                 interrupted = true;
                 body->abort = true;
             }
@@ -306,7 +309,6 @@ QCoro::Task<ChunkTransfer::ChunkAnswer> ChunkTransfer::uploadChunkWithRetry(QUrl
         std::exception_ptr failure;
         DriveResponse response;
         try {
-            const qint64 limit = m_speedLimit ? std::max<qint64>(m_speedLimit(), 0) : 0;
             response = co_await m_drive.sendStream(sessionURI, body, rangeStart, length, totalSize, limit);
             // An answer means the server read the whole body.
             body->sent = length;

@@ -62,7 +62,8 @@ public:
     void setRetryPolicy(RetryPolicy policy) { m_retry = std::move(policy); }
     double currentSpeedBytesPerSec() const { return m_currentSpeedBytesPerSec; }
     void setInterruptQuery(InterruptQuery query) { m_interruptRequested = std::move(query); }
-    // Bytes per second, 0 = no limit; asked before every request, so a change applies within one request.
+    // Bytes per second, 0 = no limit; asked while requests run: a change ends the request in flight and the rest
+    // goes in a new one at the new rate.
     void setSpeedLimitQuery(std::function<qint64()> query) { m_speedLimit = std::move(query); }
     // The size of a run's first request and the most any request carries (rounded to the granularity).
     void setRequestSizes(qint64 first, qint64 most);

@@ -16,7 +16,7 @@
 class SourceFileStream : public StreamedBody {
 public:
     static constexpr qint64 blockSize = 1024 * 1024;
-    static constexpr int ringBlocks = 4;
+    static constexpr int ringBlocks = 8;
 
     SourceFileStream(SourceFileReader::BlockReader reader, qint64 offset, qint64 length);
     ~SourceFileStream() override;
