@@ -146,6 +146,9 @@ void DriveEmulator::Private::install() {
         if (bandwidthMbps.load() > 0)
             setBandwidth(bandwidthMbps.load());
     });
+    // An answer goes out as its header and its body in two writes: with Nagle's rule the body would wait for the
+    // client's delayed acknowledgement of the header, 40 ms per answer on loopback.
+    server.set_tcp_nodelay(true);
     server.set_keep_alive_max_count(1000);
     server.set_post_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
         if (const int delay = latencyMs.load(); delay > 0 && req.path.rfind("/_emulator", 0) != 0)

@@ -1,11 +1,11 @@
 #include "upload/MediaVerifier.h"
 
+#include "common/Md5Digest.h"
 #include "common/TidemarkError.h"
 #include "drive/DriveUnauthorizedError.h"
 #include "ledger/Ledger.h"
 
 #include <QCoro/QCoroFuture>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -41,7 +41,7 @@ LocalContent hashLocalFile(const QString& path, const std::shared_ptr<std::atomi
         content.kind = QFileInfo::exists(path) ? LocalContent::Kind::unreadable : LocalContent::Kind::gone;
         return content;
     }
-    QCryptographicHash md5(QCryptographicHash::Md5);
+    Md5Digest md5;
     QByteArray block(hashBlockSize, Qt::Uninitialized);
     qint64 total = 0;
     for (;;) {
@@ -52,7 +52,7 @@ LocalContent hashLocalFile(const QString& path, const std::shared_ptr<std::atomi
         }
         if (read == 0)
             break;
-        md5.addData(QByteArrayView(block.constData(), read));
+        md5.addData(block.constData(), read);
         total += read;
         hashed->fetch_add(read);
     }
@@ -67,7 +67,7 @@ LocalContent hashLocalFile(const QString& path, const std::shared_ptr<std::atomi
         return content;
     }
     content.kind = LocalContent::Kind::hashed;
-    content.md5 = QString::fromLatin1(md5.result().toHex());
+    content.md5 = md5.hex();
     content.fingerprint = *fingerprint;
     return content;
 }

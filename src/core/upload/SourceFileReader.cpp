@@ -1,11 +1,11 @@
 #include "upload/SourceFileReader.h"
 
+#include "common/Md5Digest.h"
 #include "platform/LargeBuffers.h"
 #include "upload/SourceFileError.h"
 #include "upload/UploadError.h"
 
 #include <QCoro/QCoroFuture>
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
@@ -23,14 +23,14 @@ constexpr size_t keptBuffers = 2;
 } // namespace
 
 struct SourceFileReader::State {
-    State(const QString& path, qint64 size) : file(path), expectedSize(size), md5(QCryptographicHash::Md5) {}
+    State(const QString& path, qint64 size) : file(path), expectedSize(size) {}
 
     QFile file;
     QMutex fileAccess;
     qint64 expectedSize;
     // The digest is fed in file order by one party at a time: the reads, or the background job while it runs.
     QMutex hashLock;
-    QCryptographicHash md5;
+    Md5Digest md5;
     qint64 hashedUpTo = 0;
     bool backgroundActive = false;
     qint64 readFrontier = 0; // end of the furthest stretch read
@@ -91,7 +91,7 @@ struct SourceFileReader::State {
         readFrontier = std::max(readFrontier, offset + length);
         if (!backgroundActive && offset + length > hashedUpTo && offset <= hashedUpTo) {
             const qint64 skip = hashedUpTo - offset;
-            md5.addData(QByteArrayView(into + skip, length - skip));
+            md5.addData(into + skip, length - skip);
             hashedUpTo = offset + length;
         }
         return QString();
@@ -170,7 +170,7 @@ void SourceFileReader::hashInBackgroundUpTo(qint64 offset) {
                 done += n;
             }
             QMutexLocker lock(&state->hashLock);
-            state->md5.addData(QByteArrayView(block.constData(), length));
+            state->md5.addData(block.constData(), length);
             state->hashedUpTo = from + length;
         }
         return finish(QString());
@@ -283,5 +283,5 @@ qint64 SourceFileReader::hashedUpTo() const {
 
 QString SourceFileReader::md5Hex() const {
     QMutexLocker lock(&m_state->hashLock);
-    return QString::fromLatin1(m_state->md5.result().toHex());
+    return m_state->md5.hex();
 }
