@@ -88,9 +88,6 @@ double longestProgressGapMs(const QString& path, qint64 size, const QString& ear
             continue;
         if (previous >= 0)
             longest = std::max(longest, snapshot.ms - previous);
-        if (previous >= 0 && snapshot.ms - previous > 250 && qEnvironmentVariableIsSet("BENCH_DEBUG"))
-            std::fprintf(stderr, "gap %.0f ms before %lld bytes at %.0f ms\n", snapshot.ms - previous,
-                         (long long)snapshot.bytes, snapshot.ms);
         previous = snapshot.ms;
         if (snapshot.bytes >= size)
             break;
@@ -212,10 +209,6 @@ int main(int argc, char** argv) {
     std::vector<double> averages;
     std::vector<double> bursts;
     for (int run = 0; run < kRuns; ++run) {
-        if (qEnvironmentVariableIsSet("BENCH_DEBUG")) {
-            std::fprintf(stderr, "%.0f\n", longestProgressGapMs(progressPath, progressSize, earlier));
-            return 0;
-        }
         const double gap = longestProgressGapMs(progressPath, progressSize, earlier);
         const PauseFigures pause = pauseAndResume(pausePath, pauseSize);
         const LimitFigures limit = limitedRate(limitPath, limitMBps);
