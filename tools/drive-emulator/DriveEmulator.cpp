@@ -9,9 +9,9 @@
 #include <QUrlQuery>
 
 #include <chrono>
-#include <poll.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <thread>
 

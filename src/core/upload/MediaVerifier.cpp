@@ -2,7 +2,6 @@
 
 #include "common/Md5Digest.h"
 #include "common/TidemarkError.h"
-#include "drive/DriveUnauthorizedError.h"
 #include "ledger/Ledger.h"
 
 #include <QCoro/QCoroFuture>
@@ -91,15 +90,7 @@ MediaVerifier::MediaVerifier(Ledger* ledger, UploadAccount account, RetryPolicy 
 template <typename T> QCoro::Task<T> MediaVerifier::withToken(std::function<QCoro::Task<T>(QString token)> request) {
     if (m_token.isEmpty())
         m_token = co_await m_account.getValidAccessToken();
-    bool refused = false;
-    try {
-        co_return co_await request(m_token);
-    } catch (const DriveUnauthorizedError&) {
-        refused = true;
-    }
-    Q_ASSERT(refused);
-    m_token = co_await m_account.refreshAccessToken();
-    co_return co_await request(m_token);
+    co_return co_await m_account.withRefreshOn401(m_token, std::move(request));
 }
 
 QCoro::Task<MediaVerifier::Found> MediaVerifier::lookUp(QString fingerprint, qint64 size, QString md5) {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "drive/DriveUnauthorizedError.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <QtGlobal>
 
 #include <functional>
 
@@ -18,4 +21,19 @@ struct UploadAccount {
     std::function<double()> getUploadSpeedLimitMBps = {}; // 0 or empty: unlimited
 
     static UploadAccount fromAuthManager(AuthManager& manager);
+
+    // Runs `request` with `token`; when Drive refuses it (401), a new token replaces `token` and the request runs
+    // once more. `token` must outlive the task.
+    template <typename T>
+    QCoro::Task<T> withRefreshOn401(QString& token, std::function<QCoro::Task<T>(QString)> request) const {
+        bool refused = false;
+        try {
+            co_return co_await request(token);
+        } catch (const DriveUnauthorizedError&) {
+            refused = true;
+        }
+        Q_ASSERT(refused);
+        token = co_await refreshAccessToken();
+        co_return co_await request(token);
+    }
 };

@@ -4,7 +4,6 @@
 #include "common/AppPaths.h"
 #include "common/NetworkError.h"
 #include "drive/DriveRequestError.h"
-#include "drive/DriveUnauthorizedError.h"
 #include "ledger/Ledger.h"
 #include "upload/SleepAssertionManager.h"
 #include "upload/SourceFileError.h"
@@ -47,15 +46,7 @@ UploadEngine::~UploadEngine() {
 }
 
 template <typename T> QCoro::Task<T> UploadEngine::withToken(const std::function<QCoro::Task<T>(QString)>& request) {
-    bool refused = false;
-    try {
-        co_return co_await request(m_token);
-    } catch (const DriveUnauthorizedError&) {
-        refused = true;
-    }
-    Q_ASSERT(refused);
-    m_token = co_await m_account.refreshAccessToken();
-    co_return co_await request(m_token);
+    co_return co_await m_account.withRefreshOn401(m_token, request);
 }
 
 template <typename T>
