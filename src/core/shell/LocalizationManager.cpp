@@ -558,9 +558,8 @@ QString LocalizationManager::quitDuringUploadTitle() const {
 }
 
 QString LocalizationManager::quitDuringUploadMsg() const {
-    return isEnglish() ? QStringLiteral("The upload stops after the current chunk. The next sync resumes it where "
-                                        "it stopped.")
-                       : QStringLiteral("当前分块传完后上传将停止，下次同步会从停止处继续。");
+    return isEnglish() ? QStringLiteral("The upload stops at once. The next sync resumes it where it stopped.")
+                       : QStringLiteral("上传将立即停止，下次同步会从停止处继续。");
 }
 
 QString LocalizationManager::stopAndQuit() const {
