@@ -73,15 +73,9 @@ bool DriveEmulator::Private::readBody(const httplib::Request& req, const httplib
             count += qint64(length);
             t_bodySize = count;
             const double mbps = bandwidthMbps.load();
-            if (mbps > 0 && connection.empty()) {
+            // The connection is watched for a client that hangs up; its small window comes from the listener.
+            if (mbps > 0 && connection.empty())
                 connection = connectionsOn(req.local_port, req.remote_port);
-                // A small window: bytes the throttled reader has not taken stay with the client, as on a slow link,
-                // instead of piling up here acknowledged.
-                for (const int fd : connection) {
-                    const int window = 64 * 1024;
-                    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
-                }
-            }
             if (mbps > 0) {
                 const auto due = started + std::chrono::microseconds(qint64(double(count) * 8.0 / mbps));
                 std::this_thread::sleep_until(due);

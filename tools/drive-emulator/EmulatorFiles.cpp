@@ -210,6 +210,15 @@ void DriveEmulator::Private::handleList(const httplib::Request& req, httplib::Re
     answerJson(res, 200, mask->isEmpty() ? answer : mask->apply(answer));
 }
 
+namespace {
+
+void fileNotFound(httplib::Response& res, const QString& id) {
+    driveError(res, 404, QStringLiteral("notFound"), QStringLiteral("File not found: %1.").arg(id),
+               QStringLiteral("fileId"), QStringLiteral("parameter"));
+}
+
+} // namespace
+
 void DriveEmulator::Private::handleCreate(const httplib::Request& req, httplib::Response& res,
                                           const std::string& body) {
     if (!authorized(req, res))
@@ -228,23 +237,13 @@ void DriveEmulator::Private::handleCreate(const httplib::Request& req, httplib::
     file.name = metadata.value(QStringLiteral("name")).toString(QStringLiteral("Untitled"));
     file.mimeType = metadata.value(QStringLiteral("mimeType")).toString(QStringLiteral("application/octet-stream"));
     if (const auto unknown = checkParents(metadata.value(QStringLiteral("parents")), &file.parents))
-        return driveError(res, 404, QStringLiteral("notFound"), QStringLiteral("File not found: %1.").arg(*unknown),
-                          QStringLiteral("fileId"), QStringLiteral("parameter"));
+        return fileNotFound(res, *unknown);
     if (!file.isFolder())
         file.md5 = QString::fromLatin1(QCryptographicHash::hash({}, QCryptographicHash::Md5).toHex());
     file.id = insertFile(file);
     const QJsonObject full = resource(file);
     answerJson(res, 200, mask->isEmpty() ? defaultResource(full) : mask->apply(full));
 }
-
-namespace {
-
-void fileNotFound(httplib::Response& res, const QString& id) {
-    driveError(res, 404, QStringLiteral("notFound"), QStringLiteral("File not found: %1.").arg(id),
-               QStringLiteral("fileId"), QStringLiteral("parameter"));
-}
-
-} // namespace
 
 void DriveEmulator::Private::handleGet(const httplib::Request& req, httplib::Response& res) {
     if (!authorized(req, res))

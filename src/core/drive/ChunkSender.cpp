@@ -134,7 +134,8 @@ int seekBody(void* user, curl_off_t offset, int origin) {
     return CURL_SEEKFUNC_OK;
 }
 
-int dropUnsentOnClose(void* user, curl_socket_t socket, curlsocktype purpose) {
+// Every new connection: its socket is watched, and closing it drops what it has not sent.
+int watchAndDropUnsentOnClose(void* user, curl_socket_t socket, curlsocktype purpose) {
     if (purpose == CURLSOCKTYPE_IPCXN) {
         static_cast<Transfer::Sockets*>(user)->open.push_back(socket);
         linger abortive{};
@@ -335,7 +336,7 @@ struct ChunkSender::Shared {
         curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
         // Closing a connection drops what still waits in its send buffer (megabytes on a fast link): a stopped
         // upload stops on the wire at once instead of draining that much more to the server.
-        curl_easy_setopt(handle, CURLOPT_SOCKOPTFUNCTION, &dropUnsentOnClose);
+        curl_easy_setopt(handle, CURLOPT_SOCKOPTFUNCTION, &watchAndDropUnsentOnClose);
         curl_easy_setopt(handle, CURLOPT_SOCKOPTDATA, transfer.sockets.get());
         curl_easy_setopt(handle, CURLOPT_CLOSESOCKETFUNCTION, &forgetAndClose);
         curl_easy_setopt(handle, CURLOPT_CLOSESOCKETDATA, transfer.sockets.get());
