@@ -7,15 +7,23 @@
 #include "platform/StopSignalWatcher.h"
 #include "upload/UploadEngine.h"
 
+#include <QSet>
+
 #include <cstdlib>
 
 namespace {
 
-const QString synopsis = QStringLiteral("sync [--json] [--limit-mbps N] [PATH...]");
+const QString synopsis = QStringLiteral("sync [--json] [--recheck] [--limit-mbps N] [PATH...]");
+
+// Every item worth having in Drive: neither junk nor corrupt.
+QList<ScannedMediaItem> usableItems(QList<ScannedMediaItem> items) {
+    items.removeIf([](const ScannedMediaItem& item) { return item.isJunk || item.isCorrupt; });
+    return items;
+}
 
 QCoro::Task<int> runSync(QStringList args) {
     const std::optional<QString> limitText = CliArguments::takeValueOption(args, QStringLiteral("--limit-mbps"));
-    const CliArguments arguments(QStringLiteral("sync"), args, {QStringLiteral("--json")});
+    const CliArguments arguments(QStringLiteral("sync"), args, {QStringLiteral("--json"), QStringLiteral("--recheck")});
     if (!arguments.isValid())
         co_return arguments.reportUsageError(synopsis);
     std::optional<double> limit;
@@ -26,6 +34,7 @@ QCoro::Task<int> runSync(QStringList args) {
             co_return arguments.reportUsageError(problem, synopsis);
     }
     const bool json = arguments.has(QStringLiteral("--json"));
+    const bool recheck = arguments.has(QStringLiteral("--recheck"));
 
     CliProgressPrinter printer(CliProgressPrinter::stderrIsTerminal());
     HeadlessPanel headless;
@@ -53,7 +62,7 @@ QCoro::Task<int> runSync(QStringList args) {
 
     QList<ScannedMediaItem> items;
     if (arguments.operands().isEmpty()) {
-        items = panel.selectedItems();
+        items = recheck ? usableItems(panel.allScannedItems()) : panel.selectedItems();
     } else {
         QString unknown;
         items = HeadlessPanel::itemsNamed(panel.allScannedItems(), arguments.operands(), &unknown);
@@ -62,6 +71,15 @@ QCoro::Task<int> runSync(QStringList args) {
                 QStringLiteral("tidemark-cli sync: '%1' is not a media file of a connected DJI volume\n").arg(unknown));
             co_return CliExit::usage;
         }
+    }
+
+    if (recheck) {
+        // A ledger record is no proof: each file is looked for in Drive by content (a copy trashed or altered there
+        // since counts as missing) and sent again when Drive lacks it.
+        QSet<QString> ids;
+        for (const ScannedMediaItem& item : std::as_const(items))
+            ids.insert(item.id());
+        panel.uploadEngine().setLedgerDistrusted(std::move(ids));
     }
 
     UploadRunOutcome outcome{UploadResult{}, false, {}};
@@ -85,7 +103,8 @@ QCoro::Task<int> runSync(QStringList args) {
     }
     cliOut((json ? HeadlessPanel::summaryJson(*outcome.result) : HeadlessPanel::summaryText(*outcome.result)) +
            QLatin1Char('\n'));
-    co_return CliExit::ok;
+    // A file that could not be read is not in Drive: the sync did not do all it was asked to.
+    co_return outcome.result->failedItems.isEmpty() ? CliExit::ok : CliExit::failed;
 }
 
 const CliRegistration registration({
@@ -97,12 +116,19 @@ const CliRegistration registration({
                    "media files of the connected volumes.\n"
                    "Progress goes to stderr (a bar on a terminal, a line per file otherwise); the summary\n"
                    "'uploaded N, skipped M, bytes B' to stdout.\n\n"
-                   "  --json          print the summary as {\"uploaded\":N,\"skipped\":M,\"bytes\":B}\n"
+                   "  --json          print the summary as {\"uploaded\":N,\"skipped\":M,\"bytes\":B}, with\n"
+                   "                  \"failed\":[{\"path\",\"reason\"}] when files could not be read\n"
+                   "  --recheck       trust no ledger record: look for every file (without PATH: every file\n"
+                   "                  that is neither junk nor damaged) in Drive by content and upload the\n"
+                   "                  ones Drive lacks, such as those 'verify' found missing or mismatched\n"
                    "  --limit-mbps N  hold uploads to N MB/s for this run instead of the upload-limit-mbps\n"
                    "                  setting (0 = unlimited; negative or above 10000 is refused)\n\n"
+                   "A file that cannot be read (a bad sector, removed, changed while it was sent) fails alone:\n"
+                   "the others are uploaded and the summary names it with the reason ('failed 1: NAME (reason)').\n"
                    "Ctrl-C or SIGTERM stops the upload at once (exit 130); the next sync resumes the file from\n"
                    "what Drive kept.\n"
-                   "Exit 0 ok, 1 the upload failed, 2 bad option or unknown PATH, 3 not signed in."),
+                   "Exit 0 ok, 1 the upload failed or a file could not be read, 2 bad option, empty or unknown\n"
+                   "PATH, 3 not signed in."),
     runSync,
 });
 

@@ -4,6 +4,7 @@
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QHostAddress>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -53,6 +54,7 @@ private:
     QTcpServer* m_server;
     QString m_expectedState;
     QHash<QTcpSocket*, QByteArray> m_buffers;
+    QList<QTcpSocket*> m_acceptOrder; // the open connections of m_buffers, oldest first
     bool m_finished = false;
     std::optional<QString> m_code;
 };

@@ -3,6 +3,7 @@
 #include "common/Md5Digest.h"
 #include "common/TidemarkError.h"
 #include "ledger/Ledger.h"
+#include "media/MediaScanner.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>
@@ -123,7 +124,8 @@ QCoro::Task<MediaVerifier::Found> MediaVerifier::lookUp(QString fingerprint, qin
     co_return sawCopy ? Found::mismatched : Found::missing;
 }
 
-QCoro::Task<VolumeVerdict> MediaVerifier::verifyVolume(QString volumePath, QList<ScannedMediaItem> items) {
+QCoro::Task<VolumeVerdict> MediaVerifier::verifyVolume(QString volumePath, QList<ScannedMediaItem> items,
+                                                       QString dcimPath) {
     VolumeVerdict verdict;
     verdict.path = volumePath;
     QPointer<MediaVerifier> self(this);
@@ -191,6 +193,14 @@ QCoro::Task<VolumeVerdict> MediaVerifier::verifyVolume(QString volumePath, QList
             // Drive kept failing (or the account could not give a token): whether the file is there is unknown.
             verdict.error = error.localizedDescription();
         }
+    }
+    if (self && !dcimPath.isEmpty() && !verdict.cardRemoved) {
+        QFuture<QList<UncoveredFile>> uncovered =
+            QtConcurrent::run([dcimPath] { return MediaScanner::findUncoveredFilesBlocking(dcimPath); });
+        const QList<UncoveredFile> found = co_await uncovered;
+        const QDir volume(volumePath);
+        for (const UncoveredFile& file : found)
+            verdict.notCovered.append({volume.relativeFilePath(file.path), file.sizeBytes});
     }
     if (self)
         Q_EMIT progress(*hashed, totalBytes);

@@ -27,8 +27,9 @@ class MediaVerifier : public QObject {
 public:
     MediaVerifier(Ledger* ledger, UploadAccount account, RetryPolicy retry = RetryPolicy(), QObject* parent = nullptr);
 
-    // The items must all lie on the volume mounted at volumePath. Never throws.
-    QCoro::Task<VolumeVerdict> verifyVolume(QString volumePath, QList<ScannedMediaItem> items);
+    // The items must all lie on the volume mounted at volumePath. With the volume's DCIM folder, the verdict also
+    // lists the files there that no sync takes (VolumeVerdict::notCovered). Never throws.
+    QCoro::Task<VolumeVerdict> verifyVolume(QString volumePath, QList<ScannedMediaItem> items, QString dcimPath = {});
 
 Q_SIGNALS:
     // Bytes hashed so far of the bytes the current check hashes in all.
