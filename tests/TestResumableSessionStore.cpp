@@ -431,8 +431,13 @@ private Q_SLOTS:
 
     void removalKeepsOtherRecords() {
         auto store = makeStore();
-        ResumableSessionRecord other{QStringLiteral("/other"), 1,     QStringLiteral("https://x/y"),
-                                     QStringLiteral("f"),      m_now, QStringLiteral("fp")};
+        ResumableSessionRecord other;
+        other.filePath = QStringLiteral("/other");
+        other.fileSize = 1;
+        other.sessionURIString = QStringLiteral("https://x/y");
+        other.destinationFolderId = QStringLiteral("f");
+        other.createdAt = m_now;
+        other.fingerprint = QStringLiteral("fp");
         awaitTask(store->saveResumableSession(other));
         obtain(*store);
         QCOMPARE(awaitTask(store->loadResumableSessions()).size(), 2);

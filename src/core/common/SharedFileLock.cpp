@@ -72,7 +72,11 @@ SharedFileLock::Failure SharedFileLock::failure() const {
     case QLockFile::UnknownError:
         break;
     }
-    const QStorageInfo storage(QFileInfo(m_path).absolutePath());
+    // The locks folder itself may be missing because it could not be made.
+    QString folder = QFileInfo(m_path).absolutePath();
+    while (!QFileInfo(folder).isDir() && folder.size() > 1)
+        folder = QFileInfo(folder).absolutePath();
+    const QStorageInfo storage(folder);
     if (storage.isValid() && storage.isReadOnly())
         return Failure::notWritable;
     if (storage.isValid() && storage.bytesAvailable() == 0)
