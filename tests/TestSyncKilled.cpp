@@ -209,9 +209,10 @@ private slots:
         config.accessToken = tokens.accessToken;
         config.refreshToken = tokens.refreshToken;
         config.tokenExpiry = TokenExpiry::format(double(QDateTime::currentSecsSinceEpoch() + tokens.expiresIn));
-        // The folder by its id: resolving it needs no query, so the second run's failing queries hit only the
-        // lookups that could find a file already in Drive.
+        // The folder by its id and no date folders: finding the folder needs no query, so the second run's failing
+        // queries hit only the lookups that could find a file already in Drive.
         config.targetFolder = m_emulator->createFolder(QStringLiteral("Trips"));
+        config.createDateSubfolder = false;
         QVERIFY(QDir().mkpath(m_environment->applicationFolder()));
         QFile auth(appFile("auth.json"));
         QVERIFY(auth.open(QIODevice::WriteOnly));
