@@ -335,6 +335,8 @@ private slots:
         QVERIFY2(second->exitStatus() == QProcess::NormalExit && second->exitCode() == 0,
                  qPrintable(QString::fromUtf8(second->readAllStandardError())));
         verifySurvived(false);
+        // Every file is recorded: no session of a finished upload is left behind.
+        QCOMPARE(jsonFile("resumable_sessions.json")->keys(), QStringList());
         const QStringList ranges = bigChunkRanges();
         if (!sentAgain) {
             QVERIFY2(ranges.isEmpty(), qPrintable(ranges.join(", ")));
