@@ -30,6 +30,20 @@ with_fault() {
     asan=$(ldd "$cli" | awk '/libasan/ {print $3}')
     LD_PRELOAD="${asan:+$asan:}$fault_module" TIDEMARK_READ_FAULT="$spec" run "$@"
 }
+fingerprint_of() { # the ledger's fingerprint: SHA-256 of the first and (above 8 MiB) last 4 MiB and the size
+    python3 - "$1" <<'PY'
+import hashlib, os, sys
+path = sys.argv[1]
+size = os.path.getsize(path)
+with open(path, "rb") as f:
+    digest = hashlib.sha256(f.read(4194304))
+    if size > 8388608:
+        f.seek(size - 4194304)
+        digest.update(f.read(4194304))
+digest.update(str(size).encode())
+print(digest.hexdigest())
+PY
+}
 count_in_drive() { # count_in_drive NAME: non-trashed files of that name
     state | python3 -c "import json,sys; print(sum(1 for f in json.load(sys.stdin)['files'] if f['name'] == '$1' and not f.get('trashed')))"
 }
@@ -121,19 +135,7 @@ run 0 verify
 # uploaded, not left for a later sync, and the ledger is written without waiting for a holder that is gone.
 new=DJI_20240120080000_0006_D.MP4
 head -c 12000000 /dev/urandom >"$media/$new"
-fingerprint=$(python3 - "$media/$new" <<'PY'
-import hashlib, os, sys
-path = sys.argv[1]
-size = os.path.getsize(path)
-with open(path, "rb") as f:
-    digest = hashlib.sha256(f.read(4194304))
-    if size > 8388608:
-        f.seek(size - 4194304)
-        digest.update(f.read(4194304))
-digest.update(str(size).encode())
-print(digest.hexdigest())
-PY
-)
+fingerprint=$(fingerprint_of "$media/$new")
 : >"$app/locks/upload-$fingerprint.lock"
 : >"$app/locks/ledger.json.lock"
 : >"$app/locks/upload-0000000000000000000000000000000000000000000000000000000000000000.lock"
@@ -153,18 +155,7 @@ other=$(find "$app" -perm /077 ! -type l -printf '%m %p\n')
 # A lock held by a live process: the file is left for later and the holder is named.
 another=DJI_20240121080000_0007_D.MP4
 head -c 12000000 /dev/urandom >"$media/$another"
-fingerprint=$(python3 - "$media/$another" <<'PY'
-import hashlib, os, sys
-path = sys.argv[1]
-size = os.path.getsize(path)
-with open(path, "rb") as f:
-    digest = hashlib.sha256(f.read(4194304))
-    f.seek(size - 4194304)
-    digest.update(f.read(4194304))
-digest.update(str(size).encode())
-print(digest.hexdigest())
-PY
-)
+fingerprint=$(fingerprint_of "$media/$another")
 lock="$app/locks/upload-$fingerprint.lock"
 flock -x "$lock" sleep 60 &
 holder=$!
