@@ -960,25 +960,26 @@ private slots:
                  qPrintable(QString::number(rig.chunkBytesReceived())));
     }
 
-    // A file cut short while its request streams: the item fails with the source's error, nothing of the changed
-    // file completes in Drive, and the session stays for a later run.
+    // A file cut short while its request streams: the item fails with the source's error and the run goes on with
+    // the next, nothing of the changed file completes in Drive, and the session stays for a later run.
     void sourceShrinksMidRequest() {
         Rig rig;
         QVERIFY(rig.start());
         rig.emulator.setBandwidthMbps(8);
         const ScannedMediaItem a = rig.file("a.mp4", 30000000);
+        const ScannedMediaItem b = rig.file("b.mp4", 2000);
         bool cut = false;
         rig.onSnapshot = [&](const UploadProgressState& state) {
             if (state.totalUploadedBytes >= 1000000 && !std::exchange(cut, true))
                 QVERIFY(QFile::resize(a.id(), 8000000));
         };
-        try {
-            awaitTask(rig.run({a}));
-            QFAIL("the upload succeeded");
-        } catch (const SourceFileError& error) {
-            QVERIFY2(error.localizedDescription().contains("a.mp4"), qPrintable(error.localizedDescription()));
-        }
+        const UploadResult result = awaitTask(rig.run({a, b}));
         QVERIFY(cut);
+        QCOMPARE(result.uploadedCount, 1);
+        QCOMPARE(result.failedItems.size(), 1);
+        QCOMPARE(result.failedItems.first().itemId, a.id());
+        QVERIFY2(result.failedItems.first().reason.contains("a.mp4"), qPrintable(result.failedItems.first().reason));
+        QCOMPARE(rig.completedNames(), QStringList{"b.mp4"});
         QVERIFY(!rig.cloudFile("a.mp4"));
         QFile sessions(rig.environment.applicationFolder() + "/resumable_sessions.json");
         QVERIFY(sessions.open(QIODevice::ReadOnly));
