@@ -335,7 +335,15 @@ private slots:
         QVERIFY2(second->exitStatus() == QProcess::NormalExit && second->exitCode() == 0,
                  qPrintable(QString::fromUtf8(second->readAllStandardError())));
         verifySurvived(false);
-        // Every file is recorded: no session of a finished upload is left behind.
+        if (point == KillPoint::ledgerWritten) {
+            // Every file was recorded before the kill, so that sync had nothing to do; the next run that does drops
+            // the sessions the ledger's records replace.
+            SampleFiles::write(m_card + "/DCIM/100MEDIA/DJI_20260314120000_0009.JPG", 3000, 9);
+            QProcess* third = startSync();
+            QVERIFY(third->waitForFinished(120000));
+            QCOMPARE(third->exitCode(), 0);
+        }
+        // No session of a finished upload is left behind.
         QCOMPARE(jsonFile("resumable_sessions.json")->keys(), QStringList());
         const QStringList ranges = bigChunkRanges();
         if (!sentAgain) {

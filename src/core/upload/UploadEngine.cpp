@@ -146,6 +146,13 @@ QCoro::Task<UploadResult> UploadEngine::runQueue(int totalFiles, qint64 grandTot
     // of files that turn out to be in Drive already.
     m_runSessions = co_await m_sessions.loadResumableSessions();
     throwIfCancelled();
+    // Sessions of files the ledger holds (a run killed after its ledger write) have nothing left to do.
+    if (m_ledger) {
+        for (auto it = m_runSessions.cbegin(); it != m_runSessions.cend(); ++it) {
+            if (!it->fingerprint.isEmpty() && m_ledger->isUploaded(it->fingerprint))
+                dropSessionOnceRecorded(it.key());
+        }
+    }
     // Upload locks that killed runs left behind would pile up in the folder.
     QFuture<int> swept = QtConcurrent::run([folder = AppPaths::applicationFolder()] {
         return SharedFileLock::removeOwnerless(folder, QStringLiteral("upload-"));
