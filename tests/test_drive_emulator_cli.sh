@@ -6,22 +6,8 @@ bin="${TIDEMARK_BIN_DIR:?}/tidemark-drive-emulator"
 [ -x "$bin" ] || { echo "no $bin"; exit 77; }
 command -v curl >/dev/null || { echo "no curl"; exit 77; }
 
-work=$(mktemp -d)
-pid=""
-cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-"$bin" --port 0 --data "$work/data" >"$work/out" 2>"$work/err" &
-pid=$!
-for _ in $(seq 100); do
-    grep -q listening "$work/out" 2>/dev/null && break
-    sleep 0.1
-done
-base=$(sed -n 's/.*listening on \(http:[^ ]*\).*/\1/p' "$work/out")
-[ -n "$base" ] || { cat "$work/err"; echo "emulator did not start"; exit 1; }
+source "${TIDEMARK_SOURCE_DIR:?}/tests/support/standalone-emulator.sh"
+start_emulator --data "$work/data"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 field() { sed -n "s/.*\"$1\":\"\\([^\"]*\\)\".*/\\1/p"; }
