@@ -45,7 +45,8 @@ double oursSeconds(const QString& path, const Link& link) {
     return UploadRig::timedUpload(emulator, path, kSize, "bench_upload_peer");
 }
 
-// The Go program prints the seconds of its upload (token refresh and session start included).
+// The Go program prints the seconds of its upload: the file read while it is sent and hashed (MD5) on the way, the
+// token refresh and session start included.
 double peerSeconds(const QString& path, const Link& link, int chunkMiB) {
     Bench::ChildEmulator emulator;
     if (!emulator.start(emulatorOptions(link)))
