@@ -494,7 +494,10 @@ private Q_SLOTS:
             QVERIFY(file.open(QIODevice::ReadOnly));
             const QByteArray content = file.readAll();
             const auto fingerprint = Ledger::calculateFingerprintSync(path, content.size());
-            copies[path] = emulator.addFile(QFileInfo(path).fileName(), QString(), content);
+            // Deleted for good: the ledger names a copy Drive no longer knows, and nothing carries its fingerprint.
+            copies[path] = drive == QLatin1String("deleted") && path == second
+                               ? QStringLiteral("1GoneForGoodAAAAAAAAAAAAAAAA")
+                               : emulator.addFile(QFileInfo(path).fileName(), QString(), content);
             emulator.setAppProperty(copies[path], DriveFileLookup::fingerprintProperty, *fingerprint);
             f.panel->ledger().recordUpload(*fingerprint, QFileInfo(path).fileName(), content.size(), copies[path],
                                            "DJI_Media");
@@ -503,9 +506,6 @@ private Q_SLOTS:
             awaitTask(DriveFileLookup().trashFile(copies[second], token));
         else if (drive == QLatin1String("altered"))
             QVERIFY(!emulator.alterContent(copies[second]).isEmpty());
-        else if (drive == QLatin1String("deleted"))
-            f.panel->ledger().recordUpload(*Ledger::calculateFingerprintSync(second, 12 * MiB), "DJI_0002.MP4",
-                                           12 * MiB, "1GoneForGoodAAAAAAAAAAAAAAAA", "DJI_Media");
         else if (drive == QLatin1String("reused"))
             makeFile(second, 12 * MiB, 'n'); // the camera's counter after a format: a new file, same name and size
         f.mount(card);

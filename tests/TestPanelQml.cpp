@@ -708,7 +708,10 @@ private Q_SLOTS:
             loc().deletionKeptLine(QStringLiteral("DJI_20261213093000_0005_D.JPG"), loc().keptNotInDrive());
         QCOMPARE(panel.deleteErrorNotice(), report);
         QTRY_VERIFY(findVisibleText(root, report));
+        // The kept file is offered for sync again, last of the new files.
+        QMetaObject::invokeMethod(list, "positionViewAtEnd");
         QTRY_VERIFY(findVisibleText(root, loc().badgeNotInDrive()));
+        QMetaObject::invokeMethod(list, "positionViewAtBeginning");
         QTRY_VERIFY(findVisibleText(root, loc().freedSpaceToast(AppFormatters::formattedBytes(2'100'000))));
         QVERIFY(!panel.deletionHelper().showBatchDeleteConfirm());
         screenshot(*view, QStringLiteral("panel-cleaned"));

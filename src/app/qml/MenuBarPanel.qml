@@ -228,6 +228,12 @@ Page {
                 readonly property bool offersCleanAll: !checking && !deletesSelection && root.panel.uploadedCount > 0
                                                        && !root.panel.isUploading
                 readonly property bool hasNotice: !checking && root.panel.deleteErrorNotice.length > 0
+                // The lines of a notice beyond its first: the checklist below gives up that much height, so the
+                // panel keeps its size.
+                readonly property real extraHeight: hasNotice && deleteNotice.lineCount > 1
+                                                    ? (deleteNotice.lineCount - 1) * deleteNotice.implicitHeight
+                                                      / deleteNotice.lineCount
+                                                    : 0
                 visible: deletesSelection || offersCleanAll || hasNotice || checking
                 spacing: 4
                 Layout.fillWidth: true
@@ -308,7 +314,7 @@ Page {
         Rectangle {
             visible: root.panel.totalItemCount > 0
             Layout.fillWidth: true
-            Layout.preferredHeight: 140
+            Layout.preferredHeight: 140 - cleanUpRow.extraHeight
             radius: 6
             color: root.style.faded(root.style.controlBackground, 0.4)
             border.width: 1
@@ -339,7 +345,7 @@ Page {
         Rectangle {
             visible: root.panel.totalItemCount === 0
             Layout.fillWidth: true
-            Layout.preferredHeight: 135
+            Layout.preferredHeight: 135 - cleanUpRow.extraHeight
             radius: 6
             color: root.style.faded(root.style.controlBackground, 0.4)
             ColumnLayout {
