@@ -11,10 +11,7 @@ start_card_session
 prepare_card SD_CARD 120
 insert_card SD_CARD
 media="$card/DCIM/100MEDIA"
-# Newest first is the order of the panel and of the check.
-a=DJI_20240118080000_0003_D.MP4
-b=DJI_20240116080000_0002_D.MP4
-c=DJI_20240115080000_0001_D.MP4
+round=0
 
 drive_id() { # drive_id NAME: the id of the non-trashed file of that name
     state | python3 -c "import json,sys; print([f['id'] for f in json.load(sys.stdin)['files'] if f['name'] == '$1' and not f['trashed']][0])"
@@ -22,8 +19,15 @@ drive_id() { # drive_id NAME: the id of the non-trashed file of that name
 user_token() {
     curl -sf -X POST "$base/_emulator/tokens" | python3 -c 'import json,sys; print(json.load(sys.stdin)["access_token"])'
 }
-# fresh_card: three clips with proxies on the card, synced.
+# fresh_card: three clips with proxies on the card, synced. Their names are new each time (Drive keeps the earlier
+# ones) and put $a first, $c last in the panel's order, the order of the check: newest first by the name's date.
 fresh_card() {
+    round=$((round + 1))
+    local second
+    second=$(printf %02d "$round")
+    a=DJI_202401180800${second}_0003_D.MP4
+    b=DJI_202401160800${second}_0002_D.MP4
+    c=DJI_202401150800${second}_0001_D.MP4
     rm -rf "${media:?}"/*
     for name in $a $b $c; do
         head -c 11000000 /dev/urandom >"$media/$name"
@@ -66,12 +70,19 @@ for case in trashed altered; do
         admin alter-content "{\"name\": \"$b\"}"
         reason=driveCopyDiffers text="Drive copy differs" ;;
     esac
-    expect_clean 1 "o['deleted'] == 2 and kept == {'$b': '$reason'} and o['failed'] == [] and o['remaining'] == 1"
+    if [ "$case" = trashed ]; then
+        expect_clean 1 "o['deleted'] == 2 and kept == {'$b': '$reason'} and o['failed'] == [] and o['remaining'] == 1"
+    else
+        # The text form names the file with its reason and says what remains.
+        run 1 clean --synced --yes
+        grep -qx "kept: $text: $media/$b" "$work/out" || fail "$case: the kept file is not named: $(cat "$work/out")"
+        grep -q "^deleted 2, kept 1, failed 0, .*; 1 synced file(s) remain on the card$" "$work/out" ||
+            fail "$case: no summary: $(cat "$work/out")"
+    fi
     on_card "$b"
-    # The text form names the file with its reason and says what remains.
-    run 1 clean --synced --yes
-    grep -qx "kept: $text: $media/$b" "$work/out" || fail "$case: the kept file is not named: $(cat "$work/out")"
-    grep -q "; 1 synced file(s) remain on the card$" "$work/out" || fail "$case: no remaining count: $(cat "$work/out")"
+    # Its record no longer counts: it is not taken for synced any more.
+    run 0 clean --synced --yes
+    [ "$(cat "$work/out")" = "Nothing to delete." ] || fail "$case: a second clean: $(cat "$work/out")"
     # The verify that agrees, then a sync that puts it back, and it goes.
     run 1 verify
     run 0 sync
