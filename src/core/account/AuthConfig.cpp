@@ -22,6 +22,7 @@ constexpr StringField stringFields[] = {
     {"refresh_token", "refreshToken", &AuthConfig::refreshToken, true},
     {"token_expiry", "tokenExpiry", &AuthConfig::tokenExpiry, false},
     {"user_email", "userEmail", &AuthConfig::userEmail, false},
+    {"account_id", "accountId", &AuthConfig::accountId, false},
     {nullptr, "targetFolder", &AuthConfig::targetFolder, false},
 };
 

@@ -15,6 +15,7 @@ struct AuthConfig {
     std::optional<QString> refreshToken;
     std::optional<QString> tokenExpiry; // seconds since 1970 as decimal text, see TokenExpiry
     std::optional<QString> userEmail;
+    std::optional<QString> accountId; // about.get's user.permissionId of the signed-in account
     std::optional<QString> targetFolder;
     std::optional<bool> createDateSubfolder;
     std::optional<qint64> minVideoSizeMB;

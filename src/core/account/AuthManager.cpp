@@ -9,6 +9,8 @@
 #include "common/NetworkAccess.h"
 #include "common/PrivateFile.h"
 #include "common/SharedFileLock.h"
+#include "drive/DriveAbout.h"
+#include "drive/DriveUnauthorizedError.h"
 #include "platform/SecretStoreChoice.h"
 
 #include <QCoreApplication>
@@ -31,6 +33,7 @@ const QString accessTokenKey = QStringLiteral("access_token");
 const QString refreshTokenKey = QStringLiteral("refresh_token");
 const QString tokenExpiryKey = QStringLiteral("token_expiry");
 const QString userEmailKey = QStringLiteral("user_email");
+const QString accountIdKey = QStringLiteral("account_id");
 
 QPointer<AuthManager>& sharedInstance() {
     static QPointer<AuthManager> instance;
@@ -240,6 +243,10 @@ void AuthManager::checkCredentialsStatus() {
     Q_EMIT isAuthenticatedChanged();
     m_userEmail = m_config.userEmail;
     Q_EMIT userEmailChanged();
+    if (m_publishedAccountId != accountId()) {
+        m_publishedAccountId = accountId();
+        Q_EMIT accountIdChanged();
+    }
 }
 
 std::optional<QString> AuthManager::getSecureItem(const QString& key) const {
@@ -311,9 +318,10 @@ void AuthManager::takeInFromFile(const QJsonObject& file) {
     QJsonObject merged = mine;
     bool accountChanged = false;
     bool settingsChanged = false;
-    for (const QString& key : {QStringLiteral("clientId"), QStringLiteral("tokenExpiry"), QStringLiteral("userEmail"),
-                               QStringLiteral("targetFolder"), QStringLiteral("createDateSubfolder"),
-                               QStringLiteral("minVideoSizeMB"), QStringLiteral("uploadSpeedLimitMBps")}) {
+    for (const QString& key :
+         {QStringLiteral("clientId"), QStringLiteral("tokenExpiry"), QStringLiteral("userEmail"),
+          QStringLiteral("accountId"), QStringLiteral("targetFolder"), QStringLiteral("createDateSubfolder"),
+          QStringLiteral("minVideoSizeMB"), QStringLiteral("uploadSpeedLimitMBps")}) {
         if (m_unsavedFileKeys.contains(key) || file.value(key) == mine.value(key))
             continue;
         if (file.contains(key))
@@ -377,7 +385,36 @@ void AuthManager::signOut() {
     deleteSecureItem(refreshTokenKey);
     deleteSecureItem(tokenExpiryKey);
     deleteSecureItem(userEmailKey);
+    deleteSecureItem(accountIdKey);
     checkCredentialsStatus();
+}
+
+QCoro::Task<QString> AuthManager::accountIdentity() {
+    QPointer<AuthManager> self(this);
+    co_await ready();
+    if (!self)
+        throw AuthError(AuthError::Kind::notAuthenticated);
+    if (const QString known = accountId(); !known.isEmpty())
+        co_return known;
+    const quint64 epoch = m_accountEpoch;
+    QString token = co_await getValidAccessToken();
+    std::optional<DriveAbout> about;
+    try {
+        about = co_await DriveAbout::fetch(token);
+    } catch (const DriveUnauthorizedError&) {
+    }
+    if (!about) {
+        token = co_await refreshAccessToken();
+        about = co_await DriveAbout::fetch(token);
+    }
+    // Signed out or in again meanwhile: the answer is of an account that left.
+    if (!self || epoch != m_accountEpoch)
+        throw AuthError(AuthError::Kind::notAuthenticated);
+    setSecureItem(accountIdKey, about->permissionId);
+    if (!about->emailAddress.isEmpty())
+        setSecureItem(userEmailKey, about->emailAddress);
+    checkCredentialsStatus();
+    co_return about->permissionId;
 }
 
 QString AuthManager::getTargetFolder() const {
@@ -482,8 +519,15 @@ QCoro::Task<> AuthManager::startAuthorization() {
     if (!self)
         throw AuthError(AuthError::Kind::userCancelled);
     co_await exchangeCodeForTokens(code, verifier, *clientId, *clientSecret, epoch);
-    if (self)
-        checkCredentialsStatus();
+    if (!self)
+        co_return;
+    checkCredentialsStatus();
+    // Who signed in decides which ledger records count as synced; learned now so that the first scan knows.
+    try {
+        co_await accountIdentity();
+    } catch (const TidemarkError&) {
+        // Asked again by the first sync, verification or clean-up.
+    }
 }
 
 QCoro::Task<> AuthManager::exchangeCodeForTokens(QString code, QString verifier, QString clientId, QString clientSecret,
@@ -509,6 +553,9 @@ QCoro::Task<> AuthManager::exchangeCodeForTokens(QString code, QString verifier,
     const std::optional<QJsonObject> object = jsonObject(response.body);
     if (!object)
         co_return;
+    // Maybe another account than before: who it is is asked again when first needed.
+    deleteSecureItem(accountIdKey);
+    deleteSecureItem(userEmailKey);
     if (const QJsonValue value = object->value(QLatin1String("access_token")); value.isString())
         setSecureItem(accessTokenKey, value.toString());
     if (const QJsonValue value = object->value(QLatin1String("refresh_token")); value.isString())

@@ -21,6 +21,9 @@ QString DriveRequestError::localizedDescription() const {
     case Kind::fileNotTrashed:
         what = QStringLiteral("将 Google Drive 文件移到回收站失败");
         break;
+    case Kind::aboutQueryFailed:
+        what = QStringLiteral("查询 Google Drive 账号信息失败");
+        break;
     }
     return what + QStringLiteral(" (状态码 ") + QString::number(m_statusCode) + QStringLiteral("): ") + m_message;
 }

@@ -15,6 +15,7 @@ public:
         sessionQueryFailed, // the status query of a saved session
         fileQueryFailed,    // a search, listing or files.get, so whether the file is in Drive is unknown
         fileNotTrashed,
+        aboutQueryFailed, // about.get: who is signed in, and the storage quota
     };
 
     DriveRequestError(Kind kind, int statusCode, QString message)

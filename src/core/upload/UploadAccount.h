@@ -19,6 +19,8 @@ struct UploadAccount {
     std::function<QString()> getTargetFolder; // trimmed, or "DJI_Media"
     std::function<bool()> getCreateDateSubfolder;
     std::function<double()> getUploadSpeedLimitMBps = {}; // 0 or empty: unlimited
+    // The signed-in account's stable id, for the ledger's records; empty function: unknown.
+    std::function<QCoro::Task<QString>()> getAccountId = {};
 
     static UploadAccount fromAuthManager(AuthManager& manager);
 
