@@ -116,14 +116,25 @@ run 0 verify --ignore-unsupported
 rm -rf "$media/.hidden.MP4" "$media"/DJI_*_0009.MP4 "$media/IMG_0001.HEIC" "$media/DJI_0010.mp4.part" \
     "$media/Clips.app" "$media/d" "$media/._DJI_20240115123045_0001_D.MP4"
 
-# A copy the user trashed in Drive: verify says missing and points at sync --recheck, which uploads it again.
+# A copy the user trashed in Drive: verify says missing, points at sync --recheck and marks the ledger record, so
+# even a plain sync uploads it again.
 token=$(curl -sf -X POST "$base/_emulator/tokens" | python3 -c 'import json,sys; print(json.load(sys.stdin)["access_token"])')
-good_id=$(state | python3 -c "import json,sys; print([f['id'] for f in json.load(sys.stdin)['files'] if f['name'] == '$good'][0])")
-curl -sf -X PATCH -H "Authorization: Bearer $token" -H 'Content-Type: application/json' -d '{"trashed": true}' \
-    "$base/drive/v3/files/$good_id" >/dev/null || fail "the user could not trash $good"
+trash_copy() { # trash_copy NAME: the user trashes the live copy in Drive's web page
+    local id
+    id=$(state | python3 -c "import json,sys; print([f['id'] for f in json.load(sys.stdin)['files'] if f['name'] == '$1' and not f.get('trashed')][0])")
+    curl -sf -X PATCH -H "Authorization: Bearer $token" -H 'Content-Type: application/json' -d '{"trashed": true}' \
+        "$base/drive/v3/files/$id" >/dev/null || fail "the user could not trash $1"
+}
+trash_copy "$good"
 run 1 verify
 grep -qx "  missing: DCIM/100MEDIA/$good" "$work/out" || fail "verify: $(cat "$work/out")"
 grep -q "sync --recheck" "$work/err" || fail "verify does not say how to upload it again: $(cat "$work/err")"
+run 0 sync
+grep -q "uploaded 1" "$work/out" || fail "sync after verify found the copy missing: $(cat "$work/out")"
+[ "$(count_in_drive "$good")" = 1 ] || fail "$good is not in Drive once after the sync"
+
+# Trashed again with no check in between: a plain sync trusts the ledger, sync --recheck asks Drive.
+trash_copy "$good"
 run 0 sync
 grep -q "uploaded 0" "$work/out" || fail "plain sync trusts the ledger: $(cat "$work/out")"
 run 0 sync --recheck

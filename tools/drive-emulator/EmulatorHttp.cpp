@@ -209,8 +209,9 @@ void breakConnectionOf(const httplib::Request& req) {
                                     "charset=UTF-8\r\nContent-Length: 1024\r\n\r\n";
     for (const int fd : connectionsOn(req.local_port, req.remote_port)) {
         (void)!send(fd, truncated, sizeof truncated - 1, MSG_NOSIGNAL);
-        // Let the client take in the headers before the close, or it may see the close first and resend.
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // Let the client take in the headers before the close, or it may see the close first and resend. A client
+        // on a busy machine (sanitizers, a parallel suite) can go 50 ms without reading its socket.
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
         shutdown(fd, SHUT_WR);
     }
 }
