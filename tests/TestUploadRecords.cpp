@@ -28,6 +28,8 @@ private slots:
         QTest::newRow("cancelled") << int(K::cancelled) << 0 << QString() << QStringLiteral("上传已被用户主动取消。");
         QTest::newRow("verification") << int(K::verificationFailed) << 0 << QString()
                                       << QStringLiteral("上传校验失败：云端文件与本地文件内容不一致。");
+        QTest::newRow("drive full") << int(K::storageQuotaExceeded) << 0 << QString()
+                                    << QStringLiteral("Google Drive 存储空间已满，上传已停止。");
     }
 
     void errorDescriptions() {
@@ -45,6 +47,10 @@ private slots:
                 return UploadError::fileNotFound();
             case UploadError::Kind::cancelled:
                 return UploadError::cancelled();
+            case UploadError::Kind::storageQuotaExceeded:
+                return UploadError::storageQuotaExceeded();
+            case UploadError::Kind::dailyUploadLimit:
+                return UploadError::dailyUploadLimit();
             case UploadError::Kind::verificationFailed:
                 break;
             }

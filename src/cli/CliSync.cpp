@@ -64,7 +64,8 @@ QCoro::Task<int> runSync(QStringList args) {
         }
     }
 
-    UploadRunOutcome outcome{UploadResult{}, false, {}};
+    UploadRunOutcome outcome;
+    outcome.result = UploadResult{};
     if (!items.isEmpty()) {
         const qint64 total = totalSizeBytes(items);
         cliErr(
@@ -72,19 +73,18 @@ QCoro::Task<int> runSync(QStringList args) {
         QCoro::Task<UploadRunOutcome> run = headless.sync(items, printer);
         outcome = co_await run;
     }
+    // What the run did is reported however it ended.
     if (stopped) {
-        if (outcome.result)
-            cliOut((json ? HeadlessPanel::summaryJson(*outcome.result) : HeadlessPanel::summaryText(*outcome.result)) +
-                   QLatin1Char('\n'));
+        cliOut((json ? HeadlessPanel::summaryJson(outcome, true) : HeadlessPanel::summaryText(outcome)) +
+               QLatin1Char('\n'));
         cliErr(QStringLiteral("Interrupted.\n"));
         co_return CliExit::interrupted;
     }
+    cliOut((json ? HeadlessPanel::summaryJson(outcome) : HeadlessPanel::summaryText(outcome)) + QLatin1Char('\n'));
     if (!outcome.result) {
-        cliErr(outcome.error + QLatin1Char('\n'));
-        co_return CliExit::failed;
+        cliErr(HeadlessPanel::stopText(outcome) + QLatin1Char('\n'));
+        co_return outcome.stop == UploadRunOutcome::Stop::needsSignIn ? CliExit::notSignedIn : CliExit::failed;
     }
-    cliOut((json ? HeadlessPanel::summaryJson(*outcome.result) : HeadlessPanel::summaryText(*outcome.result)) +
-           QLatin1Char('\n'));
     co_return CliExit::ok;
 }
 
@@ -96,13 +96,19 @@ const CliRegistration registration({
                    "damaged and not yet in the ledger, in the panel's order. With PATHs, uploads exactly those\n"
                    "media files of the connected volumes.\n"
                    "Progress goes to stderr (a bar on a terminal, a line per file otherwise); the summary\n"
-                   "'uploaded N, skipped M, bytes B' to stdout.\n\n"
-                   "  --json          print the summary as {\"uploaded\":N,\"skipped\":M,\"bytes\":B}\n"
+                   "'uploaded N, skipped M, bytes B' to stdout, also when the run fails or is interrupted (then\n"
+                   "with ', failed 1 (FILE: REASON)' for the file it stopped on). When Drive fails for a while\n"
+                   "(5xx, no connection, rate limits) the run waits it out ('Waiting for Google Drive, retrying\n"
+                   "in N s'), up to the outage-wait-min setting (default 30 minutes), keeping its place.\n\n"
+                   "  --json          print the summary as {\"uploaded\":N,\"skipped\":M,\"bytes\":B}; a run that\n"
+                   "                  failed adds \"failed\":[{\"file\",\"reason\"}] and \"error\", an interrupted\n"
+                   "                  one \"interrupted\":true\n"
                    "  --limit-mbps N  hold uploads to N MB/s for this run instead of the upload-limit-mbps\n"
                    "                  setting (0 = unlimited; negative or above 10000 is refused)\n\n"
                    "Ctrl-C or SIGTERM stops the upload at once (exit 130); the next sync resumes the file from\n"
                    "what Drive kept.\n"
-                   "Exit 0 ok, 1 the upload failed, 2 bad option or unknown PATH, 3 not signed in."),
+                   "Exit 0 ok, 1 the upload failed (Drive full, daily limit, ...), 2 bad option or unknown PATH,\n"
+                   "3 not signed in, or Google no longer accepts the sign-in (run 'tidemark-cli login')."),
     runSync,
 });
 

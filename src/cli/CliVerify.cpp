@@ -3,6 +3,7 @@
 #include "CliProgressPrinter.h"
 #include "HeadlessPanel.h"
 
+#include "account/AuthManager.h"
 #include "media/DeviceDetector.h"
 #include "panel/MenuBarViewModel.h"
 #include "upload/MediaVerifier.h"
@@ -151,6 +152,11 @@ QCoro::Task<int> runVerify(QStringList args) {
                QLatin1Char('\n'));
     else
         cliOut(text);
+    // Lookups Google refused for want of a sign-in say nothing about the card: the user has to sign in first.
+    if (!allSafe && AuthManager::shared().needsSignIn()) {
+        cliErr(HeadlessPanel::signInExpiredText() + QLatin1Char('\n'));
+        co_return CliExit::notSignedIn;
+    }
     co_return allSafe ? CliExit::ok : CliExit::failed;
 }
 
@@ -170,7 +176,7 @@ const CliRegistration registration({
                    "A file that changes while it is hashed counts as mismatched; a volume removed during the check,\n"
                    "or a Drive lookup that keeps failing, is never safe to format.\n"
                    "Exit 0 every volume is safe to format, 1 one is not (or none is connected), 2 bad option or\n"
-                   "unknown PATH, 3 not signed in."),
+                   "unknown PATH, 3 not signed in (also when Google refused the saved sign-in during the check)."),
     runVerify,
 });
 

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
@@ -48,12 +49,21 @@ QCoro::Task<std::optional<int>> HeadlessPanel::requireSignIn() {
         cliErr(AuthError(AuthError::Kind::missingClientCredentials).localizedDescription() + QLatin1Char('\n'));
         co_return CliExit::notSignedIn;
     }
+    if (manager.needsSignIn()) {
+        cliErr(signInExpiredText() + QLatin1Char('\n'));
+        co_return CliExit::notSignedIn;
+    }
     if (!manager.isAuthenticated()) {
         cliErr(AuthError(AuthError::Kind::notAuthenticated).localizedDescription() +
                QStringLiteral("\nSign in first with 'tidemark-cli login'.\n"));
         co_return CliExit::notSignedIn;
     }
     co_return std::nullopt;
+}
+
+QString HeadlessPanel::signInExpiredText() {
+    return QStringLiteral("Google no longer accepts Tidemark's sign-in (it expired or was revoked). Sign in again with "
+                          "'tidemark-cli login'; a consent screen left in testing mode ends sign-ins after 7 days.");
 }
 
 QCoro::Task<UploadRunOutcome> HeadlessPanel::sync(QList<ScannedMediaItem> items, CliProgressPrinter& printer) {
@@ -68,6 +78,14 @@ QCoro::Task<UploadRunOutcome> HeadlessPanel::sync(QList<ScannedMediaItem> items,
             printer.message(QStringLiteral("%1: another process on this machine is uploading it; left for a later sync")
                                 .arg(itemId));
         });
+    UploadEngine& engine = m_panel->uploadEngine();
+    // One line per wait (it ends the bar's line on a terminal and goes to the log elsewhere).
+    const QMetaObject::Connection waits =
+        QObject::connect(&engine, &UploadEngine::waitingForDriveChanged, m_panel.get(), [&printer, &engine] {
+            if (engine.isWaitingForDrive())
+                printer.message(
+                    QStringLiteral("Waiting for Google Drive, retrying in %1 s").arg(engine.retryInSeconds()));
+        });
     const UploadEngine::ProgressCallback onProgress = [&printer](const UploadProgressState& state) {
         printer.progress(state);
     };
@@ -75,6 +93,7 @@ QCoro::Task<UploadRunOutcome> HeadlessPanel::sync(QList<ScannedMediaItem> items,
     const UploadRunOutcome outcome = co_await run;
     QObject::disconnect(completions);
     QObject::disconnect(deferrals);
+    QObject::disconnect(waits);
     printer.finish();
     co_return outcome;
 }
@@ -101,6 +120,52 @@ QString HeadlessPanel::summaryJson(const UploadResult& result) {
     if (result.deferredCount > 0)
         object.insert(QStringLiteral("deferred"), result.deferredCount);
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+QString HeadlessPanel::summaryText(const UploadRunOutcome& outcome) {
+    QString text = summaryText(outcome.done);
+    if (!outcome.failedFile.isEmpty() && !outcome.cancelled)
+        text += QStringLiteral(", failed 1 (%1: %2)").arg(outcome.failedFile, outcome.error);
+    return text;
+}
+
+QString HeadlessPanel::summaryJson(const UploadRunOutcome& outcome, bool interrupted) {
+    QJsonObject object = QJsonDocument::fromJson(summaryJson(outcome.done).toUtf8()).object();
+    if (!outcome.result && !outcome.cancelled) {
+        QJsonArray failed;
+        if (!outcome.failedFile.isEmpty())
+            failed.append(
+                QJsonObject{{QStringLiteral("file"), outcome.failedFile}, {QStringLiteral("reason"), outcome.error}});
+        object.insert(QStringLiteral("failed"), failed);
+        object.insert(QStringLiteral("error"), stopText(outcome));
+    }
+    if (interrupted || outcome.cancelled)
+        object.insert(QStringLiteral("interrupted"), true);
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+QString HeadlessPanel::stopText(const UploadRunOutcome& outcome) {
+    switch (outcome.stop) {
+    case UploadRunOutcome::Stop::none:
+        return {};
+    case UploadRunOutcome::Stop::needsSignIn:
+        return AuthManager::shared().needsSignIn()
+                   ? signInExpiredText()
+                   : outcome.error + QStringLiteral(" Sign in with 'tidemark-cli login'.");
+    case UploadRunOutcome::Stop::storageFull:
+        return QStringLiteral("Google Drive is full: the run stopped. Free space in Drive (or buy more), then sync "
+                              "again; files in progress resume.");
+    case UploadRunOutcome::Stop::dailyLimit:
+        return QStringLiteral("Drive's daily upload limit reached; the next sync resumes.");
+    case UploadRunOutcome::Stop::folderNotReachable:
+        return QStringLiteral("Tidemark cannot reach the target folder. With the Drive permission it asks for "
+                              "(drive.file) it can use only folders it made itself: set a folder name with "
+                              "'tidemark-cli config set target-folder NAME', or the link of a folder Tidemark made.");
+    case UploadRunOutcome::Stop::cancelled:
+    case UploadRunOutcome::Stop::failed:
+        break;
+    }
+    return outcome.error;
 }
 
 QList<ScannedMediaItem> HeadlessPanel::itemsNamed(const QList<ScannedMediaItem>& scanned, const QStringList& operands,

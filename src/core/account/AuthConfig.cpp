@@ -22,6 +22,7 @@ constexpr StringField stringFields[] = {
     {"refresh_token", "refreshToken", &AuthConfig::refreshToken, true},
     {"token_expiry", "tokenExpiry", &AuthConfig::tokenExpiry, false},
     {"user_email", "userEmail", &AuthConfig::userEmail, false},
+    {"sign_in_expired", "signInExpired", &AuthConfig::signInExpired, false},
     {nullptr, "targetFolder", &AuthConfig::targetFolder, false},
 };
 
@@ -63,7 +64,8 @@ QString AuthConfig::fileKey(const QString& itemKey) {
 
 const QStringList& AuthConfig::settingsFileKeys() {
     static const QStringList keys{QStringLiteral("targetFolder"), QStringLiteral("createDateSubfolder"),
-                                  QStringLiteral("minVideoSizeMB"), QStringLiteral("uploadSpeedLimitMBps")};
+                                  QStringLiteral("minVideoSizeMB"), QStringLiteral("uploadSpeedLimitMBps"),
+                                  QStringLiteral("outageWaitMinutes")};
     return keys;
 }
 
@@ -108,6 +110,13 @@ std::optional<AuthConfig> AuthConfig::fromJson(const QByteArray& json) {
             return std::nullopt;
         config.uploadSpeedLimitMBps = limit.toDouble();
     }
+
+    const QJsonValue outage = object.value(QLatin1String("outageWaitMinutes"));
+    if (!outage.isUndefined() && !outage.isNull()) {
+        if (!outage.isDouble())
+            return std::nullopt;
+        config.outageWaitMinutes = outage.toDouble();
+    }
     return config;
 }
 
@@ -127,5 +136,7 @@ QByteArray AuthConfig::toJson(const QSet<QString>& keepSecrets) const {
         object.insert(QLatin1String("minVideoSizeMB"), *minVideoSizeMB);
     if (uploadSpeedLimitMBps)
         object.insert(QLatin1String("uploadSpeedLimitMBps"), *uploadSpeedLimitMBps);
+    if (outageWaitMinutes)
+        object.insert(QLatin1String("outageWaitMinutes"), *outageWaitMinutes);
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }

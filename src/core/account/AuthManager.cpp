@@ -9,7 +9,10 @@
 #include "common/NetworkAccess.h"
 #include "common/PrivateFile.h"
 #include "common/SharedFileLock.h"
+#include "drive/DriveResponse.h"
+#include "drive/RetryPolicy.h"
 #include "platform/SecretStoreChoice.h"
+#include "shell/LocalizationManager.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroSignal>
@@ -31,6 +34,7 @@ const QString accessTokenKey = QStringLiteral("access_token");
 const QString refreshTokenKey = QStringLiteral("refresh_token");
 const QString tokenExpiryKey = QStringLiteral("token_expiry");
 const QString userEmailKey = QStringLiteral("user_email");
+const QString signInExpiredKey = QStringLiteral("sign_in_expired");
 
 QPointer<AuthManager>& sharedInstance() {
     static QPointer<AuthManager> instance;
@@ -103,8 +107,8 @@ private:
 
 } // namespace
 
-QString AuthManager::redirectUri() {
-    return QStringLiteral("http://127.0.0.1:8085/oauth/callback");
+QString AuthManager::redirectUri(quint16 port) {
+    return QStringLiteral("http://127.0.0.1:%1/oauth/callback").arg(port);
 }
 
 AuthManager& AuthManager::shared() {
@@ -240,6 +244,11 @@ void AuthManager::checkCredentialsStatus() {
     Q_EMIT isAuthenticatedChanged();
     m_userEmail = m_config.userEmail;
     Q_EMIT userEmailChanged();
+    const bool needsSignIn = m_config.signInExpired.has_value() && !m_isAuthenticated;
+    if (needsSignIn != m_needsSignIn) {
+        m_needsSignIn = needsSignIn;
+        Q_EMIT needsSignInChanged();
+    }
 }
 
 std::optional<QString> AuthManager::getSecureItem(const QString& key) const {
@@ -310,8 +319,9 @@ void AuthManager::takeInFromFile(const QJsonObject& file) {
     bool accountChanged = false;
     bool settingsChanged = false;
     for (const QString& key : {QStringLiteral("clientId"), QStringLiteral("tokenExpiry"), QStringLiteral("userEmail"),
-                               QStringLiteral("targetFolder"), QStringLiteral("createDateSubfolder"),
-                               QStringLiteral("minVideoSizeMB"), QStringLiteral("uploadSpeedLimitMBps")}) {
+                               QStringLiteral("signInExpired"), QStringLiteral("targetFolder"),
+                               QStringLiteral("createDateSubfolder"), QStringLiteral("minVideoSizeMB"),
+                               QStringLiteral("uploadSpeedLimitMBps"), QStringLiteral("outageWaitMinutes")}) {
         if (m_unsavedFileKeys.contains(key) || file.value(key) == mine.value(key))
             continue;
         if (file.contains(key))
@@ -375,6 +385,17 @@ void AuthManager::signOut() {
     deleteSecureItem(refreshTokenKey);
     deleteSecureItem(tokenExpiryKey);
     deleteSecureItem(userEmailKey);
+    deleteSecureItem(signInExpiredKey);
+    checkCredentialsStatus();
+}
+
+void AuthManager::markSignInExpired() {
+    // A token answer still on its way belongs to the sign-in Google just refused.
+    ++m_accountEpoch;
+    deleteSecureItem(accessTokenKey);
+    deleteSecureItem(refreshTokenKey);
+    deleteSecureItem(tokenExpiryKey);
+    setSecureItem(signInExpiredKey, TokenExpiry::format(now()));
     checkCredentialsStatus();
 }
 
@@ -422,6 +443,19 @@ void AuthManager::setUploadSpeedLimitMBps(double megabytesPerSecond) {
     Q_EMIT settingsChanged();
 }
 
+double AuthManager::getOutageWaitMinutes() const {
+    const double minutes = m_config.outageWaitMinutes.value_or(defaultOutageWaitMinutes);
+    return std::isfinite(minutes) && minutes >= 0 && minutes <= maxOutageWaitMinutes ? minutes
+                                                                                     : defaultOutageWaitMinutes;
+}
+
+void AuthManager::setOutageWaitMinutes(double minutes) {
+    m_config.outageWaitMinutes =
+        std::isfinite(minutes) ? std::clamp(minutes, 0.0, maxOutageWaitMinutes) : defaultOutageWaitMinutes;
+    saveConfig({QStringLiteral("outageWaitMinutes")});
+    Q_EMIT settingsChanged();
+}
+
 void AuthManager::setClock(Clock clock) {
     m_clock = std::move(clock);
 }
@@ -451,17 +485,21 @@ QCoro::Task<> AuthManager::startAuthorization() {
     const QString verifier = Pkce::generateVerifier();
     const QString challenge = Pkce::generateCodeChallenge(verifier);
     const QString state = Pkce::generateState();
-    const QUrl url = AuthorizationRequest::authorizationUrl(*clientId, redirectUri(), challenge, state);
-    if (!url.isValid())
-        throw AuthError(AuthError::Kind::invalidAuthorizationURL);
 
     // An earlier sign-in still waiting for its browser gives the port up to this one.
     cancelAuthorization();
+    const bool english = m_pagesInEnglish ? m_pagesInEnglish() : LocalizationManager::shared().isEnglish();
     std::unique_ptr<OAuthCallbackListener, void (*)(OAuthCallbackListener*)> listener(
-        new OAuthCallbackListener(state), [](OAuthCallbackListener* l) { l->deleteLater(); });
-    // Listening before the browser opens, so a quick redirect cannot find the port closed.
-    if (!listener->listen(QHostAddress(QHostAddress::LocalHost), callbackPort))
+        new OAuthCallbackListener(state, english), [](OAuthCallbackListener* l) { l->deleteLater(); });
+    // Listening before the browser opens, so a quick redirect cannot find the port closed. Another program on the
+    // usual port leaves any free one.
+    if (!listener->listen(QHostAddress(QHostAddress::LocalHost), callbackPort) &&
+        !listener->listen(QHostAddress(QHostAddress::LocalHost), 0))
         throw AuthError(AuthError::Kind::listenerFailed);
+    const QString redirect = redirectUri(listener->serverPort());
+    const QUrl url = AuthorizationRequest::authorizationUrl(*clientId, redirect, challenge, state);
+    if (!url.isValid())
+        throw AuthError(AuthError::Kind::invalidAuthorizationURL);
     m_activeListener = listener.get();
     SignInScope scope(this, m_signInsRunning);
     // Any token answer still on its way is for the account this sign-in replaces.
@@ -473,19 +511,19 @@ QCoro::Task<> AuthManager::startAuthorization() {
     const QString code = co_await listener->waitForCode();
     if (!self)
         throw AuthError(AuthError::Kind::userCancelled);
-    co_await exchangeCodeForTokens(code, verifier, *clientId, *clientSecret, epoch);
+    co_await exchangeCodeForTokens(code, verifier, *clientId, *clientSecret, redirect, epoch);
     if (self)
         checkCredentialsStatus();
 }
 
 QCoro::Task<> AuthManager::exchangeCodeForTokens(QString code, QString verifier, QString clientId, QString clientSecret,
-                                                 quint64 epoch) {
+                                                 QString redirect, quint64 epoch) {
     QPointer<AuthManager> self(this);
     TokenEndpointClient::Form form;
     form.append({QStringLiteral("code"), code});
     form.append({QStringLiteral("client_id"), clientId});
     form.append({QStringLiteral("client_secret"), clientSecret});
-    form.append({QStringLiteral("redirect_uri"), redirectUri()});
+    form.append({QStringLiteral("redirect_uri"), redirect});
     form.append({QStringLiteral("grant_type"), QStringLiteral("authorization_code")});
     form.append({QStringLiteral("code_verifier"), verifier});
     const TokenEndpointClient::Response response =
@@ -507,6 +545,8 @@ QCoro::Task<> AuthManager::exchangeCodeForTokens(QString code, QString verifier,
         setSecureItem(refreshTokenKey, value.toString());
     if (const QJsonValue value = object->value(QLatin1String("expires_in")); value.isDouble())
         setSecureItem(tokenExpiryKey, TokenExpiry::format(now() + value.toDouble()));
+    if (m_config.signInExpired && (m_config.accessToken || m_config.refreshToken))
+        deleteSecureItem(signInExpiredKey);
 }
 
 QCoro::Task<bool> AuthManager::refreshTokenStillCurrent(QString sent) {
@@ -556,8 +596,16 @@ QCoro::Task<QString> AuthManager::accessToken(bool forceRefresh) {
     const std::optional<QString> refreshToken = getSecureItem(refreshTokenKey);
     const std::optional<QString> clientId = getSecureItem(clientIdKey);
     const std::optional<QString> clientSecret = getSecureItem(clientSecretKey);
-    if (!refreshToken || !clientId || !clientSecret)
+    if (!clientId || !clientSecret)
         throw AuthError(AuthError::Kind::notAuthenticated);
+    if (!refreshToken) {
+        // An access token that has run out and nothing to renew it with: only a new sign-in helps.
+        if (accessToken) {
+            markSignInExpired();
+            throw AuthError(AuthError::Kind::signInExpired);
+        }
+        throw AuthError(m_config.signInExpired ? AuthError::Kind::signInExpired : AuthError::Kind::notAuthenticated);
+    }
 
     const quint64 epoch = m_accountEpoch;
     TokenEndpointClient::Form form;
@@ -565,11 +613,28 @@ QCoro::Task<QString> AuthManager::accessToken(bool forceRefresh) {
     form.append({QStringLiteral("client_secret"), *clientSecret});
     form.append({QStringLiteral("refresh_token"), *refreshToken});
     form.append({QStringLiteral("grant_type"), QStringLiteral("refresh_token")});
-    const TokenEndpointClient::Response response =
-        co_await TokenEndpointClient::post(NetworkAccess::manager(), std::move(form));
-    if (!self || response.status != 200)
+    // A token endpoint that fails for a moment is no reason to stop: tried again as Drive requests are.
+    const RetryPolicy retry(m_retryWait);
+    const RetryPolicy::Request request = [form]() -> QCoro::Task<DriveResponse> {
+        const TokenEndpointClient::Response answer = co_await TokenEndpointClient::post(NetworkAccess::manager(), form);
+        co_return DriveResponse{answer.status, answer.body, {}};
+    };
+    const DriveResponse response = co_await retry.send(request);
+    if (!self)
         throw AuthError(AuthError::Kind::notAuthenticated);
+    if (RetryPolicy::isTransient(response))
+        throw AuthError::tokenServiceUnavailable(response.statusCode);
     const std::optional<QJsonObject> object = jsonObject(response.body);
+    if (response.statusCode != 200) {
+        const bool refused = response.statusCode == 400 && object &&
+                             object->value(QLatin1String("error")).toString() == QLatin1String("invalid_grant");
+        // Refused for the refresh token sent, which is still the account's: that sign-in is over.
+        if (refused && epoch == m_accountEpoch && (co_await refreshTokenStillCurrent(*refreshToken)) && self) {
+            markSignInExpired();
+            throw AuthError(AuthError::Kind::signInExpired);
+        }
+        throw AuthError(AuthError::Kind::notAuthenticated);
+    }
     const QJsonValue token = object ? object->value(QLatin1String("access_token")) : QJsonValue();
     if (!token.isString())
         throw AuthError(AuthError::Kind::notAuthenticated);

@@ -21,6 +21,9 @@ QString DriveRequestError::localizedDescription() const {
     case Kind::fileNotTrashed:
         what = QStringLiteral("将 Google Drive 文件移到回收站失败");
         break;
+    case Kind::folderNotReachable:
+        what = QStringLiteral("无法访问目标 Google Drive 文件夹（Tidemark 只能使用它自己创建的文件夹）");
+        break;
     }
     return what + QStringLiteral(" (状态码 ") + QString::number(m_statusCode) + QStringLiteral("): ") + m_message;
 }

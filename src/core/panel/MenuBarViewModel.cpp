@@ -59,6 +59,8 @@ MenuBarViewModel::MenuBarViewModel(Services services, QObject* parent)
     connect(m_ledger.get(), &Ledger::entriesChanged, this, &MenuBarViewModel::takeInLedgerRecords);
 
     connect(m_authManager, &AuthManager::isAuthenticatedChanged, this, &MenuBarViewModel::refresh);
+    connect(m_authManager, &AuthManager::needsSignInChanged, this, &MenuBarViewModel::announceSignInNeeded);
+    connect(engine, &UploadEngine::waitingForDriveChanged, this, &MenuBarViewModel::checklistChanged);
     connect(m_authManager, &AuthManager::settingsChanged, this, &MenuBarViewModel::settingsChanged);
     connect(m_loc, &LocalizationManager::currentLanguageChanged, this, &MenuBarViewModel::refresh);
     connect(m_loc, &LocalizationManager::currentLanguageChanged, this, &MenuBarViewModel::deletionRequestChanged);
@@ -159,7 +161,7 @@ ChecklistRow MenuBarViewModel::rowFor(const ScannedMediaItem& item) const {
 
 QString MenuBarViewModel::syncButtonTitle() const {
     if (!m_authManager->isAuthenticated())
-        return m_loc->connectAccountFirst();
+        return m_authManager->needsSignIn() ? m_loc->signInAgain() : m_loc->connectAccountFirst();
     if (m_detector->connectedDevices().isEmpty())
         return m_loc->insertDeviceFirst();
     if (allScannedItems().isEmpty())
@@ -174,7 +176,31 @@ bool MenuBarViewModel::syncButtonEnabled() const {
     // Signed out, the button leads to the preferences, where the user signs in.
     if (!m_authManager->isAuthenticated())
         return true;
-    return !allScannedItems().isEmpty() && !selectedItems().isEmpty();
+    return !allScannedItems().isEmpty() && !selectedItems().isEmpty() && driveSpaceMessage().isEmpty();
+}
+
+QString MenuBarViewModel::driveSpaceMessage() const {
+    if (!m_driveFreeBytes || !m_authManager->isAuthenticated() || m_uploadEngine->isUploading())
+        return {};
+    const qint64 needed = selectedBytes();
+    if (needed <= *m_driveFreeBytes)
+        return {};
+    return m_loc->driveSpaceShortfall(formattedBytes(std::max<qint64>(*m_driveFreeBytes, 0)), formattedBytes(needed));
+}
+
+void MenuBarViewModel::setDriveFreeBytes(std::optional<qint64> bytes) {
+    if (m_driveFreeBytes == bytes)
+        return;
+    m_driveFreeBytes = bytes;
+    Q_EMIT checklistChanged();
+}
+
+bool MenuBarViewModel::isWaitingForDrive() const {
+    return m_uploadEngine->isWaitingForDrive();
+}
+
+int MenuBarViewModel::retryInSeconds() const {
+    return m_uploadEngine->retryInSeconds();
 }
 
 bool MenuBarViewModel::canRescan() const {
@@ -453,6 +479,19 @@ void MenuBarViewModel::setItemSelected(const QString& itemId, bool selected) {
 
 // ---- syncing ----
 
+void MenuBarViewModel::announceSignInNeeded() {
+    // Once per process and expiry, however many panels are open.
+    static bool announced = false;
+    if (!m_authManager->needsSignIn()) {
+        announced = false;
+        return;
+    }
+    if (announced)
+        return;
+    announced = true;
+    m_notifier->sendNotification(m_loc->signInExpiredNoticeTitle(), m_loc->signInExpiredDetail());
+}
+
 void MenuBarViewModel::startSyncSelectedItems() {
     if (!m_authManager->isAuthenticated()) {
         openPreferences();
@@ -488,6 +527,12 @@ QCoro::Task<> MenuBarViewModel::runSync(QList<ScannedMediaItem> items) {
     const QString& failure = outcome.error;
 
     const bool english = m_loc->isEnglish();
+    // What a run that stopped had done: its finished files stay synced.
+    const UploadResult& done = outcome.done;
+    const QString doneText = done.uploadedCount + done.skippedCount > 0
+                                 ? QLatin1Char(' ') + m_loc->runStoppedDone(done.uploadedCount, done.skippedCount,
+                                                                            formattedBytes(done.totalBytesUploaded))
+                                 : QString();
     if (result) {
         setMessages(std::nullopt, m_loc->syncCompletedToast(result->uploadedCount, result->skippedCount,
                                                             formattedBytes(result->totalBytesUploaded)));
@@ -502,8 +547,23 @@ QCoro::Task<> MenuBarViewModel::runSync(QList<ScannedMediaItem> items) {
     } else if (outcome.cancelled) {
         setMessages(english ? QStringLiteral("Upload cancelled by user.") : QStringLiteral("上传已由用户取消。"),
                     std::nullopt);
+    } else if (outcome.stop == UploadRunOutcome::Stop::needsSignIn) {
+        // The header and one desktop notice say it already (announceSignInNeeded).
+        setMessages((m_authManager->needsSignIn() ? m_loc->signInExpiredDetail() : m_loc->connectAccountFirst()) +
+                        doneText,
+                    std::nullopt);
+    } else if (outcome.stop == UploadRunOutcome::Stop::storageFull ||
+               outcome.stop == UploadRunOutcome::Stop::dailyLimit ||
+               outcome.stop == UploadRunOutcome::Stop::folderNotReachable) {
+        const QString why = outcome.stop == UploadRunOutcome::Stop::storageFull  ? m_loc->storageFullStopped()
+                            : outcome.stop == UploadRunOutcome::Stop::dailyLimit ? m_loc->dailyUploadLimitReached()
+                                                                                 : m_loc->folderNotReachable();
+        setMessages(why + doneText, std::nullopt);
+        m_notifier->sendNotification(QStringLiteral("Tidemark ") +
+                                         (english ? QStringLiteral("Sync Incomplete") : QStringLiteral("同步未完成")),
+                                     why);
     } else {
-        setMessages((english ? QStringLiteral("Upload failed: ") : QStringLiteral("上传失败: ")) + failure,
+        setMessages((english ? QStringLiteral("Upload failed: ") : QStringLiteral("上传失败: ")) + failure + doneText,
                     std::nullopt);
         m_notifier->sendNotification(QStringLiteral("Tidemark ") +
                                          (english ? QStringLiteral("Sync Incomplete") : QStringLiteral("同步未完成")),

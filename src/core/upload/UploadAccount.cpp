@@ -9,5 +9,6 @@ UploadAccount UploadAccount::fromAuthManager(AuthManager& manager) {
     account.getTargetFolder = [&manager] { return manager.getTargetFolder(); };
     account.getCreateDateSubfolder = [&manager] { return manager.getCreateDateSubfolder(); };
     account.getUploadSpeedLimitMBps = [&manager] { return manager.getUploadSpeedLimitMBps(); };
+    account.getOutageWaitMinutes = [&manager] { return manager.getOutageWaitMinutes(); };
     return account;
 }

@@ -2,12 +2,23 @@
 
 #include "common/TidemarkError.h"
 
+#include <QByteArray>
 #include <QString>
+
+#include <optional>
 
 // The upload engine's failures. Their descriptions are fixed texts, shown unchanged whatever the interface language.
 class UploadError : public TidemarkError {
 public:
-    enum class Kind { failedToCreateSession, chunkUploadFailed, fileNotFound, cancelled, verificationFailed };
+    enum class Kind {
+        failedToCreateSession,
+        chunkUploadFailed,
+        fileNotFound,
+        cancelled,
+        verificationFailed,
+        storageQuotaExceeded, // Drive is full: no later file fits either, so the run stops
+        dailyUploadLimit,     // Drive's upload cap for the day held beyond the outage wait
+    };
 
     static UploadError failedToCreateSession(const QString& message);
     static UploadError chunkUploadFailed(int statusCode, const QString& message);
@@ -15,6 +26,13 @@ public:
     static UploadError cancelled();
     // Drive's copy differs from the local file (MD5 or size): the file is not reported as finished.
     static UploadError verificationFailed();
+    static UploadError storageQuotaExceeded();
+    static UploadError dailyUploadLimit();
+    // The error a Drive refusal stands for when its reason is the account's (a full Drive, the day's upload cap);
+    // nothing for any other answer.
+    static std::optional<UploadError> forDriveRefusal(int statusCode, const QByteArray& body);
+    // The run cannot go on with another file.
+    bool endsRun() const;
 
     Kind kind() const { return m_kind; }
     int statusCode() const { return m_statusCode; } // chunkUploadFailed only, else 0
