@@ -47,6 +47,8 @@ QByteArray formEncode(const QList<QPair<QString, QString>>& fields) {
     return body;
 }
 
+using AdminCalls = QList<QPair<QString, QByteArray>>; // action, JSON body
+
 QByteArray pattern(qint64 offset, qint64 length) {
     QByteArray bytes(length, Qt::Uninitialized);
     for (qint64 i = 0; i < length; ++i)
@@ -552,6 +554,106 @@ private Q_SLOTS:
         }
     }
 
+    // How Google's own client library talks to a session URI: POST, totals unknown until the last chunk, and 308
+    // asked for as a 200 with an override header.
+    void sessionUriAsGoogleClientsUseIt_data() {
+        QTest::addColumn<QByteArray>("verb");
+        QTest::addColumn<bool>("no308");
+        QTest::addColumn<QList<QByteArray>>("ranges"); // "first-last/total"; "*/total" closes without bytes
+        QTest::addColumn<QList<int>>("statuses");
+        QTest::newRow("POST, total unknown")
+            << QByteArray("POST") << false << QList<QByteArray>{"0-262143/*", "262144-299999/300000"}
+            << QList<int>{308, 200};
+        QTest::newRow("PUT, total unknown")
+            << QByteArray("PUT") << false << QList<QByteArray>{"0-262143/*", "262144-299999/300000"}
+            << QList<int>{308, 200};
+        QTest::newRow("no 308, size a multiple of the chunk")
+            << QByteArray("POST") << true << QList<QByteArray>{"0-262143/*", "262144-524287/*", "*/524288"}
+            << QList<int>{200, 200, 200};
+        QTest::newRow("unknown total, short middle chunk")
+            << QByteArray("POST") << false << QList<QByteArray>{"0-99999/*"} << QList<int>{400};
+    }
+    void sessionUriAsGoogleClientsUseIt() {
+        QFETCH(QByteArray, verb);
+        QFETCH(bool, no308);
+        QFETCH(QList<QByteArray>, ranges);
+        QFETCH(QList<int>, statuses);
+        // Google's client announces no length.
+        QList<QPair<QString, QString>> query{{QStringLiteral("uploadType"), QStringLiteral("resumable")},
+                                             {QStringLiteral("fields"), QStringLiteral("id,size,md5Checksum")}};
+        DriveEmulator::Headers headers = bearer();
+        headers += DriveEmulator::Headers{{"Content-Type", "application/json"}, {"X-Upload-Content-Type", "video/mp4"}};
+        const Answer started =
+            send("POST", url(QStringLiteral("/upload/drive/v3/files"), query), headers, R"({"name":"clip.mp4"})");
+        const QUrl session(QString::fromLatin1(started.header("Location")));
+        QVERIFY(session.isValid());
+        for (qsizetype i = 0; i < ranges.size(); ++i) {
+            DriveEmulator::Headers chunkHeaders{{"Content-Type", "video/mp4"}};
+            if (no308)
+                chunkHeaders.append(qMakePair(QByteArray("X-GUploader-No-308"), QByteArray("yes")));
+            QByteArray data;
+            if (!ranges[i].startsWith('*')) {
+                const qint64 first = ranges[i].split('-').at(0).toLongLong();
+                const qint64 last = ranges[i].split('-').at(1).split('/').at(0).toLongLong();
+                data = pattern(first, last - first + 1);
+            }
+            chunkHeaders.append(qMakePair(QByteArray("Content-Range"), "bytes " + ranges[i]));
+            const Answer answer = send(verb, session, chunkHeaders, data);
+            QVERIFY2(answer.status == statuses[i], answer.body.constData());
+            const bool last = i == ranges.size() - 1;
+            QCOMPARE(answer.header("X-HTTP-Status-Code-Override"), QByteArray(no308 && !last ? "308" : ""));
+            if (last && answer.status == 200) {
+                const qint64 size = answer.json().value(QStringLiteral("size")).toString().toLongLong();
+                QCOMPARE(answer.json().value(QStringLiteral("md5Checksum")).toString().toLatin1(),
+                         QCryptographicHash::hash(pattern(0, size), QCryptographicHash::Md5).toHex());
+            }
+        }
+    }
+
+    // uploadType=multipart: metadata and content in one multipart/related body.
+    void multipartUpload_data() {
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        const QByteArray json = "--b0undary\r\nContent-Type: application/json\r\n\r\n{\"name\":\"small.jpg\","
+                                "\"appProperties\":{\"fingerprint\":\"f1\"}}\r\n";
+        const QByteArray media = "--b0undary\r\nContent-Type: image/jpeg\r\n\r\nJPEG\r\n\r\n--b0undary--\r\n";
+        QTest::newRow("metadata and media")
+            << QByteArray("multipart/related; boundary=b0undary") << json + media << 200;
+        QTest::newRow("quoted boundary") << QByteArray("multipart/related; boundary=\"b0undary\"") << json + media
+                                         << 200;
+        QTest::newRow("no closing delimiter") << QByteArray("multipart/related; boundary=b0undary")
+                                              << json + "--b0undary\r\nContent-Type: image/jpeg\r\n\r\nJPEG" << 400;
+        QTest::newRow("media part missing")
+            << QByteArray("multipart/related; boundary=b0undary") << json + "--b0undary--\r\n"
+            << 400;
+        QTest::newRow("not multipart") << QByteArray("application/json") << QByteArray(R"({"name":"a"})") << 400;
+    }
+    void multipartUpload() {
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        DriveEmulator::Headers headers = bearer();
+        headers.append(qMakePair(QByteArray("Content-Type"), contentType));
+        const Answer answer =
+            send("POST",
+                 url(QStringLiteral("/upload/drive/v3/files"),
+                     {{"uploadType", "multipart"}, {"fields", "id,name,mimeType,size,md5Checksum,appProperties"}}),
+                 headers, body);
+        QVERIFY2(answer.status == status, answer.body.constData());
+        if (status != 200)
+            return;
+        // Only the line break before the delimiter belongs to it, not to the content.
+        const QByteArray content = "JPEG\r\n";
+        const QJsonObject file = answer.json();
+        QCOMPARE(file.value(QStringLiteral("size")).toString().toLongLong(), content.size());
+        QCOMPARE(file.value(QStringLiteral("md5Checksum")).toString().toLatin1(),
+                 QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex());
+        QCOMPARE(file.value(QStringLiteral("mimeType")).toString(), QStringLiteral("image/jpeg"));
+        QCOMPARE(file.value(QStringLiteral("appProperties"))[QStringLiteral("fingerprint")].toString(),
+                 QStringLiteral("f1"));
+    }
+
     void completionWithoutFieldsGivesDefaultResource() {
         const QString session = startSession(QStringLiteral("a.wav"), 4);
         const Answer answer = putChunk(session, "bytes 0-3/4", "wave");
@@ -650,6 +752,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("retryAfter");
         QTest::addColumn<QString>("reason");
         QTest::newRow("503") << 503 << QByteArray() << QByteArray() << "backendError";
+        QTest::newRow("bare 403: no rate limit") << 403 << QByteArray() << QByteArray() << "forbidden";
         QTest::newRow("429 with Retry-After") << 429 << QByteArray() << QByteArray("7") << "rateLimitExceeded";
         QTest::newRow("403 given body")
             << 403
@@ -680,6 +783,172 @@ private Q_SLOTS:
         QCOMPARE(putChunk(session, "bytes 0-262143/600000", pattern(0, 262144)).status, 308);
         // Other methods and paths were never matched.
         QCOMPARE(list(QString()).status, 200);
+    }
+
+    // Google's limits, each switched on by its admin call, met by the request it concerns.
+    void googleLimits_data() {
+        QTest::addColumn<AdminCalls>("calls");
+        QTest::addColumn<QString>("probe");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("expected"); // in the answer's body
+        QTest::newRow("quota, session start")
+            << AdminCalls{{"quota", R"({"limit": 500000})"}} << "start" << 403 << QByteArray("storageQuotaExceeded");
+        QTest::newRow("quota, others' usage counts")
+            << AdminCalls{{"quota", R"({"limit": 1000000, "usageElsewhere": 500000})"}} << "start" << 403
+            << QByteArray("storageQuotaExceeded");
+        QTest::newRow("quota, chunk that crosses it")
+            << AdminCalls{{"quota", R"({"limit": 400000})"}} << "chunk" << 403 << QByteArray("storageQuotaExceeded");
+        QTest::newRow("quota with room") << AdminCalls{{"quota", R"({"limit": 600000})"}} << "chunk" << 308
+                                         << QByteArray();
+        QTest::newRow("bare 403") << AdminCalls{{"fail", R"({"status": 403, "path": "/drive/v3/files"})"}} << "list"
+                                  << 403 << QByteArray(R"("reason":"forbidden")");
+        QTest::newRow("403 with a reason")
+            << AdminCalls{{"fail", R"({"status": 403, "path": "/drive/v3/files", "reason": "userRateLimitExceeded"})"}}
+            << "list" << 403
+            << QByteArray(
+                   R"("domain":"usageLimits","message":"User Rate Limit Exceeded","reason":"userRateLimitExceeded")");
+        QTest::newRow("token endpoint 503") << AdminCalls{{"fail", R"({"status": 503, "path": "/token"})"}} << "refresh"
+                                            << 503 << QByteArray(R"("error":"internal_failure")");
+        QTest::newRow("revoked, refresh")
+            << AdminCalls{{"revoke", "{}"}} << "refresh" << 400 << QByteArray("Token has been expired or revoked.");
+        QTest::newRow("revoked, access token")
+            << AdminCalls{{"revoke", R"({"account": "a"})"}} << "list" << 401 << QByteArray("authError");
+        QTest::newRow("other account revoked")
+            << AdminCalls{{"revoke", R"({"account": "b"})"}} << "refresh" << 200 << QByteArray("access_token");
+        QTest::newRow("testing mode, a week later") << AdminCalls{{"refresh-token-lifetime", R"({"seconds": 604800})"},
+                                                                  {"advance-clock", R"({"seconds": 604800})"}}
+                                                    << "refresh" << 400 << QByteArray(R"("error":"invalid_grant")");
+        QTest::newRow("testing mode, a day later") << AdminCalls{{"refresh-token-lifetime", R"({"seconds": 604800})"},
+                                                                 {"advance-clock", R"({"seconds": 86400})"}}
+                                                   << "refresh" << 200 << QByteArray("access_token");
+        QTest::newRow("session expired") << AdminCalls{{"session-lifetime", R"({"seconds": 3600})"},
+                                                       {"advance-clock", R"({"seconds": 3600})"}}
+                                         << "chunk" << 404 << QByteArray();
+        QTest::newRow("session young enough")
+            << AdminCalls{{"session-lifetime", R"({"seconds": 3600})"}, {"advance-clock", R"({"seconds": 3000})"}}
+            << "chunk" << 308 << QByteArray();
+        QTest::newRow("web folder hidden") << AdminCalls{{"visibility", R"({"enforced": true})"}} << "get" << 404
+                                           << QByteArray("File not found: WEB.");
+        QTest::newRow("web folder hidden, as parent") << AdminCalls{{"visibility", R"({"enforced": true})"}}
+                                                      << "create in" << 404 << QByteArray("File not found: WEB.");
+        QTest::newRow("web folder hidden, from listings")
+            << AdminCalls{{"visibility", R"({"enforced": true})"}} << "list" << 200 << QByteArray(R"("files":[])");
+        QTest::newRow("web folder opened with the app")
+            << AdminCalls{{"visibility", R"({"enforced": true})"}, {"open-with-app", R"({"id": "WEB"})"}} << "get"
+            << 200 << QByteArray(R"("trashed":false)");
+        QTest::newRow("web folder visible by default")
+            << AdminCalls{} << "create in" << 200 << QByteArray("drive#file");
+        QTest::newRow("trashed in the web page")
+            << AdminCalls{{"trash", R"({"id": "WEB"})"}} << "get" << 200 << QByteArray(R"("trashed":true)");
+        QTest::newRow("deleted in the web page")
+            << AdminCalls{{"delete", R"({"id": "WEB"})"}} << "get" << 404 << QByteArray("File not found: WEB.");
+    }
+    void googleLimits() {
+        QFETCH(AdminCalls, calls);
+        QFETCH(QString, probe);
+        QFETCH(int, status);
+        QFETCH(QByteArray, expected);
+        const DriveEmulator::Tokens tokens = m_emulator->mintTokens();
+        m_token = tokens.accessToken;
+        m_emulator->mintTokens(QStringLiteral("b"));
+        const QString web = m_emulator->createFolder(QStringLiteral("Made in the web page"));
+        const QString session = startSession(QStringLiteral("clip.mp4"), 600000);
+        QCOMPARE(putChunk(session, "bytes 0-262143/600000", pattern(0, 262144)).status, 308);
+        for (auto [action, body] : calls) {
+            body.replace("WEB", web.toLatin1());
+            QCOMPARE(send("POST", url(QStringLiteral("/_emulator/") + action), {}, body).status, 200);
+        }
+
+        Answer answer;
+        const DriveEmulator::Headers json{{"Content-Type", "application/json"}};
+        if (probe == QLatin1String("start")) {
+            answer = send("POST", url(QStringLiteral("/upload/drive/v3/files"), {{"uploadType", "resumable"}}),
+                          bearer() + json + DriveEmulator::Headers{{"X-Upload-Content-Length", "600000"}},
+                          R"({"name":"big.mp4"})");
+        } else if (probe == QLatin1String("chunk")) {
+            answer = putChunk(session, "bytes 262144-524287/600000", pattern(262144, 262144));
+        } else if (probe == QLatin1String("list")) {
+            answer = list(QStringLiteral("name = 'Made in the web page'"));
+        } else if (probe == QLatin1String("refresh")) {
+            answer = token({{QStringLiteral("client_id"), DriveEmulator::defaultClientId()},
+                            {QStringLiteral("client_secret"), DriveEmulator::defaultClientSecret()},
+                            {QStringLiteral("refresh_token"), tokens.refreshToken},
+                            {QStringLiteral("grant_type"), QStringLiteral("refresh_token")}});
+        } else if (probe == QLatin1String("get")) {
+            answer = send("GET", url(QStringLiteral("/drive/v3/files/") + web, {{"fields", "id,trashed"}}), bearer());
+        } else if (probe == QLatin1String("create in")) {
+            answer = send("POST", url(QStringLiteral("/drive/v3/files")), bearer() + json,
+                          R"({"name":"2024-05-01","mimeType":"application/vnd.google-apps.folder","parents":[")" +
+                              web.toLatin1() + R"("]})");
+        }
+        expected.replace("WEB", web.toLatin1());
+        QVERIFY2(answer.status == status, answer.body.constData());
+        QVERIFY2(answer.body.contains(expected), answer.body.constData());
+        if (status == 403 && probe == QLatin1String("chunk")) {
+            // The refused chunk kept nothing.
+            QCOMPARE(putChunk(session, "bytes */600000", {}).header("Range"), QByteArray("bytes=0-262143"));
+        }
+    }
+
+    // A second Google account: its own user, its own root, none of the other's files.
+    void accountsAndAbout() {
+        const QString mine = m_emulator->createFolder(QStringLiteral("DJI_Media"));
+        const QString theirs =
+            m_emulator->createFolder(QStringLiteral("DJI_Media"), DriveEmulator::rootFolderIdOf(QStringLiteral("b")));
+        m_emulator->setStorageQuota(QStringLiteral("b"), 15'000'000'000, 1000);
+        m_emulator->addFile(QStringLiteral("clip.mp4"), theirs, QByteArray(300, 'x'));
+        const QString other = m_emulator->addFile(QStringLiteral("old.mp4"), theirs, QByteArray(200, 'y'));
+        QVERIFY(m_emulator->trashFile(other));
+        const QString tokenA = m_token;
+        const QString tokenB = m_emulator->mintTokens(QStringLiteral("b")).accessToken;
+
+        const QUrl about = url(QStringLiteral("/drive/v3/about"), {{"fields", "user,storageQuota"}});
+        const QJsonObject a = send("GET", about, bearer()).json();
+        QCOMPARE(a.keys(), (QStringList{"storageQuota", "user"}));
+        QCOMPARE(a.value("user")["emailAddress"].toString(), m_emulator->account().emailAddress);
+        QVERIFY(!a.value("storageQuota").toObject().contains(QStringLiteral("limit"))); // unlimited
+        QCOMPARE(a.value("storageQuota")["usage"].toString(), QStringLiteral("0"));
+        m_token = tokenB;
+        const QJsonObject b = send("GET", about, bearer()).json();
+        QCOMPARE(b.value("user")["emailAddress"].toString(), m_emulator->account(QStringLiteral("b")).emailAddress);
+        QVERIFY(b.value("user")["permissionId"].toString() != a.value("user")["permissionId"].toString());
+        QCOMPARE(
+            b.value("storageQuota").toObject(),
+            (QJsonObject{
+                {"limit", "15000000000"}, {"usage", "1500"}, {"usageInDrive", "500"}, {"usageInDriveTrash", "200"}}));
+        QCOMPARE(send("GET", url(QStringLiteral("/drive/v3/about")), bearer()).status, 400); // fields required
+        QCOMPARE(send("GET", url(QStringLiteral("/drive/v3/about"), {{"fields", "colour"}}), bearer()).status, 400);
+
+        // Each sees its own folder under "root" and not the other's by id.
+        const QString q = QStringLiteral("name = 'DJI_Media' and 'root' in parents and trashed = false");
+        const auto ids = [&] {
+            QStringList result;
+            for (const QJsonValue& file : list(q).json().value(QStringLiteral("files")).toArray())
+                result << file.toObject().value(QStringLiteral("id")).toString();
+            return result;
+        };
+        QCOMPARE(ids(), QStringList{theirs});
+        QCOMPARE(send("GET", url(QStringLiteral("/drive/v3/files/") + mine), bearer()).status, 404);
+        const QString session = startSession(QStringLiteral("b.mp4"), 4);
+        QCOMPARE(putChunk(session, "bytes 0-3/4", "bbbb").status, 200);
+        m_token = tokenA;
+        QCOMPARE(ids(), QStringList{mine});
+        QCOMPARE(send("GET", url(QStringLiteral("/drive/v3/files/") + theirs), bearer()).status, 404);
+        QCOMPARE(m_emulator->usageInDrive(QStringLiteral("b")), 504);
+        QCOMPARE(m_emulator->usageInDrive(), 0);
+
+        // Signing in through the browser step as the account named for it.
+        m_emulator->setAuthorizationAccount(QStringLiteral("b"));
+        const QUrlQuery redirected = authorize(rfcChallenge);
+        const Answer exchanged =
+            token({{QStringLiteral("code"), redirected.queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded)},
+                   {QStringLiteral("client_id"), DriveEmulator::defaultClientId()},
+                   {QStringLiteral("client_secret"), DriveEmulator::defaultClientSecret()},
+                   {QStringLiteral("redirect_uri"), DriveEmulator::redirectUri()},
+                   {QStringLiteral("grant_type"), QStringLiteral("authorization_code")},
+                   {QStringLiteral("code_verifier"), rfcVerifier}});
+        m_token = exchanged.json().value(QStringLiteral("access_token")).toString();
+        QCOMPARE(ids(), QStringList{theirs});
     }
 
     void droppedConnection_data() {

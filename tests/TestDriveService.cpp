@@ -1,5 +1,6 @@
 #include "DriveEmulator.h"
 #include "common/NetworkError.h"
+#include "drive/DriveAbout.h"
 #include "drive/DriveFileLookup.h"
 #include "drive/DriveRequestError.h"
 #include "drive/DriveService.h"
@@ -9,6 +10,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QScopeGuard>
@@ -183,6 +185,40 @@ private Q_SLOTS:
             QCOMPARE(error.kind(), operation == "trash" ? DriveRequestError::Kind::fileNotTrashed
                                                         : DriveRequestError::Kind::fileQueryFailed);
         }
+    }
+
+    // about.get's answer: the account's stable id and the quota, whose limit is absent for unlimited storage.
+    void aboutReadsAccountAndQuota_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<QString>("permissionId");
+        QTest::addColumn<qint64>("limit"); // -1: unlimited
+        QTest::addColumn<qint64>("usage");
+        QTest::newRow("limited") << QByteArray(R"({"user":{"permissionId":"0123","emailAddress":"a@example.com",
+            "displayName":"A"},"storageQuota":{"limit":"16106127360","usage":"42"}})")
+                                 << true << "0123" << qint64(16106127360) << qint64(42);
+        QTest::newRow("unlimited") << QByteArray(R"({"user":{"permissionId":"9"},"storageQuota":{"usage":"7"}})")
+                                   << true << "9" << qint64(-1) << qint64(7);
+        QTest::newRow("no quota") << QByteArray(R"({"user":{"permissionId":"9"}})") << true << "9" << qint64(-1)
+                                  << qint64(0);
+        QTest::newRow("no user") << QByteArray(R"({"storageQuota":{"usage":"7"}})") << false << "" << qint64(-1)
+                                 << qint64(0);
+        QTest::newRow("empty id") << QByteArray(R"({"user":{"permissionId":""}})") << false << "" << qint64(-1)
+                                  << qint64(0);
+    }
+    void aboutReadsAccountAndQuota() {
+        QFETCH(QByteArray, json);
+        QFETCH(bool, valid);
+        QFETCH(QString, permissionId);
+        QFETCH(qint64, limit);
+        QFETCH(qint64, usage);
+        const auto about = DriveAbout::fromJson(QJsonDocument::fromJson(json).object());
+        QCOMPARE(bool(about), valid);
+        if (!about)
+            return;
+        QCOMPARE(about->permissionId, permissionId);
+        QCOMPARE(about->storageLimit.value_or(-1), limit);
+        QCOMPARE(about->storageUsage, usage);
     }
 
     void refusedTokenThrowsButSessionAnswersReturn() {

@@ -178,6 +178,10 @@ private Q_SLOTS:
             << QStringLiteral("例如: DJI_Media 或粘贴 drive.google.com/drive/folders/...");
         QTest::newRow("badgeNameMatch en") << QByteArray("badgeNameMatch") << true << QStringLiteral("Name match");
         QTest::newRow("badgeNameMatch zh") << QByteArray("badgeNameMatch") << false << QStringLiteral("同名文件");
+        QTest::newRow("badgeNotInDrive zh")
+            << QByteArray("badgeNotInDrive") << false << QStringLiteral("不在 Drive 中");
+        QTest::newRow("badgeDriveCopyDiffers zh")
+            << QByteArray("badgeDriveCopyDiffers") << false << QStringLiteral("副本不一致");
         QTest::newRow("credentialsSavedSuccess zh")
             << QByteArray("credentialsSavedSuccess") << false
             << QStringLiteral("\u2705 凭证已安全保存至系统密钥环 (Secret Service)\uFF01");
@@ -279,12 +283,22 @@ private Q_SLOTS:
             << QByteArray("syncCompletedToast")
             << (QVariantList() << QVariant(3) << QVariant(2) << QVariant(QStringLiteral("1.5 GB"))) << false
             << QStringLiteral("🎉 同步完成！已上传 3 个，跳过 2 个，传输流量 1.5 GB。");
-        QTest::newRow("deleteRefusedNotInDrive en")
-            << QByteArray("deleteRefusedNotInDrive") << (QVariantList() << QVariant(2)) << true
-            << QStringLiteral("2 item(s) not deleted: not confirmed in Drive.");
-        QTest::newRow("deleteRefusedNotInDrive zh")
-            << QByteArray("deleteRefusedNotInDrive") << (QVariantList() << QVariant(2)) << false
-            << QStringLiteral("2 个素材未删除：未在 Drive 中确认。");
+        QTest::newRow("deletionReportSummary en")
+            << QByteArray("deletionReportSummary") << (QVariantList() << QVariant(5) << QVariant(2)) << true
+            << QStringLiteral("Deleted 5, kept 2: only files Drive holds are deleted.");
+        QTest::newRow("deletionReportSummary zh")
+            << QByteArray("deletionReportSummary") << (QVariantList() << QVariant(5) << QVariant(2)) << false
+            << QStringLiteral("已删除 5 个，保留 2 个：只删除 Drive 中已有的文件。");
+        QTest::newRow("deletionKeptLine en")
+            << QByteArray("deletionKeptLine")
+            << (QVariantList() << QVariant(QStringLiteral("DJI_0001.MP4")) << QVariant(QStringLiteral("not in Drive")))
+            << true << QStringLiteral("Kept DJI_0001.MP4: not in Drive");
+        QTest::newRow("deletionKeptLine zh")
+            << QByteArray("deletionKeptLine")
+            << (QVariantList() << QVariant(QStringLiteral("DJI_0001.MP4")) << QVariant(QStringLiteral("不在 Drive 中")))
+            << false << QStringLiteral("已保留 DJI_0001.MP4：不在 Drive 中");
+        QTest::newRow("deleteCheckProgress zh") << QByteArray("deleteCheckProgress") << (QVariantList() << QVariant(42))
+                                                << false << QStringLiteral("删除前正在 Drive 中核对… 42%");
         QTest::newRow("verifySafeToFormat en")
             << QByteArray("verifySafeToFormat") << (QVariantList() << QVariant(143)) << true
             << QStringLiteral("All 143 media verified in Drive — safe to format");

@@ -1,5 +1,11 @@
+#include "DriveEmulator.h"
+#include "account/AuthError.h"
+#include "drive/DriveFileLookup.h"
 #include "ledger/Ledger.h"
 #include "shell/MediaDeletionHelper.h"
+#include "support/AwaitTask.h"
+#include "support/EmulatedGoogle.h"
+#include "upload/MediaVerifier.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>
@@ -14,12 +20,17 @@
 
 namespace {
 
-ScannedMediaItem itemAt(const QString& path, qint64 size) {
+// Junk unless told otherwise: most cases here are about removing files, which junk does by the user's choice; whether
+// footage may go is the content check's, tested with Drive below.
+ScannedMediaItem itemAt(const QString& path, qint64 size, bool junk = true) {
     ScannedMediaItem item;
     item.filename = QFileInfo(path).fileName();
     item.fileURL = QUrl::fromLocalFile(path);
     item.sizeBytes = size;
     item.creationDate = QDateTime::currentDateTimeUtc();
+    item.isJunk = junk;
+    const QString extension = QFileInfo(path).suffix().toLower();
+    item.kind = extension == QLatin1String("jpg") ? MediaKind::jpegPhoto : MediaKind::video;
     return item;
 }
 
@@ -215,7 +226,7 @@ private Q_SLOTS:
         QCOMPARE(helper.deleteErrorMessage().isEmpty(), error.isEmpty());
         // Each file that stayed is named with its own reason.
         QStringList failedNames;
-        for (const MediaDeletionHelper::Failure& failure : helper.lastBatchFailures()) {
+        for (const MediaDeletionHelper::Failure& failure : helper.lastReport().failed) {
             QVERIFY(!failure.error.isEmpty());
             failedNames.append(QFileInfo(failure.path).fileName());
         }
@@ -225,71 +236,130 @@ private Q_SLOTS:
         QVERIFY(helper.itemsToBatchDelete().isEmpty());
     }
 
-    // With a ledger, footage goes only when the ledger holds its content. Each row: what the card holds, what the
-    // ledger was told was uploaded ("" nothing), whether the scan called it junk, and whether it goes.
-    void onlyWhatIsInDriveGoes_data() {
-        QTest::addColumn<QByteArray>("onCard");
-        QTest::addColumn<QByteArray>("recorded");
-        QTest::addColumn<bool>("junk");
+    // Footage goes only when Drive holds its content now, asked through the content check against the emulator.
+    // Each row: what Drive holds of DJI_0001.MP4 (and what the ledger says of it), and what happens to it and its
+    // proxy. A photo of the same name stands beside it, in Drive: it goes, and the video's proxy is never its own.
+    void footageGoesOnlyWhenDriveHoldsIt_data() {
+        QTest::addColumn<QString>("drive");
         QTest::addColumn<bool>("deleted");
-        QTest::newRow("the uploaded content") << QByteArray("clip one") << QByteArray("clip one") << false << true;
-        QTest::newRow("same name and size, other content")
-            << QByteArray("clip two") << QByteArray("clip one") << false << false;
-        QTest::newRow("never uploaded") << QByteArray("clip one") << QByteArray() << false << false;
-        QTest::newRow("junk goes by the user's choice") << QByteArray("tiny") << QByteArray() << true << true;
+        QTest::addColumn<int>("reason"); // ContentCheck::Result of a kept file
+        using R = ContentCheck::Result;
+        QTest::newRow("copy in Drive") << "copy" << true << int(R::inDrive);
+        QTest::newRow("copy found by fingerprint, no ledger record") << "unrecorded" << true << int(R::inDrive);
+        QTest::newRow("copy trashed") << "trashed" << false << int(R::notInDrive);
+        QTest::newRow("copy deleted for good") << "deleted" << false << int(R::notInDrive);
+        QTest::newRow("copy altered") << "altered" << false << int(R::differs);
+        QTest::newRow("never uploaded") << "none" << false << int(R::notInDrive);
+        QTest::newRow("Drive answers 503") << "503" << false << int(R::unreachable);
+        QTest::newRow("sign-in refused") << "401" << false << int(R::signInNeeded);
     }
-    void onlyWhatIsInDriveGoes() {
-        QFETCH(QByteArray, onCard);
-        QFETCH(QByteArray, recorded);
-        QFETCH(bool, junk);
+    void footageGoesOnlyWhenDriveHoldsIt() {
+        QFETCH(QString, drive);
         QFETCH(bool, deleted);
+        QFETCH(int, reason);
+        EmulatedGoogle google;
+        QVERIFY(google.start());
+        DriveEmulator& emulator = google.drive();
         Ledger ledger(m_tmp.filePath(QStringLiteral("ledger-%1.json").arg(QTest::currentDataTag())));
         QCoro::waitFor(ledger.waitUntilLoaded());
-        const QString path = m_folder + QStringLiteral("/DJI_0001.MP4");
-        if (!recorded.isEmpty()) {
+
+        const QByteArray clip(9 * 1024 * 1024 + 7, 'v'); // beyond 8 MiB: the fingerprint reads head and tail
+        const QByteArray photo("a photo");
+        const QString video = m_folder + QStringLiteral("/DJI_0001.MP4");
+        const QString still = m_folder + QStringLiteral("/DJI_0001.JPG");
+        for (const auto& [path, content] : {std::pair{video, clip}, std::pair{still, photo}}) {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(recorded);
-            file.close();
-            const auto fingerprint = Ledger::calculateFingerprintSync(path, recorded.size());
-            QVERIFY(fingerprint);
-            ledger.recordUpload(*fingerprint, QStringLiteral("DJI_0001.MP4"), recorded.size(), "id", "DJI_Media");
+            file.write(content);
         }
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(onCard);
-        file.close();
         makeFile(m_folder + QStringLiteral("/DJI_0001.LRF"), 5);
-        makeFile(m_folder + QStringLiteral("/DJI_0002.MP4"), 0); // gone before the batch: nothing to lose
-        QVERIFY(QFile::remove(m_folder + QStringLiteral("/DJI_0002.MP4")));
-
-        ScannedMediaItem item = itemAt(path, onCard.size());
-        item.isJunk = junk;
+        // The copies Drive holds, as an upload leaves them: our fingerprint property and a ledger record.
+        const auto upload = [&](const QString& path, const QByteArray& content, bool record) {
+            const auto fingerprint = Ledger::calculateFingerprintSync(path, content.size());
+            const QString id = emulator.addFile(QFileInfo(path).fileName(), QString(), content);
+            emulator.setAppProperty(id, DriveFileLookup::fingerprintProperty, *fingerprint);
+            if (record)
+                ledger.recordUpload(*fingerprint, QFileInfo(path).fileName(), content.size(), id, "DJI_Media");
+            return id;
+        };
+        upload(still, photo, true);
+        if (drive != QLatin1String("none") && drive != QLatin1String("deleted")) {
+            const QString id = upload(video, clip, drive != QLatin1String("unrecorded"));
+            if (drive == QLatin1String("trashed"))
+                awaitTask(DriveFileLookup().trashFile(id, google.token()));
+            else if (drive == QLatin1String("altered"))
+                QVERIFY(!emulator.alterContent(id).isEmpty());
+        } else if (drive == QLatin1String("deleted")) {
+            const auto fingerprint = Ledger::calculateFingerprintSync(video, clip.size());
+            ledger.recordUpload(*fingerprint, "DJI_0001.MP4", clip.size(), "1GoneForGoodAAAAAAAAAAAAAAAA", "DJI_Media");
+        }
+        const QString token = google.token();
+        const auto valid = [token]() -> QCoro::Task<QString> { co_return token; };
+        const auto refused = []() -> QCoro::Task<QString> {
+            throw AuthError(AuthError::Kind::notAuthenticated);
+            co_return QString();
+        };
+        UploadAccount account{valid, drive == QLatin1String("401") ? std::function(refused) : std::function(valid),
+                              [] { return QStringLiteral("DJI_Media"); }, [] { return false; }};
+        MediaVerifier verifier(&ledger, account, RetryPolicy([](double) -> QCoro::Task<void> { co_return; }));
+        if (drive == QLatin1String("503"))
+            emulator.failNext(100, "GET", "/drive/v3/files*", 503);
+        if (drive == QLatin1String("401"))
+            emulator.expireAllTokens();
         MediaDeletionHelper helper;
-        helper.setLedger(&ledger);
-        QSignalSpy refusals(&helper, &MediaDeletionHelper::deletionRefused);
+        helper.setVerifier(&verifier);
+        QSignalSpy kept(&helper, &MediaDeletionHelper::itemsKept);
 
-        // A single delete that is refused reports nothing freed and leaves the file and its proxy.
-        qint64 freed = -1;
-        QCoro::waitFor(helper.executeSingleDelete(item, [&](qint64 bytes) { freed = bytes; }));
-        QCOMPARE(QFile::exists(path), !deleted);
-        QCOMPARE(freed, deleted ? onCard.size() + 5 : qint64(-1));
-        QCOMPARE(refusals.size(), deleted ? 0 : 1);
-        QVERIFY(!helper.itemToDelete());
-        if (deleted)
+        const ScannedMediaItem videoItem = itemAt(video, clip.size(), false);
+        const ScannedMediaItem stillItem = itemAt(still, photo.size(), false);
+        QCoro::waitFor(helper.executeBatchDelete({videoItem, stillItem}, {}));
+        const MediaDeletionHelper::Report& report = helper.lastReport();
+        QVERIFY(report.failed.isEmpty());
+        QCOMPARE(QFile::exists(video), !deleted);
+        // The proxy follows its video, whatever happened to the photo of that name.
+        QCOMPARE(QFile::exists(m_folder + QStringLiteral("/DJI_0001.LRF")), !deleted);
+        const bool driveAnswers = drive != QLatin1String("503") && drive != QLatin1String("401");
+        QCOMPARE(QFile::exists(still), !driveAnswers);
+        if (deleted) {
+            QVERIFY(report.kept.isEmpty());
+            QCOMPARE(kept.size(), 0);
+            QCOMPARE(report.freedBytes, clip.size() + photo.size() + 5);
             return;
-        QCOMPARE(helper.lastRefusedItems(), QList<ScannedMediaItem>{item});
-        QCOMPARE(entries(m_folder), (QStringList{"DJI_0001.LRF", "DJI_0001.MP4"}));
+        }
+        QCOMPARE(report.kept.first().item, videoItem);
+        QCOMPARE(int(report.kept.first().reason), reason);
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(report.signInNeeded(), drive == QLatin1String("401"));
+        if (!driveAnswers) {
+            // Unknown is never "not in Drive": the detail says what went wrong, and the photo stayed too.
+            QVERIFY(!report.kept.first().detail.isEmpty());
+            QCOMPARE(report.kept.size(), 2);
+        }
+        // A record whose copy is gone or differs no longer counts as uploaded; an unanswered one still does.
+        const auto fingerprint = Ledger::calculateFingerprintSync(video, clip.size());
+        const bool recorded = ledger.getEntry(*fingerprint).has_value();
+        QCOMPARE(ledger.isUploaded(*fingerprint), recorded && !driveAnswers);
+        QCOMPARE(ledger.isUploaded("DJI_0001.MP4", clip.size(), QDateTime()), recorded && !driveAnswers);
 
-        // In a batch it stays while the rest goes; the callback still comes.
-        int removed = -1;
-        const ScannedMediaItem gone = itemAt(m_folder + QStringLiteral("/DJI_0002.MP4"), 10);
-        QCoro::waitFor(helper.executeBatchDelete({item, gone}, [&](int count, qint64) { removed = count; }));
-        QCOMPARE(removed, 0);
-        QCOMPARE(refusals.size(), 2);
-        QCOMPARE(refusals.last().first().value<QList<ScannedMediaItem>>(), QList<ScannedMediaItem>{item});
-        QCOMPARE(entries(m_folder), (QStringList{"DJI_0001.LRF", "DJI_0001.MP4"}));
+        // A single delete of it is kept the same way and reports nothing freed.
+        bool called = false;
+        QCoro::waitFor(helper.executeSingleDelete(videoItem, [&](qint64) { called = true; }));
+        QVERIFY(!called);
+        QVERIFY(QFile::exists(video));
+        QVERIFY(!helper.itemToDelete());
         QVERIFY(helper.deleteErrorMessage().isEmpty());
+    }
+
+    // Without a verifier nothing but junk and corrupt files goes.
+    void noCheckNoDeletion() {
+        makeFile(m_folder + QStringLiteral("/DJI_0001.MP4"), 100);
+        makeFile(m_folder + QStringLiteral("/DJI_0002.MP4"), 100);
+        MediaDeletionHelper helper;
+        QCoro::waitFor(helper.executeBatchDelete({itemAt(m_folder + QStringLiteral("/DJI_0001.MP4"), 100, false),
+                                                  itemAt(m_folder + QStringLiteral("/DJI_0002.MP4"), 100)},
+                                                 {}));
+        QCOMPARE(entries(m_folder), QStringList{"DJI_0001.MP4"});
+        QCOMPARE(helper.lastReport().kept.size(), 1);
     }
 
     void emptyBatchDoesNothing() {

@@ -1,6 +1,7 @@
 #include "account/AuthError.h"
 #include "account/AuthManager.h"
 #include "common/Endpoints.h"
+#include "drive/DriveFileLookup.h"
 #include "drive/ResumableSessionStore.h"
 #include "ledger/Ledger.h"
 #include "media/DeviceDetector.h"
@@ -9,6 +10,7 @@
 #include "shell/AppFormatters.h"
 #include "shell/LocalizationManager.h"
 #include "shell/MediaDeletionHelper.h"
+#include "support/AwaitTask.h"
 #include "support/EmulatedGoogle.h"
 #include "support/FakeVolumeSource.h"
 #include "support/MemorySecretStore.h"
@@ -103,6 +105,8 @@ struct PanelFixture {
         services.loc = loc.get();
         services.notifier = &notifier;
         services.uploadAccount = std::move(account);
+        // Drive's failures are retried at once: a test never waits out the back-off.
+        services.checkRetryPolicy = RetryPolicy([](double) -> QCoro::Task<void> { co_return; });
         panel = std::make_unique<MenuBarViewModel>(std::move(services));
     }
 
@@ -426,35 +430,98 @@ private Q_SLOTS:
         QCOMPARE(f.panel->uploadSuccessMessage(), f.loc->freedSpaceToast(AppFormatters::formattedBytes(MiB + 1000)));
     }
 
-    // A file with the name and size of an upload but other content (camera counters restart after a format) shows
-    // as synced by name; every deletion path refuses it, says so, and turns its row into a name match offered for
-    // sync, also after the rescan. The file whose content the ledger holds goes.
-    void refusedDeletionMakesANameMatch_data() {
+    // Every deletion path asks Drive. Two synced files, the ledger records both; Drive holds the first and, of the
+    // second, what the row says. A file Drive does not confirm stays, the report names it and why, its row says why
+    // and is offered for sync, also after the rescan; the other goes.
+    void cleanUpAsksDrive_data() {
+        QTest::addColumn<QString>("drive");
         QTest::addColumn<QString>("path");
-        QTest::newRow("clean all synced") << QStringLiteral("all");
-        QTest::newRow("clean selected") << QStringLiteral("selected");
-        QTest::newRow("row delete") << QStringLiteral("row");
+        QTest::addColumn<QString>("badge"); // of the kept file; empty: nothing kept
+        QTest::newRow("copy trashed, clean all synced") << "trashed"
+                                                        << "all"
+                                                        << "notInDrive";
+        QTest::newRow("copy trashed, clean selected") << "trashed"
+                                                      << "selected"
+                                                      << "notInDrive";
+        QTest::newRow("copy trashed, row delete") << "trashed"
+                                                  << "row"
+                                                  << "notInDrive";
+        QTest::newRow("copy altered") << "altered"
+                                      << "all"
+                                      << "differs";
+        QTest::newRow("copy deleted for good") << "deleted"
+                                               << "all"
+                                               << "notInDrive";
+        QTest::newRow("same name and size, other content") << "reused"
+                                                           << "all"
+                                                           << "notInDrive";
+        QTest::newRow("Drive answers 503 to everything") << "503"
+                                                         << "all"
+                                                         << "synced";
+        QTest::newRow("token expired mid-clean, renewed") << "expired"
+                                                          << "all"
+                                                          << "";
+        QTest::newRow("token expired mid-clean, sign-in gone") << "revoked"
+                                                               << "all"
+                                                               << "synced";
     }
-    void refusedDeletionMakesANameMatch() {
+    void cleanUpAsksDrive() {
+        QFETCH(QString, drive);
         QFETCH(QString, path);
-        PanelFixture f(true, true);
+        QFETCH(QString, badge);
+        EmulatedGoogle google;
+        QVERIFY(google.start());
+        DriveEmulator& emulator = google.drive();
+        const QString token = google.token();
+        const auto valid = [token]() -> QCoro::Task<QString> { co_return token; };
+        const auto refused = []() -> QCoro::Task<QString> {
+            throw AuthError(AuthError::Kind::notAuthenticated);
+            co_return QString();
+        };
+        UploadAccount account{valid, drive == QLatin1String("revoked") ? std::function(refused) : std::function(valid),
+                              [] { return QStringLiteral("DJI_Media"); }, [] { return false; }};
+        PanelFixture f(true, true, {}, account);
         const QString card = f.addCard(QStringLiteral("SD_CARD"));
-        const QString reused = f.mediaPath(card, "DJI_0001.MP4");
-        const QString uploaded = f.mediaPath(card, "DJI_0002.MP4");
-        makeFile(reused, 12 * MiB, 'b'); // what was uploaded under this name
-        const auto earlier = Ledger::calculateFingerprintSync(reused, 12 * MiB);
-        makeFile(reused, 12 * MiB, 'n'); // the new file on the reformatted card
-        makeFile(uploaded, 12 * MiB, 'u');
-        const auto current = Ledger::calculateFingerprintSync(uploaded, 12 * MiB);
-        QVERIFY(earlier && current);
-        f.panel->ledger().recordUpload(*earlier, "DJI_0001.MP4", 12 * MiB, "id-1", "DJI_Media");
-        f.panel->ledger().recordUpload(*current, "DJI_0002.MP4", 12 * MiB, "id-2", "DJI_Media");
+        const QString first = f.mediaPath(card, "DJI_0001.MP4");
+        const QString second = f.mediaPath(card, "DJI_0002.MP4");
+        makeFile(first, 12 * MiB, 'a');
+        makeFile(f.mediaPath(card, "DJI_0001.LRF"), 1000, 'l');
+        makeFile(second, 12 * MiB, 'b');
+        makeFile(f.mediaPath(card, "DJI_0002.LRF"), 1000, 'l');
+        QHash<QString, QString> copies; // path -> Drive id
+        for (const QString& path : {first, second}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray content = file.readAll();
+            const auto fingerprint = Ledger::calculateFingerprintSync(path, content.size());
+            // Deleted for good: the ledger names a copy Drive no longer knows, and nothing carries its fingerprint.
+            copies[path] = drive == QLatin1String("deleted") && path == second
+                               ? QStringLiteral("1GoneForGoodAAAAAAAAAAAAAAAA")
+                               : emulator.addFile(QFileInfo(path).fileName(), QString(), content);
+            emulator.setAppProperty(copies[path], DriveFileLookup::fingerprintProperty, *fingerprint);
+            f.panel->ledger().recordUpload(*fingerprint, QFileInfo(path).fileName(), content.size(), copies[path],
+                                           "DJI_Media");
+        }
+        if (drive == QLatin1String("trashed"))
+            awaitTask(DriveFileLookup().trashFile(copies[second], token));
+        else if (drive == QLatin1String("altered"))
+            QVERIFY(!emulator.alterContent(copies[second]).isEmpty());
+        else if (drive == QLatin1String("reused"))
+            makeFile(second, 12 * MiB, 'n'); // the camera's counter after a format: a new file, same name and size
         f.mount(card);
         QVERIFY(f.scan());
-        QCOMPARE(f.badgeOf("DJI_0001.MP4"), f.loc->badgeSynced());
+        QCOMPARE(f.badgeOf("DJI_0002.MP4"), f.loc->badgeSynced());
+        // Drive fails for the files checked after the first.
+        const QList<ScannedMediaItem> order = f.panel->allUploadedItems();
+        QCOMPARE(order.size(), 2);
+        const QString checkedSecond = order.last().id();
+        if (drive == QLatin1String("503"))
+            emulator.failNext(1000, "GET", "/drive/v3/files*", 503);
+        if (drive == QLatin1String("expired") || drive == QLatin1String("revoked"))
+            emulator.failNext(1, "GET", "/drive/v3/files/" + copies[checkedSecond], 401);
 
         if (path == QLatin1String("row")) {
-            f.panel->performRowAction(reused);
+            f.panel->performRowAction(second);
             f.panel->confirmSingleDelete();
         } else {
             if (path == QLatin1String("selected"))
@@ -463,17 +530,76 @@ private Q_SLOTS:
             QCOMPARE(f.panel->deletionHelper().itemsToBatchDelete().size(), 2);
             f.panel->confirmBatchDelete();
         }
-        QTRY_COMPARE_WITH_TIMEOUT(f.badgeOf("DJI_0001.MP4"), f.loc->badgeNameMatch(), 10000);
-        QVERIFY(QFile::exists(reused));
-        QCOMPARE(f.panel->deleteErrorNotice(), f.loc->deleteRefusedNotInDrive(1));
-        QVERIFY(f.panel->selectedItemIds().contains(reused));
-        QVERIFY(!f.panel->isUploaded(reused));
-        QCOMPARE(f.panel->rowFor(*f.find("DJI_0001.MP4")).action, RowAction::none);
-        if (path != QLatin1String("row"))
-            QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(uploaded), 10000);
+        QVERIFY(f.panel->deletionHelper().isChecking());
+        QVERIFY(f.panel->deletionCheckText().startsWith(f.loc->deleteCheckProgress(0).chopped(2)));
+        QTRY_VERIFY_WITH_TIMEOUT(!f.panel->deletionHelper().isChecking() && !f.panel->deletionHelper().isDeleting() &&
+                                     !f.panel->deletionHelper().itemToDelete(),
+                                 30000);
+        QVERIFY(f.panel->deletionCheckText().isEmpty());
+
+        QSet<QString> kept;
+        if (badge == QLatin1String("notInDrive") || badge == QLatin1String("differs"))
+            kept = {second};
+        else if (drive == QLatin1String("503"))
+            kept = {first, second};
+        else if (drive == QLatin1String("revoked"))
+            kept = {checkedSecond};
+        for (const QString& file : {first, second}) {
+            const bool stays = kept.contains(file) || (path == QLatin1String("row") && file == first);
+            QVERIFY2(QFile::exists(file) == stays, qPrintable(file));
+            // The proxy follows its video.
+            QCOMPARE(QFile::exists(file.chopped(3) + "LRF"), stays);
+        }
+        if (kept.isEmpty()) {
+            QVERIFY(f.panel->deleteErrorNotice().isEmpty());
+            return;
+        }
+        const QString reason = badge == QLatin1String("notInDrive") ? f.loc->keptNotInDrive()
+                               : badge == QLatin1String("differs")  ? f.loc->keptDriveCopyDiffers()
+                               : drive == QLatin1String("revoked")  ? f.loc->keptSignInNeeded()
+                                                                    : f.loc->keptDriveUnreachable();
+        const int deleted = int((path == QLatin1String("row") ? 1 : 2) - kept.size());
+        QVERIFY2(f.panel->deleteErrorNotice().startsWith(f.loc->deletionReportSummary(deleted, int(kept.size()))),
+                 qPrintable(f.panel->deleteErrorNotice()));
+        for (const QString& file : kept)
+            QVERIFY(f.panel->deleteErrorNotice().contains(f.loc->deletionKeptLine(QFileInfo(file).fileName(), reason)));
+        QVERIFY(f.scan());
+        const QString expectedBadge = badge == QLatin1String("notInDrive") ? f.loc->badgeNotInDrive()
+                                      : badge == QLatin1String("differs")  ? f.loc->badgeDriveCopyDiffers()
+                                                                           : f.loc->badgeSynced();
+        for (const QString& file : kept) {
+            QCOMPARE(f.badgeOf(QFileInfo(file).fileName()), expectedBadge);
+            // What Drive does not hold is offered for sync; what could not be asked about stays as it was.
+            QCOMPARE(f.panel->selectedItemIds().contains(file), badge != QLatin1String("synced"));
+            QCOMPARE(f.panel->isUploaded(file), badge == QLatin1String("synced"));
+        }
+    }
+
+    // Records made with another Google account vouch for nothing under this one: such files show as a name match
+    // and are preselected for sync; the account's own records still count, as do those of older versions.
+    void recordsOfAnotherAccountAreNameMatches() {
+        PanelFixture f(true, true);
+        const QString card = f.addCard(QStringLiteral("SD_CARD"));
+        makeFile(f.mediaPath(card, "DJI_0001.MP4"), 20 * MiB);
+        makeFile(f.mediaPath(card, "DJI_0002.MP4"), 21 * MiB);
+        makeFile(f.mediaPath(card, "DJI_0003.MP4"), 22 * MiB);
+        Ledger& ledger = f.panel->ledger();
+        ledger.recordUpload("f1", "DJI_0001.MP4", 20 * MiB, "id1", "DJI_Media", std::nullopt, std::nullopt, "other");
+        ledger.recordUpload("f2", "DJI_0002.MP4", 21 * MiB, "id2", "DJI_Media", std::nullopt, std::nullopt, "me");
+        ledger.recordUpload("f3", "DJI_0003.MP4", 22 * MiB, "id3", "DJI_Media");
+        ledger.setAccountId("me");
+        f.mount(card);
         QVERIFY(f.scan());
         QCOMPARE(f.badgeOf("DJI_0001.MP4"), f.loc->badgeNameMatch());
-        QVERIFY(f.panel->selectedItemIds().contains(reused));
+        QCOMPARE(f.badgeOf("DJI_0002.MP4"), f.loc->badgeSynced());
+        QCOMPARE(f.badgeOf("DJI_0003.MP4"), f.loc->badgeSynced());
+        QCOMPARE(names(f.panel->selectedItems()), QStringList{"DJI_0001.MP4"});
+        QCOMPARE(names(f.panel->allUploadedItems()), (QStringList{"DJI_0003.MP4", "DJI_0002.MP4"}));
+        // Back with the first account, its record counts again.
+        ledger.setAccountId("other");
+        QVERIFY(f.scan());
+        QCOMPARE(f.badgeOf("DJI_0001.MP4"), f.loc->badgeSynced());
+        QCOMPARE(f.badgeOf("DJI_0002.MP4"), f.loc->badgeNameMatch());
     }
 
     // The card's Verify action over the emulator: a synced card is safe to format; once Drive's copy of one file
@@ -510,9 +636,9 @@ private Q_SLOTS:
         QCOMPARE(cardState().value("verifyText").toString(), f.loc->verifyNotInDrive(1));
         QVERIFY(!cardState().value("verifySafe").toBool());
         QCOMPARE(names(f.panel->selectedItems()), QStringList{"DJI_0002.MP4"});
-        QCOMPARE(f.badgeOf("DJI_0002.MP4"), f.loc->badgePending());
+        QCOMPARE(f.badgeOf("DJI_0002.MP4"), f.loc->badgeDriveCopyDiffers());
         QVERIFY(f.scan());
-        QCOMPARE(f.badgeOf("DJI_0002.MP4"), f.loc->badgePending());
+        QCOMPARE(f.badgeOf("DJI_0002.MP4"), f.loc->badgeDriveCopyDiffers());
         QCOMPARE(f.badgeOf("DJI_0001.MP4"), f.loc->badgeSynced());
 
         // The ledger still records the altered copy: the sync must not take it at its word.

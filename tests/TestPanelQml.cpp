@@ -17,6 +17,7 @@
 #include "upload/UploadProgressState.h"
 
 #include "support/AwaitTask.h"
+#include "support/EmulatedGoogle.h"
 #include "support/FakeVolumeSource.h"
 #include "support/MemorySecretStore.h"
 #include "support/ScreenshotScheme.h"
@@ -225,6 +226,7 @@ class FrozenUploadPanel : public QObject {
     Q_PROPERTY(QString uploadSuccessMessage MEMBER uploadSuccessMessage NOTIFY changed)
     Q_PROPERTY(QString uploadErrorMessage MEMBER uploadErrorMessage NOTIFY changed)
     Q_PROPERTY(QString deleteErrorNotice MEMBER deleteErrorNotice NOTIFY changed)
+    Q_PROPERTY(QString deletionCheckText MEMBER deletionCheckText NOTIFY changed)
     Q_PROPERTY(QString targetFolder MEMBER targetFolder NOTIFY changed)
     Q_PROPERTY(int minVideoSizeMB MEMBER minVideoSizeMB NOTIFY changed)
     Q_PROPERTY(QString syncButtonTitle MEMBER syncButtonTitle NOTIFY changed)
@@ -256,6 +258,7 @@ public:
     QString uploadSuccessMessage;
     QString uploadErrorMessage;
     QString deleteErrorNotice;
+    QString deletionCheckText;
     QString targetFolder = QStringLiteral("DJI_Media");
     int minVideoSizeMB = 10;
     QString syncButtonTitle;
@@ -597,6 +600,13 @@ private Q_SLOTS:
         MenuBarViewModel::Services services;
         services.detector = std::make_unique<DeviceDetector>(std::move(source));
         services.ledgerFilePath = env.root() + QStringLiteral("/ledger.json");
+        // Drive is our emulator, which holds none of the card's files: the clean-up keeps the synced one.
+        EmulatedGoogle google;
+        QVERIFY(google.start());
+        const QString token = google.token();
+        const auto validToken = [token]() -> QCoro::Task<QString> { co_return token; };
+        services.uploadAccount =
+            UploadAccount{validToken, validToken, [] { return QStringLiteral("DJI_Media"); }, [] { return false; }};
         MenuBarViewModel panel(std::move(services));
 
         std::unique_ptr<QQuickView> view = loadPanel(panel);
@@ -688,23 +698,33 @@ private Q_SLOTS:
         screenshot(*view, QStringLiteral("panel-two-cards-end"));
         QMetaObject::invokeMethod(list, "positionViewAtBeginning");
 
-        // Selecting everything offers the red clean-up of what is synced, junk or corrupt; it asks first.
+        // Selecting everything offers the red clean-up of what is synced, junk or corrupt; it asks first. Drive is
+        // asked about the synced file, and as it does not hold it, it stays and the report says why.
         panel.selectAllItems();
         const QString cleanTitle = loc().deleteSelectedBtn(3);
         click(findVisibleText(root, cleanTitle));
         QVERIFY(panel.deletionHelper().showBatchDeleteConfirm());
-        const qint64 cleaned = 9'400'000 + 2'100'000;
+        const qint64 cleaned = 9'400'000 + 2'100'000; // asked for; what goes depends on Drive
         QVERIFY(findVisibleText(root, loc().batchDeleteConfirmMsg(3, AppFormatters::formattedBytes(cleaned))));
         QQuickItem* confirm = findVisibleText(root, loc().batchDeleteAction(3));
         QVERIFY(confirm);
         screenshot(*view, QStringLiteral("panel-batch-delete"));
         click(confirm);
-        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(mediaB + QStringLiteral("DJI_20261213093000_0005_D.JPG")), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!panel.isScanning() && panel.property("totalItemCount").toInt() == 3, 10000);
-        QVERIFY(!QFile::exists(mediaB + QStringLiteral("DJI_20261213092000_0006_D.MP4")));
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(mediaB + QStringLiteral("DJI_20261213092000_0006_D.MP4")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!panel.isScanning() && panel.property("totalItemCount").toInt() == 4, 10000);
+        QVERIFY(QFile::exists(mediaB + QStringLiteral("DJI_20261213093000_0005_D.JPG")));
         QVERIFY(!QFile::exists(mediaA + QStringLiteral("DJI_20261213101500_0003_D.MP4")));
         QVERIFY(QFile::exists(mediaA + QStringLiteral("DJI_20261214183000_0001_D.MP4")));
-        QTRY_VERIFY(findVisibleText(root, loc().freedSpaceToast(AppFormatters::formattedBytes(cleaned))));
+        const QString report =
+            loc().deletionReportSummary(2, 1) + QLatin1Char('\n') +
+            loc().deletionKeptLine(QStringLiteral("DJI_20261213093000_0005_D.JPG"), loc().keptNotInDrive());
+        QCOMPARE(panel.deleteErrorNotice(), report);
+        QTRY_VERIFY(findVisibleText(root, report));
+        // The kept file is offered for sync again, last of the new files.
+        QMetaObject::invokeMethod(list, "positionViewAtEnd");
+        QTRY_VERIFY(findVisibleText(root, loc().badgeNotInDrive()));
+        QMetaObject::invokeMethod(list, "positionViewAtBeginning");
+        QTRY_VERIFY(findVisibleText(root, loc().freedSpaceToast(AppFormatters::formattedBytes(2'100'000))));
         QVERIFY(!panel.deletionHelper().showBatchDeleteConfirm());
         screenshot(*view, QStringLiteral("panel-cleaned"));
     }
@@ -842,8 +862,9 @@ private Q_SLOTS:
     void panelFitsEveryState_data() {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("state");
-        const QStringList states{"idle",         "scanning",     "uploading", "paused",     "completed", "clean-up",
-                                 "delete-error", "long-message", "two-cards", "signed-out", "verifying", "verdict"};
+        const QStringList states{"idle",      "scanning",     "uploading",      "paused",         "completed",
+                                 "clean-up",  "delete-error", "long-message",   "two-cards",      "signed-out",
+                                 "verifying", "verdict",      "deletion-check", "deletion-report"};
         for (const QString& language : {QStringLiteral("en"), QStringLiteral("zh-Hans")})
             for (const QString& state : states)
                 QTest::addRow("%s %s", qPrintable(state), qPrintable(language)) << language << state;
@@ -904,7 +925,7 @@ private Q_SLOTS:
             card.insert(QStringLiteral("verifyText"), loc().verifyProgress(42));
             panel.storageCards = {card};
         } else if (state == QLatin1String("verdict")) {
-            // One card safe to format, the other not; a deletion refused a file that only shares a synced name.
+            // One card safe to format, the other not; a file that the ledger knows only from another account.
             QVariantMap safe = panel.storageCards.first().toMap();
             safe.insert(QStringLiteral("verifyText"), loc().verifySafeToFormat(143));
             safe.insert(QStringLiteral("verifySafe"), true);
@@ -922,7 +943,27 @@ private Q_SLOTS:
                 }
             }
             panel.checklist.setRows(rows);
-            panel.deleteErrorNotice = loc().deleteRefusedNotInDrive(1);
+        } else if (state == QLatin1String("deletion-check")) {
+            panel.deletionCheckText = loc().deleteCheckProgress(42);
+        } else if (state == QLatin1String("deletion-report")) {
+            // A clean-up that deleted what Drive holds and kept two synced files: one gone from Drive, one whose
+            // copy differs. Their rows say why and are offered for sync again.
+            QList<ChecklistRow> rows = panel.checklist.rows();
+            QStringList keptLines;
+            for (ChecklistRow& row : rows) {
+                if (row.badge != BadgeKind::synced)
+                    continue;
+                row.uploaded = false;
+                row.selected = true;
+                row.action = RowAction::none;
+                row.badge = keptLines.isEmpty() ? BadgeKind::notInDrive : BadgeKind::driveCopyDiffers;
+                keptLines.append(loc().deletionKeptLine(
+                    row.item.filename, keptLines.isEmpty() ? loc().keptNotInDrive() : loc().keptDriveCopyDiffers()));
+            }
+            QVERIFY(!keptLines.isEmpty());
+            panel.checklist.setRows(rows);
+            panel.deleteErrorNotice = (QStringList{loc().deletionReportSummary(3, int(keptLines.size()))} + keptLines)
+                                          .join(QLatin1Char('\n'));
         }
 
         std::unique_ptr<QQuickView> view = loadPanel(panel);
@@ -973,11 +1014,17 @@ private Q_SLOTS:
             QVERIFY(findVisibleText(root, deleteError));
         } else if (state == QLatin1String("verifying")) {
             QVERIFY(findVisibleText(root, loc().verifyProgress(42)));
+        } else if (state == QLatin1String("deletion-check")) {
+            QVERIFY(findVisibleText(root, loc().deleteCheckProgress(42)));
+            // No second deletion starts while one asks Drive.
+            QVERIFY(!findVisibleText(root, loc().deleteUploadedBtn(panel.uploadedCount)));
+        } else if (state == QLatin1String("deletion-report")) {
+            QVERIFY(findVisibleText(root, panel.deleteErrorNotice));
+            QTRY_VERIFY(findVisibleText(root, loc().badgeNotInDrive()));
         } else if (state == QLatin1String("verdict")) {
             QVERIFY(findVisibleText(root, loc().verifySafeToFormat(143)));
             QVERIFY(findVisibleText(root, loc().verifyNotInDrive(3)));
             QTRY_VERIFY(findVisibleText(root, loc().badgeNameMatch()));
-            QVERIFY(findVisibleText(root, loc().deleteRefusedNotInDrive(1)));
             // A card's own button starts the check of that card.
             click(findVisibleText(root, loc().verifyAction()));
             QCOMPARE(panel.calls,

@@ -148,7 +148,7 @@ run 0 clean --synced --yes --json
 python3 - "$work/out" <<'PY' || fail "clean summary $(cat "$work/out")"
 import json, sys
 assert json.load(open(sys.argv[1])) == {"deleted": 4, "freedBytes": 12000000 + 300000 + 11000000 + 4000 + 300000 + 41943040,
-                                        "failed": [], "notInDrive": []}
+                                        "kept": [], "failed": [], "remaining": 0}
 PY
 remaining=$(ls "$media" | tr '\n' ' ')
 [ "$remaining" = "DJI_20240117080000_0003_D.LRF DJI_20240117080000_0003_D.MP4 " ] || fail "left on the card: $remaining"

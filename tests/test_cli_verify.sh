@@ -84,11 +84,11 @@ run 1 clean --synced --yes --json
 python3 - "$work/out" "$media/$c" <<'PY' || fail "clean summary $(cat "$work/out")"
 import json, sys
 out = json.load(open(sys.argv[1]))
-assert out["notInDrive"] == [sys.argv[2]] and out["failed"] == [], out
+assert out["kept"] == [{"path": sys.argv[2], "reason": "notInDrive"}] and out["failed"] == [], out
 PY
 [ -f "$media/$c" ] || fail "a file that merely shares a name and size was deleted"
 run 1 clean --synced --yes
-grep -qx "not deleted: not confirmed in Drive: $media/$c" "$work/out" || fail "clean text: $(cat "$work/out")"
+grep -qx "kept: not in Drive: $media/$c" "$work/out" || fail "clean text: $(cat "$work/out")"
 
 # An upload interrupted, then a byte changed in what Drive already holds (outside the fingerprint's head and tail):
 # the resumed upload fails verification. Clean keeps the original and verify calls it missing; once the next sync

@@ -1,5 +1,6 @@
 #include "CliArguments.h"
 #include "CliCommand.h"
+#include "CliHashProgress.h"
 #include "CliProgressPrinter.h"
 #include "HeadlessPanel.h"
 
@@ -16,41 +17,6 @@
 namespace {
 
 const QString synopsis = QStringLiteral("verify [--json] [PATH...]");
-
-// On a terminal one line redrawn in place; elsewhere a line at each quarter, so logs stay short.
-class VerifyProgress {
-public:
-    explicit VerifyProgress(bool terminal) : m_terminal(terminal) {}
-
-    void start(const QString& volume) {
-        m_volume = volume;
-        m_lastQuarter = -1;
-    }
-    void update(qint64 hashed, qint64 total) {
-        const int percent = total > 0 ? int(std::min<qint64>(100, hashed * 100 / total)) : 100;
-        const QString line = QStringLiteral("verifying %1: %2% (%3 of %4 hashed)")
-                                 .arg(m_volume)
-                                 .arg(percent)
-                                 .arg(CliProgressPrinter::bytesText(hashed), CliProgressPrinter::bytesText(total));
-        if (m_terminal) {
-            cliErr(QStringLiteral("\r") + line + QStringLiteral("\x1b[K"));
-            return;
-        }
-        if (percent / 25 != m_lastQuarter) {
-            m_lastQuarter = percent / 25;
-            cliErr(line + QLatin1Char('\n'));
-        }
-    }
-    void finish() {
-        if (m_terminal)
-            cliErr(QStringLiteral("\r\x1b[K"));
-    }
-
-private:
-    bool m_terminal;
-    QString m_volume;
-    int m_lastQuarter = -1;
-};
 
 QString verdictText(const VolumeVerdict& verdict) {
     QString text = QStringLiteral("%1: %2 verified, %3 missing, %4 mismatched, %5 junk, %6 corrupt: ")
@@ -118,7 +84,7 @@ QCoro::Task<int> runVerify(QStringList args) {
         co_return CliExit::failed;
     }
 
-    VerifyProgress progress(CliProgressPrinter::stderrIsTerminal());
+    CliHashProgress progress(QStringLiteral("verifying"), CliProgressPrinter::stderrIsTerminal());
     MediaVerifier& verifier = panel.verifier();
     const QMetaObject::Connection connection =
         QObject::connect(&verifier, &MediaVerifier::progress, &verifier,

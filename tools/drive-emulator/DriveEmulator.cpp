@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QSet>
 #include <QUrlQuery>
 
 #include <chrono>
@@ -185,14 +186,24 @@ void DriveEmulator::Private::install() {
     server.Get("/o/oauth2/v2/auth", withoutBody([this](const auto& req, auto& res) { handleAuthorize(req, res); }));
     server.Post("/token",
                 withBody([this](const auto& req, auto& res, const auto& body) { handleToken(req, res, body); }));
+    server.Get("/drive/v3/about", withoutBody([this](const auto& req, auto& res) { handleAbout(req, res); }));
     server.Get("/drive/v3/files", withoutBody([this](const auto& req, auto& res) { handleList(req, res); }));
     server.Post("/drive/v3/files",
                 withBody([this](const auto& req, auto& res, const auto& body) { handleCreate(req, res, body); }));
     server.Get(R"(/drive/v3/files/([^/]+))", withoutBody([this](const auto& req, auto& res) { handleGet(req, res); }));
     server.Patch(R"(/drive/v3/files/([^/]+))",
                  withBody([this](const auto& req, auto& res, const auto& body) { handlePatch(req, res, body); }));
-    server.Post("/upload/drive/v3/files",
-                withBody([this](const auto& req, auto& res, const auto& body) { handleStartSession(req, res, body); }));
+    // A session URI takes chunks by PUT or POST; without upload_id a POST starts a session or carries a multipart
+    // upload.
+    const auto start =
+        withBody([this](const auto& req, auto& res, const auto& body) { handleStartSession(req, res, body); });
+    server.Post("/upload/drive/v3/files", [this, start](const httplib::Request& req, httplib::Response& res,
+                                                        const httplib::ContentReader& reader) {
+        if (req.has_param("upload_id"))
+            handlePut(req, res, reader);
+        else
+            start(req, res, reader);
+    });
     server.Get("/_emulator/(state|client)",
                withoutBody([this](const auto& req, auto& res) { handleAdmin(req, res, std::string()); }));
     server.Post("/_emulator/[a-z-]+",
@@ -228,6 +239,10 @@ DriveEmulator::DriveEmulator(Options options) : d(std::make_unique<Private>()) {
     d->options = std::move(options);
     d->latencyMs = d->options.latencyMs;
     d->bandwidthMbps = d->options.bandwidthMbps;
+    d->authorizationAccount = defaultAccount();
+    d->refreshTokenLifetime = d->options.refreshTokenLifetime;
+    d->sessionLifetime = d->options.sessionLifetime;
+    d->driveFileVisibility = d->options.driveFileVisibility;
     addClient(d->options.clientId.isEmpty() ? defaultClientId() : d->options.clientId,
               d->options.clientSecret.isEmpty() ? defaultClientSecret() : d->options.clientSecret);
     d->install();
@@ -288,15 +303,119 @@ QString DriveEmulator::driveFileScope() {
 QString DriveEmulator::rootFolderId() {
     return QStringLiteral("0AEmuRootFolderUk9PVA");
 }
+QString DriveEmulator::defaultAccount() {
+    return QStringLiteral("a");
+}
+QString DriveEmulator::rootFolderIdOf(const QString& account) {
+    // Readable back into the account, so a seeded file's parent tells whose Drive it goes into.
+    if (account.isEmpty() || account == defaultAccount())
+        return rootFolderId();
+    return QLatin1String(otherRootPrefix) + QString::fromLatin1(account.toUtf8().toHex());
+}
 
 void DriveEmulator::addClient(const QString& clientId, const QString& clientSecret) {
     std::lock_guard lock(d->mutex);
     d->clients[clientId] = clientSecret;
 }
 
-DriveEmulator::Tokens DriveEmulator::mintTokens() {
+DriveEmulator::Tokens DriveEmulator::mintTokens(const QString& account) {
     std::lock_guard lock(d->mutex);
-    return d->issueTokens(d->options.clientId.isEmpty() ? defaultClientId() : d->options.clientId, true);
+    return d->issueTokens(d->options.clientId.isEmpty() ? defaultClientId() : d->options.clientId,
+                          account.isEmpty() ? defaultAccount() : account, true);
+}
+
+void DriveEmulator::setAuthorizationAccount(const QString& account) {
+    std::lock_guard lock(d->mutex);
+    d->authorizationAccount = account.isEmpty() ? defaultAccount() : account;
+}
+
+void DriveEmulator::revokeTokens(const QString& account) {
+    std::lock_guard lock(d->mutex);
+    std::erase_if(d->refreshTokens,
+                  [&](const auto& entry) { return account.isEmpty() || entry.second.account == account; });
+    for (auto& [token, state] : d->accessTokens) {
+        if (account.isEmpty() || state.account == account)
+            state.expiresAtMs = 0;
+    }
+}
+
+void DriveEmulator::setRefreshTokenLifetime(qint64 seconds) {
+    std::lock_guard lock(d->mutex);
+    d->refreshTokenLifetime = std::max<qint64>(seconds, 0);
+}
+
+DriveEmulator::Account DriveEmulator::account(const QString& id) const {
+    std::lock_guard lock(d->mutex);
+    return d->accountLocked(id.isEmpty() ? defaultAccount() : id);
+}
+
+QList<DriveEmulator::Account> DriveEmulator::accounts() const {
+    std::lock_guard lock(d->mutex);
+    d->accountLocked(defaultAccount());
+    QList<Account> result;
+    for (const auto& [id, account] : d->accounts)
+        result.append(account);
+    return result;
+}
+
+void DriveEmulator::setStorageQuota(const QString& account, qint64 limit, qint64 usageElsewhere) {
+    std::lock_guard lock(d->mutex);
+    Account& target = d->accountLocked(account.isEmpty() ? defaultAccount() : account);
+    target.storageLimit = limit < 0 ? -1 : limit;
+    target.usageElsewhere = std::max<qint64>(usageElsewhere, 0);
+}
+
+qint64 DriveEmulator::usageInDrive(const QString& account) const {
+    std::lock_guard lock(d->mutex);
+    return d->usageInDriveLocked(account.isEmpty() ? defaultAccount() : account);
+}
+
+void DriveEmulator::setSessionLifetime(qint64 seconds) {
+    d->sessionLifetime = std::max<qint64>(seconds, 0);
+}
+
+void DriveEmulator::advanceClock(qint64 seconds) {
+    d->clockOffsetMs += std::max<qint64>(seconds, 0) * 1000;
+}
+
+qint64 DriveEmulator::Private::clockMs() const {
+    return nowMs() + clockOffsetMs.load();
+}
+
+void DriveEmulator::setDriveFileVisibility(bool enforced) {
+    std::lock_guard lock(d->mutex);
+    d->driveFileVisibility = enforced;
+}
+
+void DriveEmulator::markOpenedWithApp(const QString& id) {
+    std::lock_guard lock(d->mutex);
+    if (File* file = d->findLocked(id))
+        file->openedWithApp = true;
+}
+
+bool DriveEmulator::trashFile(const QString& id, bool trashed) {
+    std::lock_guard lock(d->mutex);
+    const QStringList ids = d->withDescendantsLocked(id);
+    for (const QString& each : ids)
+        d->findLocked(each)->trashed = trashed;
+    return !ids.isEmpty();
+}
+
+bool DriveEmulator::deleteFile(const QString& id) {
+    std::lock_guard lock(d->mutex);
+    const QStringList ids = d->withDescendantsLocked(id);
+    if (ids.isEmpty())
+        return false;
+    const QSet<QString> gone(ids.begin(), ids.end());
+    d->fileList.removeIf([&](const File& file) { return gone.contains(file.id); });
+    d->fileIndex.clear();
+    for (qsizetype i = 0; i < d->fileList.size(); ++i)
+        d->fileIndex[d->fileList.at(i).id] = i;
+    if (!d->options.dataDir.isEmpty()) {
+        for (const QString& each : ids)
+            QFile::remove(d->options.dataDir + QStringLiteral("/files/") + each);
+    }
+    return true;
 }
 
 void DriveEmulator::expireAllTokens() {
@@ -311,11 +430,11 @@ void DriveEmulator::denyNextAuthorization() {
 }
 
 void DriveEmulator::failNext(int count, const QString& method, const QString& pathPattern, int status,
-                             const QByteArray& body, const Headers& headers) {
+                             const QByteArray& body, const Headers& headers, const QString& reason) {
     if (count <= 0)
         return;
     std::lock_guard lock(d->mutex);
-    d->failRules.append(FailRule{count, method, wildcard(pathPattern), status, body, headers});
+    d->failRules.append(FailRule{count, method, wildcard(pathPattern), status, body, headers, reason});
 }
 
 void DriveEmulator::dropConnectionDuringNextBody(const QString& method, const QString& pathPattern, qint64 afterBytes,
@@ -402,7 +521,9 @@ QString DriveEmulator::createFolder(const QString& name, const QString& parentId
     folder.name = name;
     folder.mimeType = QLatin1String(folderMimeType);
     folder.parents = {parentId.isEmpty() ? rootFolderId() : d->resolveParent(parentId)};
+    folder.madeInWebPage = true;
     std::lock_guard lock(d->mutex);
+    folder.account = d->accountOfParent(folder.parents.first());
     return d->insertFile(folder);
 }
 
@@ -414,14 +535,11 @@ QString DriveEmulator::addFile(const QString& name, const QString& parentId, con
     file.parents = {parentId.isEmpty() ? rootFolderId() : d->resolveParent(parentId)};
     file.size = content.size();
     file.md5 = QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex());
+    file.madeInWebPage = true;
     std::lock_guard lock(d->mutex);
+    file.account = d->accountOfParent(file.parents.first());
     file.id = d->insertFile(file);
-    if (!d->options.dataDir.isEmpty()) {
-        QDir().mkpath(d->options.dataDir + QStringLiteral("/files"));
-        QFile out(d->options.dataDir + QStringLiteral("/files/") + file.id);
-        if (out.open(QIODevice::WriteOnly))
-            out.write(content);
-    }
+    d->keepContentLocked(file.id, content);
     return file.id;
 }
 
@@ -436,7 +554,9 @@ QString DriveEmulator::addFile(const QString& name, const QString& parentId, qin
     for (qint64 left = size; left > 0; left -= zeros.size())
         md5.add(zeros.constData(), size_t(std::min<qint64>(left, zeros.size())));
     file.md5 = md5.hex();
+    file.madeInWebPage = true;
     std::lock_guard lock(d->mutex);
+    file.account = d->accountOfParent(file.parents.first());
     return d->insertFile(file);
 }
 

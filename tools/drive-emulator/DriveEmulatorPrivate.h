@@ -38,6 +38,9 @@ struct Md5 {
     }
 };
 
+// Root folder ids of accounts other than the default one: this prefix, then the account's name in hex.
+inline constexpr const char* otherRootPrefix = "0AEmuRootOf";
+
 struct FailRule {
     int remaining = 0;
     QString method;
@@ -45,6 +48,7 @@ struct FailRule {
     int status = 500;
     QByteArray body;
     DriveEmulator::Headers headers;
+    QString reason;
 };
 
 struct DropRule {
@@ -59,12 +63,20 @@ struct AuthCode {
     QString redirectUri;
     QString challenge;
     QString scope;
+    QString account;
     bool used = false;
 };
 
 struct AccessToken {
     QString clientId;
+    QString account;
     qint64 expiresAtMs = 0;
+};
+
+struct RefreshToken {
+    QString clientId;
+    QString account;
+    qint64 issuedAtMs = 0;
 };
 
 struct UploadSession {
@@ -77,6 +89,8 @@ struct UploadSession {
     qint64 total = -1; // once a request named it
     Md5 md5;
     QString partPath; // with a data folder
+    QString account;
+    qint64 createdAtMs = 0;
 };
 
 class DriveEmulator::Private {
@@ -97,9 +111,17 @@ public:
     std::map<QString, QString> clients;
     std::map<QString, AuthCode> codes;
     std::map<QString, AccessToken> accessTokens;
-    std::map<QString, QString> refreshTokens; // token -> client id
+    std::map<QString, RefreshToken> refreshTokens;
     bool denyNext = false;
-    QList<File> fileList; // creation order, which listings keep
+    QString authorizationAccount;
+    qint64 refreshTokenLifetime = 0;
+    std::atomic<qint64> sessionLifetime{0};
+    std::atomic<qint64> clockOffsetMs{0};
+    // The emulator's own time: the real clock moved on by advanceClock().
+    qint64 clockMs() const;
+    bool driveFileVisibility = false;
+    std::map<QString, DriveEmulator::Account> accounts; // made on first use
+    QList<File> fileList;                               // creation order, which listings keep
     std::map<QString, qsizetype> fileIndex;
     std::map<QString, std::shared_ptr<UploadSession>> sessions;
     std::map<QString, std::pair<QString, qsizetype>> pageTokens; // token -> (q, offset)
@@ -120,24 +142,35 @@ public:
                   const std::function<void(const char*, size_t)>& sink, qint64* received,
                   bool* clientStopped = nullptr);
     std::string readSmallBody(const httplib::Request& req, const httplib::ContentReader& reader, bool* dropped);
-    bool authorized(const httplib::Request& req, httplib::Response& res);
-    QString resolveParent(const QString& id) const;
-    std::optional<QString> checkParents(const QJsonValue& parents, QStringList* resolved) const;
+    // The account of the request's token; nothing after answering 401.
+    std::optional<QString> authorized(const httplib::Request& req, httplib::Response& res);
+    DriveEmulator::Account& accountLocked(const QString& id);
+    qint64 usageInDriveLocked(const QString& account, bool trashedOnly = false) const;
+    // 403 storageQuotaExceeded when adding bytes would pass the account's limit.
+    bool quotaExceededLocked(const QString& account, qint64 adding, httplib::Response& res);
+    bool visibleTo(const File& file, const QString& account) const;
+    QString resolveParent(const QString& id, const QString& account = {}) const;
+    std::optional<QString> checkParents(const QJsonValue& parents, const QString& account, QStringList* resolved) const;
+    QString accountOfParent(const QString& parentId) const;
     QString insertFile(File file);
     QJsonObject resource(const File& file) const;
     // A file resource's "appProperties": string values only; nothing when the member is absent or malformed.
     static std::optional<QMap<QString, QString>> appPropertiesOf(const QJsonObject& metadata);
     File* findLocked(const QString& id);
+    // The file and, for a folder, everything below it; empty when no such file.
+    QStringList withDescendantsLocked(const QString& id) const;
     bool validFileFields(const FieldMask& mask, httplib::Response& res) const;
     // The JSON object of a request's body (when metadata is given) and its "fields" over a file resource; nothing
     // after answering 400 when either is unusable.
     std::optional<FieldMask> readFileRequest(const httplib::Request& req, httplib::Response& res,
                                              const std::string& body, QJsonObject* metadata) const;
     QString sessionUri(const QString& uploadId) const;
+    void keepContentLocked(const QString& id, const QByteArray& content) const; // with a data folder
     void dropSessionLocked(const QString& uploadId);
 
     void handleAuthorize(const httplib::Request& req, httplib::Response& res);
     void handleToken(const httplib::Request& req, httplib::Response& res, const std::string& body);
+    void handleAbout(const httplib::Request& req, httplib::Response& res);
     void handleList(const httplib::Request& req, httplib::Response& res);
     void handleCreate(const httplib::Request& req, httplib::Response& res, const std::string& body);
     void handleGet(const httplib::Request& req, httplib::Response& res);
@@ -146,5 +179,5 @@ public:
     void handlePut(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader);
     void handleAdmin(const httplib::Request& req, httplib::Response& res, const std::string& body);
     QJsonObject state() const;
-    Tokens issueTokens(const QString& clientId, bool withRefresh);
+    Tokens issueTokens(const QString& clientId, const QString& account, bool withRefresh);
 };

@@ -21,12 +21,15 @@ bool DriveEmulator::Private::injectedFailure(const httplib::Request& req, httpli
     res.status = rule.status;
     for (const auto& [name, value] : rule.headers)
         res.set_header(name.toStdString(), value.toStdString());
-    if (rule.body.isEmpty()) {
-        res.set_content(
-            toJson(driveErrorDocument(rule.status, reasonForStatus(rule.status), messageForStatus(rule.status), {}, {},
-                                      rule.status == 403 || rule.status == 429 ? QStringLiteral("usageLimits")
-                                                                               : QStringLiteral("global"))),
-            jsonType);
+    const QString reason = rule.reason.isEmpty() ? reasonForStatus(rule.status) : rule.reason;
+    if (rule.body.isEmpty() && req.path == "/token") {
+        // The token endpoint speaks OAuth's error form, not Drive's.
+        oauthError(res, rule.status, rule.reason.isEmpty() ? QStringLiteral("internal_failure") : rule.reason,
+                   messageForStatus(rule.status));
+    } else if (rule.body.isEmpty()) {
+        res.set_content(toJson(driveErrorDocument(rule.status, reason, messageForReason(reason, rule.status), {}, {},
+                                                  domainForReason(reason))),
+                        jsonType);
     } else {
         const bool looksJson = rule.body.trimmed().startsWith('{');
         res.set_content(rule.body.toStdString(), looksJson ? jsonType : "text/plain; charset=utf-8");
@@ -60,8 +63,22 @@ bool DriveEmulator::Private::takeLostAnswer(const httplib::Request& req) {
 QJsonObject DriveEmulator::Private::state() const {
     std::lock_guard lock(mutex);
     QJsonArray filesJson;
-    for (const File& file : fileList)
-        filesJson.append(resource(file));
+    for (const File& file : fileList) {
+        QJsonObject entry = resource(file);
+        entry.insert(QStringLiteral("account"), file.account);
+        entry.insert(QStringLiteral("madeInWebPage"), file.madeInWebPage);
+        entry.insert(QStringLiteral("openedWithApp"), file.openedWithApp);
+        filesJson.append(entry);
+    }
+    QJsonArray accountsJson;
+    for (const auto& [id, account] : accounts) {
+        accountsJson.append(QJsonObject{{QStringLiteral("id"), id},
+                                        {QStringLiteral("emailAddress"), account.emailAddress},
+                                        {QStringLiteral("permissionId"), account.permissionId},
+                                        {QStringLiteral("storageLimit"), account.storageLimit},
+                                        {QStringLiteral("usageElsewhere"), account.usageElsewhere},
+                                        {QStringLiteral("usageInDrive"), usageInDriveLocked(id)}});
+    }
     QJsonArray sessionsJson;
     for (const auto& [id, session] : sessions) {
         sessionsJson.append(QJsonObject{{QStringLiteral("uri"), session->info.uri},
@@ -87,6 +104,7 @@ QJsonObject DriveEmulator::Private::state() const {
                                         {QStringLiteral("status"), request.status}});
     }
     return QJsonObject{{QStringLiteral("rootFolderId"), DriveEmulator::rootFolderId()},
+                       {QStringLiteral("accounts"), accountsJson},
                        {QStringLiteral("files"), filesJson},
                        {QStringLiteral("sessions"), sessionsJson},
                        {QStringLiteral("requests"), requestsJson}};
@@ -118,7 +136,7 @@ void DriveEmulator::Private::handleAdmin(const httplib::Request& req, httplib::R
         for (auto it = given.begin(); it != given.end(); ++it)
             headers.append({it.key().toUtf8(), it.value().toString().toUtf8()});
         owner->failNext(int(number("count", 1)), text("method"), text("path"), int(number("status", 503)),
-                        text("body").toUtf8(), headers);
+                        text("body").toUtf8(), headers, text("reason"));
     } else if (action == QLatin1String("drop")) {
         owner->dropConnectionDuringNextBody(text("method"), text("path"), qint64(number("afterBytes", 0)),
                                             int(number("count", 1)));
@@ -139,20 +157,51 @@ void DriveEmulator::Private::handleAdmin(const httplib::Request& req, httplib::R
         owner->setLatencyMs(int(number("ms", 0)));
     } else if (action == QLatin1String("bandwidth")) {
         owner->setBandwidthMbps(number("mbps", 0));
+    } else if (action == QLatin1String("sign-in-account")) {
+        owner->setAuthorizationAccount(text("account"));
+    } else if (action == QLatin1String("revoke")) {
+        owner->revokeTokens(text("account"));
+    } else if (action == QLatin1String("refresh-token-lifetime")) {
+        owner->setRefreshTokenLifetime(qint64(number("seconds", 0)));
+    } else if (action == QLatin1String("quota")) {
+        owner->setStorageQuota(text("account"), qint64(number("limit", -1)), qint64(number("usageElsewhere", 0)));
+    } else if (action == QLatin1String("session-lifetime")) {
+        owner->setSessionLifetime(qint64(number("seconds", 0)));
+    } else if (action == QLatin1String("advance-clock")) {
+        owner->advanceClock(qint64(number("seconds", 0)));
+    } else if (action == QLatin1String("visibility")) {
+        owner->setDriveFileVisibility(args.value(QStringLiteral("enforced")).toBool(true));
+    } else if (action == QLatin1String("open-with-app") || action == QLatin1String("trash") ||
+               action == QLatin1String("delete")) {
+        if (!owner->file(text("id")))
+            return driveError(res, 404, QStringLiteral("notFound"),
+                              QStringLiteral("File not found: %1.").arg(text("id")));
+        if (action == QLatin1String("open-with-app"))
+            owner->markOpenedWithApp(text("id"));
+        else if (action == QLatin1String("trash"))
+            owner->trashFile(text("id"), args.value(QStringLiteral("trashed")).toBool(true));
+        else
+            owner->deleteFile(text("id"));
     } else if (action == QLatin1String("tokens")) {
-        const Tokens tokens = owner->mintTokens();
+        const Tokens tokens = owner->mintTokens(text("account"));
         answer.insert(QStringLiteral("access_token"), tokens.accessToken);
         answer.insert(QStringLiteral("refresh_token"), tokens.refreshToken);
         answer.insert(QStringLiteral("expires_in"), tokens.expiresIn);
-    } else if (action == QLatin1String("folders")) {
-        answer.insert(QStringLiteral("id"), owner->createFolder(text("name"), text("parentId")));
-    } else if (action == QLatin1String("files")) {
+    } else if (action == QLatin1String("folders") || action == QLatin1String("files")) {
+        // Without a parent the item goes into the root of the named account.
+        const QString parent =
+            text("parentId").isEmpty() ? DriveEmulator::rootFolderIdOf(text("account")) : text("parentId");
         const QString id =
-            owner->addFile(text("name"), text("parentId"), qint64(number("size", 0)),
-                           args.value(QStringLiteral("mimeType")).toString(QStringLiteral("application/octet-stream")));
+            action == QLatin1String("folders")
+                ? owner->createFolder(text("name"), parent)
+                : owner->addFile(
+                      text("name"), parent, qint64(number("size", 0)),
+                      args.value(QStringLiteral("mimeType")).toString(QStringLiteral("application/octet-stream")));
         const QJsonObject properties = args.value(QStringLiteral("appProperties")).toObject();
         for (auto it = properties.begin(); it != properties.end(); ++it)
             owner->setAppProperty(id, it.key(), it.value().toString());
+        if (args.value(QStringLiteral("openedWithApp")).toBool())
+            owner->markOpenedWithApp(id);
         answer.insert(QStringLiteral("id"), id);
     } else if (action == QLatin1String("alter-content")) {
         const QString id = owner->alterContent(text("id"), text("name"));

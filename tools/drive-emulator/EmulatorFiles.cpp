@@ -22,29 +22,80 @@ const QStringList listFields{QStringLiteral("kind"), QStringLiteral("nextPageTok
 
 } // namespace
 
-QString DriveEmulator::Private::resolveParent(const QString& id) const {
-    return id == QLatin1String("root") ? DriveEmulator::rootFolderId() : id;
+QString DriveEmulator::Private::resolveParent(const QString& id, const QString& account) const {
+    return id == QLatin1String("root") ? DriveEmulator::rootFolderIdOf(account) : id;
 }
 
-// Every parent must be a known folder; the unknown one is returned.
-std::optional<QString> DriveEmulator::Private::checkParents(const QJsonValue& parents, QStringList* resolved) const {
+QString DriveEmulator::Private::accountOfParent(const QString& parentId) const {
+    const auto it = fileIndex.find(parentId);
+    if (it != fileIndex.end())
+        return fileList.at(it->second).account;
+    const QString prefix = QLatin1String(otherRootPrefix);
+    if (parentId != DriveEmulator::rootFolderId() && parentId.startsWith(prefix))
+        return QString::fromUtf8(QByteArray::fromHex(parentId.mid(prefix.size()).toLatin1()));
+    return DriveEmulator::defaultAccount();
+}
+
+// Every parent must be a folder the account sees; the first other one is returned.
+std::optional<QString> DriveEmulator::Private::checkParents(const QJsonValue& parents, const QString& account,
+                                                            QStringList* resolved) const {
     resolved->clear();
-    if (parents.isUndefined() || parents.isNull()) {
-        resolved->append(DriveEmulator::rootFolderId());
-        return std::nullopt;
-    }
+    const QString root = DriveEmulator::rootFolderIdOf(account);
     for (const QJsonValue& value : parents.toArray()) {
-        const QString id = resolveParent(value.toString());
-        if (id != DriveEmulator::rootFolderId()) {
+        const QString id = resolveParent(value.toString(), account);
+        if (id != root) {
             const auto it = fileIndex.find(id);
-            if (it == fileIndex.end() || !fileList.at(it->second).isFolder())
+            if (it == fileIndex.end() || !fileList.at(it->second).isFolder() ||
+                !visibleTo(fileList.at(it->second), account))
                 return value.toString();
         }
         resolved->append(id);
     }
     if (resolved->isEmpty())
-        resolved->append(DriveEmulator::rootFolderId());
+        resolved->append(root);
     return std::nullopt;
+}
+
+bool DriveEmulator::Private::visibleTo(const File& file, const QString& account) const {
+    return file.account == account && (!driveFileVisibility || !file.madeInWebPage || file.openedWithApp);
+}
+
+DriveEmulator::Account& DriveEmulator::Private::accountLocked(const QString& id) {
+    auto it = accounts.find(id);
+    if (it == accounts.end()) {
+        Account account;
+        account.id = id;
+        account.emailAddress = id + QStringLiteral("@tidemark.test");
+        account.displayName = QStringLiteral("Emulated user %1").arg(id.toUpper());
+        // Google's permission ids are long decimal numbers.
+        const QByteArray digest = QCryptographicHash::hash(id.toUtf8(), QCryptographicHash::Sha256);
+        for (int i = 0; i < 20; ++i)
+            account.permissionId += QLatin1Char(char('0' + quint8(digest.at(i)) % 10));
+        if (id == DriveEmulator::defaultAccount())
+            account.storageLimit = options.storageLimit;
+        it = accounts.emplace(id, account).first;
+    }
+    return it->second;
+}
+
+qint64 DriveEmulator::Private::usageInDriveLocked(const QString& account, bool trashedOnly) const {
+    qint64 total = 0;
+    for (const File& file : fileList) {
+        if (file.account == account && (!trashedOnly || file.trashed))
+            total += file.size;
+    }
+    return total;
+}
+
+bool DriveEmulator::Private::quotaExceededLocked(const QString& account, qint64 adding, httplib::Response& res) {
+    const Account& owner = accountLocked(account);
+    if (owner.storageLimit < 0 || owner.usageElsewhere + usageInDriveLocked(account) + adding <= owner.storageLimit)
+        return false;
+    answerJson(res, 403,
+               driveErrorDocument(403, QStringLiteral("storageQuotaExceeded"),
+                                  QStringLiteral("The user's Drive storage quota has been exceeded."), {}, {},
+                                  QStringLiteral("usageLimits")));
+    return true;
 }
 
 QString DriveEmulator::Private::insertFile(File file) {
@@ -99,6 +150,19 @@ DriveEmulator::File* DriveEmulator::Private::findLocked(const QString& id) {
     return it == fileIndex.end() ? nullptr : &fileList[it->second];
 }
 
+QStringList DriveEmulator::Private::withDescendantsLocked(const QString& id) const {
+    if (fileIndex.find(id) == fileIndex.end())
+        return {};
+    QStringList found{id};
+    for (qsizetype next = 0; next < found.size(); ++next) {
+        for (const File& file : fileList) {
+            if (file.parents.contains(found.at(next)) && !found.contains(file.id))
+                found.append(file.id);
+        }
+    }
+    return found;
+}
+
 std::optional<FieldMask> DriveEmulator::Private::readFileRequest(const httplib::Request& req, httplib::Response& res,
                                                                  const std::string& body, QJsonObject* metadata) const {
     if (metadata && !body.empty()) {
@@ -131,8 +195,49 @@ bool DriveEmulator::Private::validFileFields(const FieldMask& mask, httplib::Res
     return false;
 }
 
+void DriveEmulator::Private::handleAbout(const httplib::Request& req, httplib::Response& res) {
+    const auto account = authorized(req, res);
+    if (!account)
+        return;
+    QString why;
+    const QString fields = q(req.get_param_value("fields"));
+    const auto mask = FieldMask::parse(fields, &why);
+    if (!mask)
+        return driveError(res, 400, QStringLiteral("invalidParameter"), why, QStringLiteral("fields"),
+                          QStringLiteral("parameter"));
+    // about.get answers nothing by default.
+    if (fields.trimmed().isEmpty())
+        return driveError(res, 400, QStringLiteral("required"),
+                          QStringLiteral("The 'fields' parameter is required for this method."),
+                          QStringLiteral("fields"), QStringLiteral("parameter"));
+    const QString unknown =
+        mask->firstUnknown({QStringLiteral("kind"), QStringLiteral("user"), QStringLiteral("storageQuota")});
+    if (!unknown.isEmpty())
+        return driveError(res, 400, QStringLiteral("invalidParameter"),
+                          QStringLiteral("Invalid field selection %1").arg(unknown), QStringLiteral("fields"),
+                          QStringLiteral("parameter"));
+    std::lock_guard lock(mutex);
+    const Account& user = accountLocked(*account);
+    const qint64 inDrive = usageInDriveLocked(*account);
+    // int64 values travel as decimal strings; an unlimited quota has no limit member.
+    QJsonObject quota{{QStringLiteral("usage"), QString::number(inDrive + user.usageElsewhere)},
+                      {QStringLiteral("usageInDrive"), QString::number(inDrive)},
+                      {QStringLiteral("usageInDriveTrash"), QString::number(usageInDriveLocked(*account, true))}};
+    if (user.storageLimit >= 0)
+        quota.insert(QStringLiteral("limit"), QString::number(user.storageLimit));
+    const QJsonObject about{{QStringLiteral("kind"), QStringLiteral("drive#about")},
+                            {QStringLiteral("user"), QJsonObject{{QStringLiteral("kind"), QStringLiteral("drive#user")},
+                                                                 {QStringLiteral("displayName"), user.displayName},
+                                                                 {QStringLiteral("me"), true},
+                                                                 {QStringLiteral("permissionId"), user.permissionId},
+                                                                 {QStringLiteral("emailAddress"), user.emailAddress}}},
+                            {QStringLiteral("storageQuota"), quota}};
+    answerJson(res, 200, mask->apply(about));
+}
+
 void DriveEmulator::Private::handleList(const httplib::Request& req, httplib::Response& res) {
-    if (!authorized(req, res))
+    const auto account = authorized(req, res);
+    if (!account)
         return;
     const QString text = q(req.get_param_value("q"));
     QString why;
@@ -177,15 +282,18 @@ void DriveEmulator::Private::handleList(const httplib::Request& req, httplib::Re
     std::vector<QString> parentsWanted;
     for (const auto& clause : query->clauses()) {
         if (clause.kind == DriveQuery::Clause::Kind::InParents)
-            parentsWanted.push_back(resolveParent(clause.value));
+            parentsWanted.push_back(resolveParent(clause.value, *account));
     }
     QJsonArray page;
     qsizetype matched = 0;
     bool more = false;
+    const QString root = DriveEmulator::rootFolderIdOf(*account);
     for (const File& file : fileList) {
+        if (!visibleTo(file, *account))
+            continue;
         QStringList parents = file.parents;
         for (const QString& wanted : parentsWanted) {
-            if (wanted == DriveEmulator::rootFolderId() && parents.contains(wanted))
+            if (wanted == root && parents.contains(wanted))
                 parents.append(QStringLiteral("root"));
         }
         if (!query->matches(file.name, file.mimeType, file.trashed, parents, file.appProperties))
@@ -221,7 +329,8 @@ void fileNotFound(httplib::Response& res, const QString& id) {
 
 void DriveEmulator::Private::handleCreate(const httplib::Request& req, httplib::Response& res,
                                           const std::string& body) {
-    if (!authorized(req, res))
+    const auto account = authorized(req, res);
+    if (!account)
         return;
     QJsonObject metadata;
     const std::optional<FieldMask> mask = readFileRequest(req, res, body, &metadata);
@@ -233,10 +342,11 @@ void DriveEmulator::Private::handleCreate(const httplib::Request& req, httplib::
                           QStringLiteral("appProperties"), QStringLiteral("other"));
     std::lock_guard lock(mutex);
     File file;
+    file.account = *account;
     file.appProperties = *properties;
     file.name = metadata.value(QStringLiteral("name")).toString(QStringLiteral("Untitled"));
     file.mimeType = metadata.value(QStringLiteral("mimeType")).toString(QStringLiteral("application/octet-stream"));
-    if (const auto unknown = checkParents(metadata.value(QStringLiteral("parents")), &file.parents))
+    if (const auto unknown = checkParents(metadata.value(QStringLiteral("parents")), *account, &file.parents))
         return fileNotFound(res, *unknown);
     if (!file.isFolder())
         file.md5 = QString::fromLatin1(QCryptographicHash::hash({}, QCryptographicHash::Md5).toHex());
@@ -246,23 +356,25 @@ void DriveEmulator::Private::handleCreate(const httplib::Request& req, httplib::
 }
 
 void DriveEmulator::Private::handleGet(const httplib::Request& req, httplib::Response& res) {
-    if (!authorized(req, res))
+    const auto account = authorized(req, res);
+    if (!account)
         return;
     const std::optional<FieldMask> mask = readFileRequest(req, res, std::string(), nullptr);
     if (!mask)
         return;
-    const QString id = resolveParent(q(req.matches[1].str()));
+    const QString id = resolveParent(q(req.matches[1].str()), *account);
     std::lock_guard lock(mutex);
     const File* file = findLocked(id);
     // A trashed file is still there for files.get, as on Drive; only a deleted one is not.
-    if (!file)
+    if (!file || !visibleTo(*file, *account))
         return fileNotFound(res, id);
     const QJsonObject full = resource(*file);
     answerJson(res, 200, mask->isEmpty() ? defaultResource(full) : mask->apply(full));
 }
 
 void DriveEmulator::Private::handlePatch(const httplib::Request& req, httplib::Response& res, const std::string& body) {
-    if (!authorized(req, res))
+    const auto account = authorized(req, res);
+    if (!account)
         return;
     QJsonObject metadata;
     const std::optional<FieldMask> mask = readFileRequest(req, res, body, &metadata);
@@ -282,13 +394,16 @@ void DriveEmulator::Private::handlePatch(const httplib::Request& req, httplib::R
             return driveError(res, 400, QStringLiteral("invalid"), QStringLiteral("Invalid Value"),
                               QStringLiteral("appProperties"), QStringLiteral("other"));
     }
-    const QString id = resolveParent(q(req.matches[1].str()));
+    const QString id = resolveParent(q(req.matches[1].str()), *account);
     std::lock_guard lock(mutex);
     File* file = findLocked(id);
-    if (!file)
+    if (!file || !visibleTo(*file, *account))
         return fileNotFound(res, id);
-    if (trashed.isBool())
-        file->trashed = trashed.toBool();
+    // A folder takes its content into the trash and out again.
+    if (trashed.isBool()) {
+        for (const QString& each : withDescendantsLocked(id))
+            findLocked(each)->trashed = trashed.toBool();
+    }
     for (auto it = changes.begin(); it != changes.end(); ++it) {
         if (it.value().isNull())
             file->appProperties.remove(it.key());

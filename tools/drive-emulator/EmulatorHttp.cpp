@@ -67,6 +67,7 @@ QString reasonForStatus(int status) {
     case 401:
         return QStringLiteral("authError");
     case 403:
+        return QStringLiteral("forbidden");
     case 429:
         return QStringLiteral("rateLimitExceeded");
     case 404:
@@ -78,6 +79,25 @@ QString reasonForStatus(int status) {
     }
 }
 
+QString messageForReason(const QString& reason, int status) {
+    static const std::map<QString, QString> messages{
+        {QStringLiteral("rateLimitExceeded"), QStringLiteral("Rate Limit Exceeded")},
+        {QStringLiteral("userRateLimitExceeded"), QStringLiteral("User Rate Limit Exceeded")},
+        {QStringLiteral("dailyLimitExceeded"), QStringLiteral("Daily Limit Exceeded")},
+        {QStringLiteral("storageQuotaExceeded"), QStringLiteral("The user's Drive storage quota has been exceeded.")},
+        {QStringLiteral("insufficientFilePermissions"),
+         QStringLiteral("The user does not have sufficient permissions for this file.")},
+        {QStringLiteral("forbidden"), QStringLiteral("Forbidden")}};
+    const auto it = messages.find(reason);
+    return it != messages.end() ? it->second : messageForStatus(status);
+}
+
+QString domainForReason(const QString& reason) {
+    static const QStringList limits{QStringLiteral("rateLimitExceeded"), QStringLiteral("userRateLimitExceeded"),
+                                    QStringLiteral("dailyLimitExceeded"), QStringLiteral("storageQuotaExceeded")};
+    return limits.contains(reason) ? QStringLiteral("usageLimits") : QStringLiteral("global");
+}
+
 QString messageForStatus(int status) {
     switch (status) {
     case 400:
@@ -85,6 +105,7 @@ QString messageForStatus(int status) {
     case 401:
         return QStringLiteral("Invalid Credentials");
     case 403:
+        return QStringLiteral("Forbidden");
     case 429:
         return QStringLiteral("Rate Limit Exceeded");
     case 404:

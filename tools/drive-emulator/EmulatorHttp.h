@@ -25,6 +25,9 @@ std::map<QString, QString> parseForm(const std::string& body);
 std::string toJson(const QJsonObject& object);
 QString reasonForStatus(int status);
 QString messageForStatus(int status);
+// Google's message and error domain that go with a reason.
+QString messageForReason(const QString& reason, int status);
+QString domainForReason(const QString& reason);
 // Google's JSON error document of the Drive API.
 QJsonObject driveErrorDocument(int status, const QString& reason, const QString& message, const QString& location = {},
                                const QString& locationType = {}, const QString& domain = QStringLiteral("global"));

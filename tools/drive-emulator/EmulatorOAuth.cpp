@@ -6,39 +6,42 @@
 
 using namespace emulator;
 
-bool DriveEmulator::Private::authorized(const httplib::Request& req, httplib::Response& res) {
+std::optional<QString> DriveEmulator::Private::authorized(const httplib::Request& req, httplib::Response& res) {
     const std::string header = req.get_header_value("Authorization");
     const QString location = QStringLiteral("Authorization");
     if (header.empty()) {
         driveError(res, 401, QStringLiteral("required"), QStringLiteral("Login Required."), location,
                    QStringLiteral("header"));
         res.set_header("WWW-Authenticate", "Bearer realm=\"https://accounts.google.com/\"");
-        return false;
+        return std::nullopt;
     }
     const QString value = q(header);
-    bool valid = false;
+    std::optional<QString> account;
     if (value.startsWith(QLatin1String("Bearer "), Qt::CaseInsensitive)) {
         std::lock_guard lock(mutex);
         const auto it = accessTokens.find(value.mid(7).trimmed());
-        valid = it != accessTokens.end() && nowMs() < it->second.expiresAtMs;
+        if (it != accessTokens.end() && clockMs() < it->second.expiresAtMs)
+            account = it->second.account;
     }
-    if (!valid) {
+    if (!account) {
         driveError(res, 401, QStringLiteral("authError"), QStringLiteral("Invalid Credentials"), location,
                    QStringLiteral("header"));
         res.set_header("WWW-Authenticate", "Bearer realm=\"https://accounts.google.com/\", error=\"invalid_token\"");
     }
-    return valid;
+    return account;
 }
 
-DriveEmulator::Tokens DriveEmulator::Private::issueTokens(const QString& clientId, bool withRefresh) {
+DriveEmulator::Tokens DriveEmulator::Private::issueTokens(const QString& clientId, const QString& account,
+                                                          bool withRefresh) {
     Tokens tokens;
     tokens.accessToken = QStringLiteral("ya29.a0") + randomText(120);
     tokens.expiresIn = options.expiresIn;
-    accessTokens[tokens.accessToken] = AccessToken{clientId, nowMs() + qint64(options.expiresIn) * 1000};
+    accessTokens[tokens.accessToken] = AccessToken{clientId, account, clockMs() + qint64(options.expiresIn) * 1000};
     if (withRefresh) {
         tokens.refreshToken = QStringLiteral("1//0") + randomText(96);
-        refreshTokens[tokens.refreshToken] = clientId;
+        refreshTokens[tokens.refreshToken] = RefreshToken{clientId, account, clockMs()};
     }
+    accountLocked(account);
     return tokens;
 }
 
@@ -83,7 +86,8 @@ void DriveEmulator::Private::handleAuthorize(const httplib::Request& req, httpli
         deny = std::exchange(denyNext, false);
         if (!deny) {
             const QString code = QStringLiteral("4/0A") + randomText(70);
-            codes[code] = AuthCode{clientId, redirect, challenge, scopes.join(QLatin1Char(' ')), false};
+            codes[code] =
+                AuthCode{clientId, redirect, challenge, scopes.join(QLatin1Char(' ')), authorizationAccount, false};
             // Google sends the code with its slash percent-encoded.
             query = QStringLiteral("code=") + QString::fromLatin1(QUrl::toPercentEncoding(code)) +
                     QStringLiteral("&scope=") +
@@ -152,7 +156,7 @@ void DriveEmulator::Private::handleToken(const httplib::Request& req, httplib::R
         if (expected != issued.challenge)
             return oauthError(res, 400, QStringLiteral("invalid_grant"), QStringLiteral("Invalid code verifier."));
         issued.used = true;
-        const Tokens tokens = issueTokens(*clientId, true);
+        const Tokens tokens = issueTokens(*clientId, issued.account, true);
         return answerJson(res, 200,
                           QJsonObject{{QStringLiteral("access_token"), tokens.accessToken},
                                       {QStringLiteral("expires_in"), tokens.expiresIn},
@@ -166,12 +170,14 @@ void DriveEmulator::Private::handleToken(const httplib::Request& req, httplib::R
             return oauthError(res, 400, QStringLiteral("invalid_request"),
                               QStringLiteral("Missing required parameter: refresh_token"));
         const auto it = refreshTokens.find(*refresh);
-        if (it == refreshTokens.end())
+        const bool aged = it != refreshTokens.end() && refreshTokenLifetime > 0 &&
+                          clockMs() - it->second.issuedAtMs >= refreshTokenLifetime * 1000;
+        if (it == refreshTokens.end() || aged)
             return oauthError(res, 400, QStringLiteral("invalid_grant"),
                               QStringLiteral("Token has been expired or revoked."));
-        if (it->second != *clientId)
+        if (it->second.clientId != *clientId)
             return oauthError(res, 401, QStringLiteral("unauthorized_client"), QStringLiteral("Unauthorized"));
-        const Tokens tokens = issueTokens(*clientId, false);
+        const Tokens tokens = issueTokens(*clientId, it->second.account, false);
         return answerJson(res, 200,
                           QJsonObject{{QStringLiteral("access_token"), tokens.accessToken},
                                       {QStringLiteral("expires_in"), tokens.expiresIn},

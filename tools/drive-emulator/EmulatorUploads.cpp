@@ -1,6 +1,7 @@
 #include "DriveEmulatorPrivate.h"
 #include "EmulatorHttp.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -30,22 +31,85 @@ void DriveEmulator::Private::dropSessionLocked(const QString& uploadId) {
     sessions.erase(it);
 }
 
+namespace {
+
+struct Part {
+    QByteArray contentType;
+    QByteArray body;
+};
+
+// A multipart/related body: parts between "--boundary" lines, each with its headers, a blank line and its content.
+std::optional<QList<Part>> parseMultipart(const QString& contentType, const QByteArray& body) {
+    static const QRegularExpression boundaryParam(QStringLiteral("boundary=\"?([^\";]+)\"?"));
+    const auto match = boundaryParam.match(contentType);
+    if (!contentType.startsWith(QLatin1String("multipart/related")) || !match.hasMatch())
+        return std::nullopt;
+    const QByteArray delimiter = "--" + match.captured(1).toUtf8();
+    if (!body.startsWith(delimiter))
+        return std::nullopt;
+    QList<Part> parts;
+    qsizetype pos = delimiter.size();
+    while (body.mid(pos, 2) != "--") {
+        if (body.mid(pos, 2) != "\r\n")
+            return std::nullopt;
+        pos += 2;
+        const qsizetype next = body.indexOf("\r\n" + delimiter, pos);
+        const qsizetype headersEnd = body.indexOf("\r\n\r\n", pos);
+        if (next < 0 || headersEnd < 0 || headersEnd > next)
+            return std::nullopt;
+        Part part;
+        for (const QByteArray& line : body.mid(pos, headersEnd - pos).split('\n')) {
+            const qsizetype colon = line.indexOf(':');
+            if (colon > 0 && line.left(colon).trimmed().compare("Content-Type", Qt::CaseInsensitive) == 0)
+                part.contentType = line.mid(colon + 1).trimmed();
+        }
+        part.body = body.mid(headersEnd + 4, next - headersEnd - 4);
+        parts.append(part);
+        pos = next + 2 + delimiter.size();
+    }
+    return parts;
+}
+
+} // namespace
+
+void DriveEmulator::Private::keepContentLocked(const QString& id, const QByteArray& content) const {
+    if (options.dataDir.isEmpty())
+        return;
+    QDir().mkpath(options.dataDir + QStringLiteral("/files"));
+    QFile out(options.dataDir + QStringLiteral("/files/") + id);
+    if (out.open(QIODevice::WriteOnly))
+        out.write(content);
+}
+
+// Starts a resumable session, or with uploadType=multipart stores metadata and content sent in one request.
 void DriveEmulator::Private::handleStartSession(const httplib::Request& req, httplib::Response& res,
                                                 const std::string& body) {
-    if (!authorized(req, res))
+    const auto account = authorized(req, res);
+    if (!account)
         return;
     const QString uploadType = q(req.get_param_value("uploadType"));
-    if (uploadType != QLatin1String("resumable"))
+    const bool multipart = uploadType == QLatin1String("multipart");
+    if (uploadType != QLatin1String("resumable") && !multipart)
         return driveError(res, 400, QStringLiteral("invalid"),
                           QStringLiteral("Invalid Value: uploadType '%1' is not served here").arg(uploadType),
                           QStringLiteral("uploadType"), QStringLiteral("parameter"));
-    QJsonObject metadata;
-    if (!body.empty()) {
-        const QString contentType = q(req.get_header_value("Content-Type"));
-        if (!contentType.startsWith(QLatin1String("application/json")))
+    const QString contentType = q(req.get_header_value("Content-Type"));
+    QByteArray metadataText = QByteArray::fromStdString(body);
+    std::optional<Part> media;
+    if (multipart) {
+        const auto parts = parseMultipart(contentType, metadataText);
+        if (!parts || parts->size() != 2)
             return driveError(res, 400, QStringLiteral("badContent"),
                               QStringLiteral("Unsupported content with type: %1").arg(contentType));
-        const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(body));
+        metadataText = parts->at(0).body;
+        media = parts->at(1);
+    }
+    QJsonObject metadata;
+    if (!metadataText.isEmpty()) {
+        if (!multipart && !contentType.startsWith(QLatin1String("application/json")))
+            return driveError(res, 400, QStringLiteral("badContent"),
+                              QStringLiteral("Unsupported content with type: %1").arg(contentType));
+        const QJsonDocument doc = QJsonDocument::fromJson(metadataText);
         if (!doc.isObject())
             return driveError(res, 400, QStringLiteral("parseError"), QStringLiteral("Parse Error"));
         metadata = doc.object();
@@ -54,8 +118,8 @@ void DriveEmulator::Private::handleStartSession(const httplib::Request& req, htt
     if (!properties)
         return driveError(res, 400, QStringLiteral("invalid"), QStringLiteral("Invalid Value"),
                           QStringLiteral("appProperties"), QStringLiteral("other"));
-    qint64 declared = -1;
-    if (req.has_header("X-Upload-Content-Length")) {
+    qint64 declared = media ? media->body.size() : -1;
+    if (!media && req.has_header("X-Upload-Content-Length")) {
         bool ok = false;
         declared = q(req.get_header_value("X-Upload-Content-Length")).toLongLong(&ok);
         if (!ok || declared < 0)
@@ -70,21 +134,48 @@ void DriveEmulator::Private::handleStartSession(const httplib::Request& req, htt
                           QStringLiteral("parameter"));
     if (!validFileFields(*mask, res))
         return;
+    QString mime = metadata.value(QStringLiteral("mimeType")).toString();
+    if (mime.isEmpty())
+        mime = media ? QString::fromUtf8(media->contentType) : q(req.get_header_value("X-Upload-Content-Type"));
+    if (mime.isEmpty())
+        mime = QStringLiteral("application/octet-stream");
+
+    if (media) {
+        File file;
+        file.account = *account;
+        file.name = metadata.value(QStringLiteral("name")).toString(QStringLiteral("Untitled"));
+        file.mimeType = mime;
+        file.appProperties = *properties;
+        file.size = media->body.size();
+        file.md5 = QString::fromLatin1(QCryptographicHash::hash(media->body, QCryptographicHash::Md5).toHex());
+        std::lock_guard lock(mutex);
+        if (const auto unknown = checkParents(metadata.value(QStringLiteral("parents")), *account, &file.parents))
+            return driveError(res, 404, QStringLiteral("notFound"), QStringLiteral("File not found: %1.").arg(*unknown),
+                              QStringLiteral("fileId"), QStringLiteral("parameter"));
+        if (quotaExceededLocked(*account, std::max<qint64>(file.size, 1), res))
+            return;
+        file.id = insertFile(file);
+        keepContentLocked(file.id, media->body);
+        const QJsonObject full = resource(file);
+        return answerJson(res, 200, mask->isEmpty() ? defaultResource(full) : mask->apply(full));
+    }
 
     auto session = std::make_shared<UploadSession>();
     std::lock_guard lock(mutex);
-    if (const auto unknown = checkParents(metadata.value(QStringLiteral("parents")), &session->info.parents))
+    if (const auto unknown = checkParents(metadata.value(QStringLiteral("parents")), *account, &session->info.parents))
         return driveError(res, 404, QStringLiteral("notFound"), QStringLiteral("File not found: %1.").arg(*unknown),
                           QStringLiteral("fileId"), QStringLiteral("parameter"));
+    // A full Drive refuses any new file; a file announced larger than what is left, too.
+    if (quotaExceededLocked(*account, std::max<qint64>(declared, 1), res))
+        return;
+    session->account = *account;
+    session->createdAtMs = clockMs();
     session->uploadId = QStringLiteral("ADPycd") + randomText(80);
     session->info.uri = sessionUri(session->uploadId);
     session->info.name = metadata.value(QStringLiteral("name")).toString(QStringLiteral("Untitled"));
     session->info.declaredSize = declared;
     session->total = declared;
-    QString mime = metadata.value(QStringLiteral("mimeType")).toString();
-    if (mime.isEmpty())
-        mime = q(req.get_header_value("X-Upload-Content-Type"));
-    session->mimeType = mime.isEmpty() ? QStringLiteral("application/octet-stream") : mime;
+    session->mimeType = mime;
     session->fields = fields;
     session->appProperties = *properties;
     if (!options.dataDir.isEmpty()) {
@@ -157,6 +248,11 @@ void DriveEmulator::Private::handlePut(const httplib::Request& req, httplib::Res
         if (it != sessions.end())
             session = it->second;
     }
+    if (session && sessionLifetime > 0 && clockMs() - session->createdAtMs >= sessionLifetime * 1000) {
+        std::lock_guard lock(mutex);
+        dropSessionLocked(session->uploadId);
+        session.reset();
+    }
     if (!session || !req.has_param("upload_id")) {
         if (discardBody())
             driveError(res, 404, QStringLiteral("notFound"), QStringLiteral("Not Found"));
@@ -184,7 +280,13 @@ void DriveEmulator::Private::handlePut(const httplib::Request& req, httplib::Res
         answerJson(res, 200, !mask || mask->isEmpty() ? defaultResource(full) : mask->apply(full));
     };
     const auto incomplete = [&] {
-        res.status = 308;
+        // Clients that take 308 for a redirect ask for it in a 200.
+        if (req.get_header_value("X-GUploader-No-308") == "yes") {
+            res.status = 200;
+            res.set_header("X-HTTP-Status-Code-Override", "308");
+        } else {
+            res.status = 308;
+        }
         if (session->info.storedBytes > 0)
             res.set_header("Range", "bytes=0-" + std::to_string(session->info.storedBytes - 1));
         res.set_header("X-GUploader-UploadID", s(session->uploadId));
@@ -227,6 +329,7 @@ void DriveEmulator::Private::handlePut(const httplib::Request& req, httplib::Res
         file.size = session->info.storedBytes;
         file.md5 = session->md5.hex();
         file.appProperties = session->appProperties;
+        file.account = session->account;
         std::lock_guard lock(mutex);
         file.id = insertFile(file);
         session->info.fileId = file.id;
@@ -269,6 +372,19 @@ void DriveEmulator::Private::handlePut(const httplib::Request& req, httplib::Res
                                          "which does not meet this requirement.")
                               .arg(length));
 
+    // The chunk that would carry the Drive past its quota is refused whole.
+    {
+        std::lock_guard lock(mutex);
+        httplib::Response refusal;
+        if (quotaExceededLocked(session->account, session->info.storedBytes + length, refusal)) {
+            if (discardBody()) {
+                res.status = refusal.status;
+                res.body = refusal.body;
+                res.headers = refusal.headers;
+            }
+            return;
+        }
+    }
     std::optional<qint64> keep;
     {
         std::lock_guard lock(mutex);

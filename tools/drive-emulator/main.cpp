@@ -29,7 +29,22 @@ int main(int argc, char** argv) {
                                       QStringLiteral("ID"));
     const QCommandLineOption clientSecret(QStringLiteral("client-secret"), QStringLiteral("Secret of that client."),
                                           QStringLiteral("SECRET"));
-    parser.addOptions({port, expiresIn, latency, bandwidth, data, clientId, clientSecret});
+    const QCommandLineOption storageLimit(QStringLiteral("storage-limit"),
+                                          QStringLiteral("Storage quota of the default account, bytes (-1 = none)."),
+                                          QStringLiteral("BYTES"), QStringLiteral("-1"));
+    const QCommandLineOption refreshLifetime(
+        QStringLiteral("refresh-token-lifetime"),
+        QStringLiteral("Refresh tokens expire this many seconds after issue, as with a consent screen in Testing "
+                       "(604800); 0 = never."),
+        QStringLiteral("S"), QStringLiteral("0"));
+    const QCommandLineOption sessionLifetime(QStringLiteral("session-lifetime"),
+                                             QStringLiteral("Upload sessions expire after this many seconds."),
+                                             QStringLiteral("S"), QStringLiteral("604800"));
+    const QCommandLineOption visibility(
+        QStringLiteral("drive-file-visibility"),
+        QStringLiteral("Files seeded through the admin calls stay hidden from the app unless opened with it."));
+    parser.addOptions({port, expiresIn, latency, bandwidth, data, clientId, clientSecret, storageLimit, refreshLifetime,
+                       sessionLifetime, visibility});
     parser.process(app);
 
     bool ok = true;
@@ -47,6 +62,12 @@ int main(int argc, char** argv) {
     options.dataDir = parser.value(data);
     options.clientId = parser.value(clientId);
     options.clientSecret = parser.value(clientSecret);
+    options.refreshTokenLifetime = qint64(number(refreshLifetime));
+    options.sessionLifetime = qint64(number(sessionLifetime));
+    options.driveFileVisibility = parser.isSet(visibility);
+    bool limitOk = false;
+    options.storageLimit = parser.value(storageLimit).toLongLong(&limitOk);
+    ok = ok && limitOk && options.storageLimit >= -1;
     if (!ok || parser.value(port).toUInt() > 65535) {
         std::fprintf(stderr, "tidemark-drive-emulator: numeric options must be non-negative numbers\n");
         return 2;

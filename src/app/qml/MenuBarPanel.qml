@@ -9,8 +9,8 @@ import Tidemark
 //   itemCount, totalSizeBytes), connectedDeviceCount, isScanning, checklist (MediaChecklistModel),
 //   totalItemCount, selectedCount, selectedBytes, selectedDeletableCount, selectedDeletableBytes, uploadedCount,
 //   uploadedBytes, isUploading, isPaused, currentProgress (UploadProgressState or null), uploadSuccessMessage,
-//   uploadErrorMessage, deleteErrorNotice, targetFolder, minVideoSizeMB, syncButtonTitle, syncButtonEnabled,
-//   canRescan, showQuitConfirm, deletionHelper (MediaDeletionHelper), and the actions called below.
+//   uploadErrorMessage, deleteErrorNotice, deletionCheckText, targetFolder, minVideoSizeMB, syncButtonTitle,
+//   syncButtonEnabled, canRescan, showQuitConfirm, deletionHelper (MediaDeletionHelper), and the actions called below.
 // Every control has an accessible name from Localization and a focus ring; Tab follows the reading order.
 Page {
     id: root
@@ -238,18 +238,26 @@ Page {
                     }
                 }
             }
-            // The clean-up row; the last deletion failure shows here, where deleting starts, until the next action.
+            // The clean-up row. While a deletion asks Drive, its progress shows here; afterwards what it kept and
+            // why, or the last deletion failure, until the next action.
             RowLayout {
                 id: cleanUpRow
-                readonly property bool deletesSelection: root.panel.selectedDeletableCount > 0
-                readonly property bool offersCleanAll: !deletesSelection && root.panel.uploadedCount > 0
+                readonly property bool checking: root.panel.deletionCheckText.length > 0
+                readonly property bool deletesSelection: !checking && root.panel.selectedDeletableCount > 0
+                readonly property bool offersCleanAll: !checking && !deletesSelection && root.panel.uploadedCount > 0
                                                        && !root.panel.isUploading
-                readonly property bool hasNotice: root.panel.deleteErrorNotice.length > 0
-                visible: deletesSelection || offersCleanAll || hasNotice
+                readonly property bool hasNotice: !checking && root.panel.deleteErrorNotice.length > 0
+                // The lines of a notice beyond its first: the checklist below gives up that much height, so the
+                // panel keeps its size.
+                readonly property real extraHeight: hasNotice && deleteNotice.lineCount > 1
+                                                    ? (deleteNotice.lineCount - 1) * deleteNotice.implicitHeight
+                                                      / deleteNotice.lineCount
+                                                    : 0
+                visible: deletesSelection || offersCleanAll || hasNotice || checking
                 spacing: 4
                 Layout.fillWidth: true
                 Label {
-                    visible: !cleanUpRow.hasNotice
+                    visible: !cleanUpRow.hasNotice && !cleanUpRow.checking
                     text: root.style.localized(root.language, cleanUpRow.deletesSelection
                           ? Localization.deletableCountLabel(root.panel.selectedDeletableCount,
                                                              Formatters.formattedBytes(root.panel.selectedDeletableBytes))
@@ -258,8 +266,19 @@ Page {
                     color: root.style.secondary
                     font.pixelSize: root.style.smallSize
                 }
+                Label {
+                    visible: cleanUpRow.checking
+                    text: root.panel.deletionCheckText
+                    color: root.style.secondary
+                    font.pixelSize: root.style.smallSize
+                    elide: Text.ElideRight
+                    Layout.fillWidth: true
+                    Layout.minimumWidth: 0
+                    Accessible.role: Accessible.ProgressBar
+                    Accessible.name: text
+                }
                 Item {
-                    visible: !cleanUpRow.hasNotice
+                    visible: !cleanUpRow.hasNotice && !cleanUpRow.checking
                     Layout.fillWidth: true
                 }
                 Symbol {
@@ -267,17 +286,19 @@ Page {
                     name: "exclamationmark.triangle.fill"
                     color: root.style.red
                     size: 12
+                    Layout.alignment: Qt.AlignTop
                 }
-                // One line, shortened in the middle so the cause at its end stays; the whole text on hover and for
-                // assistive technology.
+                // A deletion's report: its summary and the first kept files with their reasons, a few lines at most;
+                // the whole text on hover and for assistive technology.
                 Label {
                     id: deleteNotice
                     visible: cleanUpRow.hasNotice
                     text: root.panel.deleteErrorNotice
                     color: root.style.red
                     font.pixelSize: root.style.smallSize
-                    elide: Text.ElideMiddle
-                    maximumLineCount: 1
+                    wrapMode: Text.Wrap
+                    elide: Text.ElideRight
+                    maximumLineCount: 4
                     Layout.fillWidth: true
                     Layout.minimumWidth: 0
                     Accessible.description: text
@@ -312,7 +333,7 @@ Page {
         Rectangle {
             visible: root.panel.totalItemCount > 0
             Layout.fillWidth: true
-            Layout.preferredHeight: 140
+            Layout.preferredHeight: 140 - cleanUpRow.extraHeight
             radius: 6
             color: root.style.faded(root.style.controlBackground, 0.4)
             border.width: 1
@@ -343,7 +364,7 @@ Page {
         Rectangle {
             visible: root.panel.totalItemCount === 0
             Layout.fillWidth: true
-            Layout.preferredHeight: 135
+            Layout.preferredHeight: 135 - cleanUpRow.extraHeight
             radius: 6
             color: root.style.faded(root.style.controlBackground, 0.4)
             ColumnLayout {

@@ -23,6 +23,7 @@ constexpr StringField stringFields[] = {
     {"token_expiry", "tokenExpiry", &AuthConfig::tokenExpiry, false},
     {"user_email", "userEmail", &AuthConfig::userEmail, false},
     {"sign_in_expired", "signInExpired", &AuthConfig::signInExpired, false},
+    {"account_id", "accountId", &AuthConfig::accountId, false},
     {nullptr, "targetFolder", &AuthConfig::targetFolder, false},
 };
 

@@ -18,6 +18,7 @@ struct AuthConfig {
     // When Google refused the stored refresh token (seconds since 1970, as tokenExpiry): the account needs a new
     // sign-in. Gone after a sign-in or sign-out.
     std::optional<QString> signInExpired;
+    std::optional<QString> accountId; // about.get's user.permissionId of the signed-in account
     std::optional<QString> targetFolder;
     std::optional<bool> createDateSubfolder;
     std::optional<qint64> minVideoSizeMB;

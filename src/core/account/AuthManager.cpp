@@ -11,6 +11,8 @@
 #include "common/SharedFileLock.h"
 #include "drive/DriveResponse.h"
 #include "drive/RetryPolicy.h"
+#include "drive/DriveAbout.h"
+#include "drive/DriveUnauthorizedError.h"
 #include "platform/SecretStoreChoice.h"
 #include "shell/LocalizationManager.h"
 
@@ -35,6 +37,7 @@ const QString refreshTokenKey = QStringLiteral("refresh_token");
 const QString tokenExpiryKey = QStringLiteral("token_expiry");
 const QString userEmailKey = QStringLiteral("user_email");
 const QString signInExpiredKey = QStringLiteral("sign_in_expired");
+const QString accountIdKey = QStringLiteral("account_id");
 
 QPointer<AuthManager>& sharedInstance() {
     static QPointer<AuthManager> instance;
@@ -249,6 +252,10 @@ void AuthManager::checkCredentialsStatus() {
         m_needsSignIn = needsSignIn;
         Q_EMIT needsSignInChanged();
     }
+    if (m_publishedAccountId != accountId()) {
+        m_publishedAccountId = accountId();
+        Q_EMIT accountIdChanged();
+    }
 }
 
 std::optional<QString> AuthManager::getSecureItem(const QString& key) const {
@@ -318,10 +325,11 @@ void AuthManager::takeInFromFile(const QJsonObject& file) {
     QJsonObject merged = mine;
     bool accountChanged = false;
     bool settingsChanged = false;
-    for (const QString& key : {QStringLiteral("clientId"), QStringLiteral("tokenExpiry"), QStringLiteral("userEmail"),
-                               QStringLiteral("signInExpired"), QStringLiteral("targetFolder"),
-                               QStringLiteral("createDateSubfolder"), QStringLiteral("minVideoSizeMB"),
-                               QStringLiteral("uploadSpeedLimitMBps"), QStringLiteral("outageWaitMinutes")}) {
+    for (const QString& key :
+         {QStringLiteral("clientId"), QStringLiteral("tokenExpiry"), QStringLiteral("userEmail"),
+          QStringLiteral("accountId"), QStringLiteral("signInExpired"), QStringLiteral("targetFolder"),
+          QStringLiteral("createDateSubfolder"), QStringLiteral("minVideoSizeMB"), QStringLiteral("uploadSpeedLimitMBps"),
+          QStringLiteral("outageWaitMinutes")}) {
         if (m_unsavedFileKeys.contains(key) || file.value(key) == mine.value(key))
             continue;
         if (file.contains(key))
@@ -385,6 +393,7 @@ void AuthManager::signOut() {
     deleteSecureItem(refreshTokenKey);
     deleteSecureItem(tokenExpiryKey);
     deleteSecureItem(userEmailKey);
+    deleteSecureItem(accountIdKey);
     deleteSecureItem(signInExpiredKey);
     checkCredentialsStatus();
 }
@@ -397,6 +406,34 @@ void AuthManager::markSignInExpired() {
     deleteSecureItem(tokenExpiryKey);
     setSecureItem(signInExpiredKey, TokenExpiry::format(now()));
     checkCredentialsStatus();
+}
+
+QCoro::Task<QString> AuthManager::accountIdentity() {
+    QPointer<AuthManager> self(this);
+    co_await ready();
+    if (!self)
+        throw AuthError(AuthError::Kind::notAuthenticated);
+    if (const QString known = accountId(); !known.isEmpty())
+        co_return known;
+    const quint64 epoch = m_accountEpoch;
+    QString token = co_await getValidAccessToken();
+    std::optional<DriveAbout> about;
+    try {
+        about = co_await DriveAbout::fetch(token);
+    } catch (const DriveUnauthorizedError&) {
+    }
+    if (!about) {
+        token = co_await refreshAccessToken();
+        about = co_await DriveAbout::fetch(token);
+    }
+    // Signed out or in again meanwhile: the answer is of an account that left.
+    if (!self || epoch != m_accountEpoch)
+        throw AuthError(AuthError::Kind::notAuthenticated);
+    setSecureItem(accountIdKey, about->permissionId);
+    if (!about->emailAddress.isEmpty())
+        setSecureItem(userEmailKey, about->emailAddress);
+    checkCredentialsStatus();
+    co_return about->permissionId;
 }
 
 QString AuthManager::getTargetFolder() const {
@@ -539,6 +576,9 @@ QCoro::Task<> AuthManager::exchangeCodeForTokens(QString code, QString verifier,
     const std::optional<QJsonObject> object = jsonObject(response.body);
     if (!object)
         co_return;
+    // Maybe another account than before: who it is is asked again when first needed.
+    deleteSecureItem(accountIdKey);
+    deleteSecureItem(userEmailKey);
     if (const QJsonValue value = object->value(QLatin1String("access_token")); value.isString())
         setSecureItem(accessTokenKey, value.toString());
     if (const QJsonValue value = object->value(QLatin1String("refresh_token")); value.isString())

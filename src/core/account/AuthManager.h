@@ -66,6 +66,11 @@ public:
     bool hasClientCredentials() const { return m_hasClientCredentials; }
     QString userEmail() const { return m_userEmail.value_or(QString()); }
     bool hasUserEmail() const { return m_userEmail.has_value(); }
+    // The signed-in Google account's stable id (about.get's user.permissionId); empty until it was asked for.
+    QString accountId() const { return m_config.accountId.value_or(QString()); }
+    // The account's id, asked of Drive (about.get) the first time after a sign-in and kept with the e-mail address.
+    // Throws AuthError when there is no valid sign-in, and what the request throws when Drive cannot answer.
+    QCoro::Task<QString> accountIdentity();
     bool isSigningIn() const { return m_signInsRunning > 0; }
     bool needsSignIn() const { return m_needsSignIn; }
 
@@ -136,6 +141,7 @@ Q_SIGNALS:
     void isAuthenticatedChanged();
     void hasClientCredentialsChanged();
     void userEmailChanged();
+    void accountIdChanged();
     void readyChanged();
     void isSigningInChanged();
     void needsSignInChanged();
@@ -181,6 +187,7 @@ private:
     bool m_hasClientCredentials = false;
     bool m_needsSignIn = false;
     std::optional<QString> m_userEmail;
+    QString m_publishedAccountId;
 
     bool m_ready = false;
     // Secrets from the file that the store has not accepted yet; they stay in the file meanwhile.

@@ -32,11 +32,24 @@ QUrl endpoint(const char* productionUrl) {
 
 namespace Endpoints {
 
-QUrl authorizationUrl() { return endpoint("https://accounts.google.com/o/oauth2/v2/auth"); }
-QUrl tokenUrl() { return endpoint("https://oauth2.googleapis.com/token"); }
-QUrl driveFilesUrl() { return endpoint("https://www.googleapis.com/drive/v3/files"); }
-QUrl uploadFilesUrl() { return endpoint("https://www.googleapis.com/upload/drive/v3/files"); }
+QUrl authorizationUrl() {
+    return endpoint("https://accounts.google.com/o/oauth2/v2/auth");
+}
+QUrl tokenUrl() {
+    return endpoint("https://oauth2.googleapis.com/token");
+}
+QUrl driveFilesUrl() {
+    return endpoint("https://www.googleapis.com/drive/v3/files");
+}
+QUrl driveAboutUrl() {
+    return endpoint("https://www.googleapis.com/drive/v3/about");
+}
+QUrl uploadFilesUrl() {
+    return endpoint("https://www.googleapis.com/upload/drive/v3/files");
+}
 
-void overrideBaseUrlForTesting(const QUrl& base) { overrideBase() = base; }
+void overrideBaseUrlForTesting(const QUrl& base) {
+    overrideBase() = base;
+}
 
 } // namespace Endpoints

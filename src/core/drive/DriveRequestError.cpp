@@ -23,6 +23,8 @@ QString DriveRequestError::localizedDescription() const {
         break;
     case Kind::folderNotReachable:
         what = QStringLiteral("无法访问目标 Google Drive 文件夹（Tidemark 只能使用它自己创建的文件夹）");
+    case Kind::aboutQueryFailed:
+        what = QStringLiteral("查询 Google Drive 账号信息失败");
         break;
     }
     return what + QStringLiteral(" (状态码 ") + QString::number(m_statusCode) + QStringLiteral("): ") + m_message;

@@ -18,6 +18,7 @@ public:
         // The target folder's link or ID names nothing Tidemark can reach (drive.file sees only the folders it
         // made), a file that is no folder, or a folder in a shared drive.
         folderNotReachable,
+        aboutQueryFailed, // about.get: who is signed in, and the storage quota
     };
 
     DriveRequestError(Kind kind, int statusCode, QString message)

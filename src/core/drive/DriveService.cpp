@@ -80,6 +80,14 @@ QCoro::Task<DriveResponse> DriveService::getFileInAnyDrive(QString fileId, QStri
     co_return co_await finish(m_manager->get(request), true);
 }
 
+QCoro::Task<DriveResponse> DriveService::getAbout(QString fields, QString token) const {
+    QUrl url = Endpoints::driveAboutUrl();
+    url.setQuery(QStringLiteral("fields=") + QString::fromLatin1(QUrl::toPercentEncoding(fields)), QUrl::StrictMode);
+    QNetworkRequest request = baseRequest(url);
+    setBearer(request, token);
+    co_return co_await finish(m_manager->get(request), true);
+}
+
 QCoro::Task<DriveResponse> DriveService::trashFile(QString fileId, QString token) const {
     QNetworkRequest request = baseRequest(fileUrl(fileId, QStringLiteral("id,trashed")));
     setBearer(request, token);

@@ -41,6 +41,8 @@ public:
     QCoro::Task<DriveResponse> getFileInAnyDrive(QString fileId, QString fields, QString token) const;
     // PATCH /drive/v3/files/{fileId} with {"trashed": true}: moves the file to the trash (recoverable for 30 days).
     QCoro::Task<DriveResponse> trashFile(QString fileId, QString token) const;
+    // GET /drive/v3/about?fields=…: the signed-in user and the storage quota (Drive requires `fields` here).
+    QCoro::Task<DriveResponse> getAbout(QString fields, QString token) const;
     // POST /drive/v3/files with a JSON body (folder creation).
     QCoro::Task<DriveResponse> createFile(QJsonObject metadata, QString token) const;
     // POST /upload/drive/v3/files?uploadType=resumable&fields=id,md5Checksum,size; the session URI comes back in

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QtConcurrent>
+#include <algorithm>
 #include <memory>
 #include <openssl/evp.h>
 
@@ -58,8 +59,11 @@ Ledger::Ledger(QString filePath, QObject* parent) : QObject(parent), m_filePath(
         LoadResult result;
         result.stamp = FileStamp::of(path);
         result.contents = LedgerFile::load(path);
-        for (const LedgerEntry& entry : std::as_const(result.contents.entries))
-            addToIndex(result.index, entry, 1);
+        // No account is chosen yet: every record that is not marked counts until setAccountId().
+        for (const LedgerEntry& entry : std::as_const(result.contents.entries)) {
+            if (!entry.cloudCopyMissingAt)
+                addToIndex(result.index, entry, 1);
+        }
         return result;
     });
     m_loadWatcher.setFuture(m_loadFuture);
@@ -159,6 +163,8 @@ void Ledger::applyLoadResult() {
     LoadResult result = m_loadFuture.takeResult();
     m_entries = std::move(result.contents.entries);
     m_nameSizeCounts = std::move(result.index);
+    if (!m_accountId.isEmpty())
+        rebuildIndex();
     m_setAsidePending = result.contents.unreadable && result.contents.setAsidePath.isEmpty();
     m_seenStamp = result.stamp;
     m_loaded = true;
@@ -167,7 +173,60 @@ void Ledger::applyLoadResult() {
 
 bool Ledger::isUploaded(const QString& fingerprint) {
     ensureLoaded();
-    return m_entries.contains(fingerprint);
+    const auto it = std::as_const(m_entries).find(fingerprint);
+    return it != m_entries.cend() && counts(*it);
+}
+
+bool Ledger::counts(const LedgerEntry& entry) const {
+    return !entry.cloudCopyMissingAt && !isForeign(entry);
+}
+
+bool Ledger::isForeign(const LedgerEntry& entry) const {
+    // Records of older versions name no account: they keep counting.
+    return !m_accountId.isEmpty() && entry.accountId && !entry.accountId->isEmpty() && *entry.accountId != m_accountId;
+}
+
+void Ledger::index(const LedgerEntry& entry, int delta) {
+    if (entry.cloudCopyMissingAt)
+        return;
+    addToIndex(isForeign(entry) ? m_foreignCounts : m_nameSizeCounts, entry, delta);
+}
+
+bool Ledger::isUploadedWithAnotherAccount(const QString& filename, qint64 fileSize, const QDateTime& modifiedAt) {
+    ensureLoaded();
+    return m_foreignCounts.timed.contains(NameSizeTimeKey{filename, fileSize, untimedSecond}) ||
+           (modifiedAt.isValid() &&
+            m_foreignCounts.timed.contains(NameSizeTimeKey{filename, fileSize, secondOf(modifiedAt)}));
+}
+
+void Ledger::setAccountId(const QString& accountId) {
+    if (accountId == m_accountId)
+        return;
+    m_accountId = accountId;
+    // Before the file is read the index is built for this account when it arrives.
+    if (!m_loaded)
+        return;
+    rebuildIndex();
+    Q_EMIT entriesChanged();
+}
+
+void Ledger::rebuildIndex() {
+    m_nameSizeCounts = {};
+    m_foreignCounts = {};
+    for (const LedgerEntry& entry : std::as_const(m_entries))
+        index(entry, 1);
+}
+
+void Ledger::markCloudCopyMissing(const QString& fingerprint) {
+    ensureLoaded();
+    const auto it = m_entries.find(fingerprint);
+    if (it == m_entries.end() || it->cloudCopyMissingAt)
+        return;
+    index(*it, -1);
+    it->cloudCopyMissingAt = std::max(QDateTime::currentDateTimeUtc(), it->uploadedAt.addMSecs(1));
+    ++m_generation;
+    scheduleSave();
+    Q_EMIT entriesChanged();
 }
 
 bool Ledger::isUploaded(const QString& filename, qint64 fileSize) {
@@ -205,17 +264,20 @@ int Ledger::count() {
 
 void Ledger::recordUpload(const QString& fingerprint, const QString& filename, qint64 fileSize,
                           const QString& cloudFileId, const QString& cloudPath,
-                          const std::optional<QString>& md5Checksum, const std::optional<QDateTime>& sourceModifiedAt) {
+                          const std::optional<QString>& md5Checksum, const std::optional<QDateTime>& sourceModifiedAt,
+                          const QString& accountId) {
     ensureLoaded();
     std::optional<QDateTime> modifiedAt;
     if (sourceModifiedAt && sourceModifiedAt->isValid())
         modifiedAt = sourceModifiedAt->toUTC();
-    LedgerEntry entry{fingerprint, filename,  fileSize, cloudFileId, cloudPath, QDateTime::currentDateTimeUtc(),
-                      md5Checksum, modifiedAt};
+    LedgerEntry entry{fingerprint, filename,   fileSize,
+                      cloudFileId, cloudPath,  QDateTime::currentDateTimeUtc(),
+                      md5Checksum, modifiedAt, accountId.isEmpty() ? std::nullopt : std::optional<QString>(accountId),
+                      std::nullopt};
     const auto previous = std::as_const(m_entries).find(fingerprint);
     if (previous != m_entries.cend())
-        addToIndex(m_nameSizeCounts, *previous, -1);
-    addToIndex(m_nameSizeCounts, entry, 1);
+        index(*previous, -1);
+    index(entry, 1);
     m_entries.insert(fingerprint, std::move(entry));
     ++m_generation;
     scheduleSave();
@@ -304,11 +366,11 @@ bool Ledger::mergeFromDisk(const QMap<QString, LedgerEntry>& others) {
     for (auto it = others.cbegin(); it != others.cend(); ++it) {
         const auto mine = std::as_const(m_entries).find(it.key());
         if (mine != m_entries.cend()) {
-            if (*mine == *it || mine->uploadedAt >= it->uploadedAt)
+            if (*mine == *it || mine->changedAt() >= it->changedAt())
                 continue;
-            addToIndex(m_nameSizeCounts, *mine, -1);
+            index(*mine, -1);
         }
-        addToIndex(m_nameSizeCounts, *it, 1);
+        index(*it, 1);
         m_entries.insert(it.key(), *it);
         changed = true;
     }
@@ -374,7 +436,7 @@ Ledger::SaveResult Ledger::writeSnapshot(const QString& path, const QMap<QString
         QMap<QString, LedgerEntry> merged = disk.entries;
         for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
             const auto theirs = std::as_const(merged).find(it.key());
-            if (theirs == merged.cend() || theirs->uploadedAt < it->uploadedAt)
+            if (theirs == merged.cend() || theirs->changedAt() < it->changedAt())
                 merged.insert(it.key(), *it);
         }
         result.ok = LedgerFile::write(path, merged);

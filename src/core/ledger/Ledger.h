@@ -49,6 +49,8 @@ public:
     bool isLoaded() const { return m_loaded; }
     QCoro::Task<void> waitUntilLoaded();
 
+    // The lookups count only records that still stand: not marked as missing from Drive, and made with the current
+    // account (or with an account nobody recorded).
     bool isUploaded(const QString& fingerprint);
     // Any record with exactly this source file name and size; answered from an index.
     bool isUploaded(const QString& filename, qint64 fileSize);
@@ -56,13 +58,22 @@ public:
     // second: card file systems and their drivers differ below it); records without one keep the name and size rule.
     // An invalid modifiedAt matches only records without a time.
     bool isUploaded(const QString& filename, qint64 fileSize, const QDateTime& modifiedAt);
+    // A record of this name, size and time that does not count only because another account made it.
+    bool isUploadedWithAnotherAccount(const QString& filename, qint64 fileSize, const QDateTime& modifiedAt);
+    // Any record, standing or not.
     std::optional<LedgerEntry> getEntry(const QString& fingerprint);
     int count();
 
     // Stores a record made now under `fingerprint`, replacing any earlier one, and schedules a save.
     void recordUpload(const QString& fingerprint, const QString& filename, qint64 fileSize, const QString& cloudFileId,
                       const QString& cloudPath, const std::optional<QString>& md5Checksum = std::nullopt,
-                      const std::optional<QDateTime>& sourceModifiedAt = std::nullopt);
+                      const std::optional<QDateTime>& sourceModifiedAt = std::nullopt, const QString& accountId = {});
+    // A content check found the record's copy gone from Drive or different: the record stays, marked, and no longer
+    // counts as uploaded; the mark reaches the other processes like a record. A new upload replaces it.
+    void markCloudCopyMissing(const QString& fingerprint);
+    // The signed-in account's id (about.get's user.permissionId); empty when unknown, and then every record counts.
+    void setAccountId(const QString& accountId);
+    QString accountId() const { return m_accountId; }
 
     // Returns once every record made before the call is on disk, or the write of them has failed.
     QCoro::Task<void> flush();
@@ -123,6 +134,11 @@ private:
     };
 
     void ensureLoaded();
+    bool counts(const LedgerEntry& entry) const;
+    bool isForeign(const LedgerEntry& entry) const;
+    // Adds (delta 1) or takes away (-1) an entry in the index it belongs to; marked entries are in none.
+    void index(const LedgerEntry& entry, int delta);
+    void rebuildIndex();
     void applyLoadResult();
     void scheduleSave();
     void startWrite();
@@ -137,7 +153,9 @@ private:
     QString m_filePath;
     // A QMap keeps the file sorted by fingerprint and hands the writer a snapshot without copying.
     QMap<QString, LedgerEntry> m_entries;
-    NameSizeIndex m_nameSizeCounts;
+    NameSizeIndex m_nameSizeCounts; // of the records that count
+    NameSizeIndex m_foreignCounts;  // of the unmarked records of other accounts
+    QString m_accountId;
 
     bool m_loaded = false;
     QFuture<LoadResult> m_loadFuture;

@@ -29,6 +29,10 @@ std::optional<qint64> integerValue(const QJsonObject& object, QLatin1StringView 
 
 } // namespace
 
+QDateTime LedgerEntry::changedAt() const {
+    return cloudCopyMissingAt && *cloudCopyMissingAt > uploadedAt ? *cloudCopyMissingAt : uploadedAt;
+}
+
 std::optional<LedgerEntry> LedgerEntry::fromJson(const QJsonObject& object) {
     LedgerEntry entry;
     const auto fingerprint = stringValue(object, QLatin1StringView("fingerprint"));
@@ -50,6 +54,18 @@ std::optional<LedgerEntry> LedgerEntry::fromJson(const QJsonObject& object) {
     if (modifiedAt.isDouble())
         entry.sourceModifiedAt = ReferenceDate::fromSecondsSinceReference(modifiedAt.toDouble());
     else if (!modifiedAt.isUndefined() && !modifiedAt.isNull())
+        return std::nullopt;
+
+    const QJsonValue account = object.value(QLatin1StringView("accountId"));
+    if (account.isString())
+        entry.accountId = account.toString();
+    else if (!account.isUndefined() && !account.isNull())
+        return std::nullopt;
+
+    const QJsonValue missingAt = object.value(QLatin1StringView("cloudCopyMissingAt"));
+    if (missingAt.isDouble())
+        entry.cloudCopyMissingAt = ReferenceDate::fromSecondsSinceReference(missingAt.toDouble());
+    else if (!missingAt.isUndefined() && !missingAt.isNull())
         return std::nullopt;
 
     entry.fingerprint = *fingerprint;
@@ -94,6 +110,14 @@ void LedgerEntry::appendJson(QByteArray& out, int indent) const {
     if (sourceModifiedAt) {
         key("sourceModifiedAt");
         JsonText::appendNumber(out, ReferenceDate::secondsSinceReference(*sourceModifiedAt));
+    }
+    if (accountId) {
+        key("accountId");
+        JsonText::appendString(out, *accountId);
+    }
+    if (cloudCopyMissingAt) {
+        key("cloudCopyMissingAt");
+        JsonText::appendNumber(out, ReferenceDate::secondsSinceReference(*cloudCopyMissingAt));
     }
     out.append('\n');
     out.append(outer);

@@ -17,6 +17,13 @@ struct LedgerEntry {
     // The source file's modification time when recorded: tells a reused name and size (a camera's counter starts
     // again after a format) from the file that was uploaded. None in records of older versions.
     std::optional<QDateTime> sourceModifiedAt;
+    // The Google account the upload was made with (about.get's user.permissionId); none in older records.
+    std::optional<QString> accountId;
+    // When a content check found the copy gone from Drive or different: the record then no longer counts as uploaded.
+    std::optional<QDateTime> cloudCopyMissingAt;
+
+    // The last time the record changed: the later of its upload and its mark. Of two versions the later one wins.
+    QDateTime changedAt() const;
 
     bool operator==(const LedgerEntry& other) const = default;
 

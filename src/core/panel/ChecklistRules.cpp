@@ -80,7 +80,7 @@ QString ChecklistRules::volumeLabel(const QString& itemId, const QList<Connected
 
 ChecklistRow ChecklistRules::row(const ScannedMediaItem& item, const QSet<QString>& selectedItemIds,
                                  const QSet<QString>& uploadedItemIds, const EngineQueueView& engine,
-                                 const QList<ConnectedDevice>& devices, const QSet<QString>& nameMatchItemIds) {
+                                 const QList<ConnectedDevice>& devices, const QHash<QString, BadgeKind>& findings) {
     ChecklistRow row;
     const QString id = item.id();
     row.item = item;
@@ -104,8 +104,8 @@ ChecklistRow ChecklistRules::row(const ScannedMediaItem& item, const QSet<QStrin
         row.badge = BadgeKind::queued;
     } else if (row.uploaded) {
         row.badge = BadgeKind::synced;
-    } else if (nameMatchItemIds.contains(id)) {
-        row.badge = BadgeKind::nameMatch;
+    } else if (const auto found = findings.constFind(id); found != findings.cend()) {
+        row.badge = *found;
     } else if (item.isCorrupt) {
         row.badge = BadgeKind::corrupt;
     } else if (item.isJunk) {
@@ -137,6 +137,10 @@ QString ChecklistRules::badgeText(const ChecklistRow& row, const LocalizationMan
         return loc.badgeSynced();
     case BadgeKind::nameMatch:
         return loc.badgeNameMatch();
+    case BadgeKind::notInDrive:
+        return loc.badgeNotInDrive();
+    case BadgeKind::driveCopyDiffers:
+        return loc.badgeDriveCopyDiffers();
     case BadgeKind::corrupt:
         return loc.badgeCorrupt();
     case BadgeKind::junk:
@@ -155,10 +159,12 @@ QString ChecklistRules::badgeColor(const ChecklistRow& row) {
     case BadgeKind::queued:
     case BadgeKind::junk:
     case BadgeKind::nameMatch:
+    case BadgeKind::notInDrive:
         return QStringLiteral("orange");
     case BadgeKind::synced:
         return QStringLiteral("green");
     case BadgeKind::corrupt:
+    case BadgeKind::driveCopyDiffers:
         return QStringLiteral("red");
     case BadgeKind::pending:
         return QStringLiteral("blue");

@@ -4,6 +4,7 @@
 #include "media/ScanResult.h"
 #include "media/ScannedMediaItem.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -24,8 +25,21 @@ struct EngineQueueView {
     std::optional<double> currentFileProgress; // from the latest snapshot, if any
 };
 
-// nameMatch: the ledger knows a file of this name and size, but a deletion found that this content is not it.
-enum class BadgeKind { uploading, paused, queued, synced, nameMatch, corrupt, junk, pending };
+// nameMatch: the ledger knows a file of this name and size, but only from uploads made with another Google account.
+// notInDrive, driveCopyDiffers: the ledger named the file synced, but a content check found no copy in Drive, or one
+// that is not this file.
+enum class BadgeKind {
+    uploading,
+    paused,
+    queued,
+    synced,
+    nameMatch,
+    notInDrive,
+    driveCopyDiffers,
+    corrupt,
+    junk,
+    pending
+};
 enum class RowAction { none, pauseCurrent, resumeItem, prioritize, requestDelete };
 
 // The state of one checklist row.
@@ -57,9 +71,10 @@ public:
                                                   const EngineQueueView& engine);
     // The device's name when two or more devices are connected and the item lies on one of them.
     static QString volumeLabel(const QString& itemId, const QList<ConnectedDevice>& devices);
+    // findings: the badge of a row that is not synced, where something is known of it (a name match, a check).
     static ChecklistRow row(const ScannedMediaItem& item, const QSet<QString>& selectedItemIds,
                             const QSet<QString>& uploadedItemIds, const EngineQueueView& engine,
-                            const QList<ConnectedDevice>& devices, const QSet<QString>& nameMatchItemIds = {});
+                            const QList<ConnectedDevice>& devices, const QHash<QString, BadgeKind>& findings = {});
 
     static QString badgeText(const ChecklistRow& row, const LocalizationManager& loc);
     // A colour role: "accent", "orange", "green", "red" or "blue".

@@ -61,13 +61,20 @@ MenuBarViewModel::MenuBarViewModel(Services services, QObject* parent)
     connect(m_authManager, &AuthManager::isAuthenticatedChanged, this, &MenuBarViewModel::refresh);
     connect(m_authManager, &AuthManager::needsSignInChanged, this, &MenuBarViewModel::announceSignInNeeded);
     connect(engine, &UploadEngine::waitingForDriveChanged, this, &MenuBarViewModel::checklistChanged);
+    // Records of another account stop counting as synced here: the badges and the preselection follow at once.
+    m_ledger->setAccountId(m_authManager->accountId());
+    connect(m_authManager, &AuthManager::accountIdChanged, this, [this] {
+        m_ledger->setAccountId(m_authManager->accountId());
+        rescanLater();
+    });
     connect(m_authManager, &AuthManager::settingsChanged, this, &MenuBarViewModel::settingsChanged);
     connect(m_loc, &LocalizationManager::currentLanguageChanged, this, &MenuBarViewModel::refresh);
     connect(m_loc, &LocalizationManager::currentLanguageChanged, this, &MenuBarViewModel::deletionRequestChanged);
 
-    m_verifier = std::make_unique<MediaVerifier>(m_ledger.get(), services.uploadAccount
-                                                                     ? *services.uploadAccount
-                                                                     : UploadAccount::fromAuthManager(*m_authManager));
+    m_verifier = std::make_unique<MediaVerifier>(
+        m_ledger.get(),
+        services.uploadAccount ? *services.uploadAccount : UploadAccount::fromAuthManager(*m_authManager),
+        services.checkRetryPolicy.value_or(RetryPolicy()));
     connect(m_verifier.get(), &MediaVerifier::progress, this, [this](qint64 hashed, qint64 total) {
         for (CardCheck& check : m_cardChecks) {
             if (check.running)
@@ -77,8 +84,9 @@ MenuBarViewModel::MenuBarViewModel(Services services, QObject* parent)
     });
 
     MediaDeletionHelper* helper = m_deletionHelper.get();
-    helper->setLedger(m_ledger.get());
-    connect(helper, &MediaDeletionHelper::deletionRefused, this, &MenuBarViewModel::handleDeletionRefused);
+    helper->setVerifier(m_verifier.get());
+    connect(helper, &MediaDeletionHelper::itemsKept, this, &MenuBarViewModel::handleItemsKept);
+    connect(helper, &MediaDeletionHelper::checkProgressChanged, this, &MenuBarViewModel::messagesChanged);
     connect(helper, &MediaDeletionHelper::itemToDeleteChanged, this, &MenuBarViewModel::deletionRequestChanged);
     connect(helper, &MediaDeletionHelper::itemsToBatchDeleteChanged, this, &MenuBarViewModel::deletionRequestChanged);
     connect(helper, &MediaDeletionHelper::deleteErrorMessageChanged, this, [this] {
@@ -100,7 +108,8 @@ EngineQueueView MenuBarViewModel::engineView() const {
     view.queuedItemIds = m_uploadEngine->queuedItemIds();
     view.pausedItemIds = m_uploadEngine->pausedItemIds();
     // What a check found not in Drive no longer counts as done, even when this engine sent it.
-    view.completedItemIds = m_uploadEngine->completedItemIds() - m_notInDriveItemIds - m_nameMatchItemIds;
+    view.completedItemIds = m_uploadEngine->completedItemIds();
+    view.completedItemIds.removeIf([this](const QString& id) { return isDistrusted(id); });
     if (const auto progress = m_uploadEngine->currentProgress())
         view.currentFileProgress = progress->currentFileProgress;
     return view;
@@ -142,8 +151,18 @@ int MenuBarViewModel::itemSortRank(const ScannedMediaItem& item) const {
 
 bool MenuBarViewModel::isUploaded(const QString& itemId) const {
     return m_uploadedItemIds.contains(itemId) ||
-           (m_uploadEngine->completedItemIds().contains(itemId) && !m_notInDriveItemIds.contains(itemId) &&
-            !m_nameMatchItemIds.contains(itemId));
+           (m_uploadEngine->completedItemIds().contains(itemId) && !isDistrusted(itemId));
+}
+
+bool MenuBarViewModel::isDistrusted(const QString& itemId) const {
+    return m_driveFindings.contains(itemId) || m_nameMatchItemIds.contains(itemId);
+}
+
+QHash<QString, BadgeKind> MenuBarViewModel::rowFindings() const {
+    QHash<QString, BadgeKind> findings = m_driveFindings;
+    for (const QString& id : m_nameMatchItemIds)
+        findings.insert(id, BadgeKind::nameMatch);
+    return findings;
 }
 
 bool MenuBarViewModel::isInUploadRun(const QString& itemId) const {
@@ -156,7 +175,7 @@ bool MenuBarViewModel::isInUploadRun(const QString& itemId) const {
 
 ChecklistRow MenuBarViewModel::rowFor(const ScannedMediaItem& item) const {
     return ChecklistRules::row(item, m_selectedItemIds, m_uploadedItemIds, engineView(), m_detector->connectedDevices(),
-                               m_nameMatchItemIds);
+                               rowFindings());
 }
 
 QString MenuBarViewModel::syncButtonTitle() const {
@@ -296,10 +315,10 @@ QObject* MenuBarViewModel::locObject() const {
 void MenuBarViewModel::refresh() {
     const EngineQueueView engine = engineView();
     const QList<ConnectedDevice> devices = m_detector->connectedDevices();
+    const QHash<QString, BadgeKind> findings = rowFindings();
     QList<ChecklistRow> rows;
     for (const ScannedMediaItem& item : allScannedItems())
-        rows.append(
-            ChecklistRules::row(item, m_selectedItemIds, m_uploadedItemIds, engine, devices, m_nameMatchItemIds));
+        rows.append(ChecklistRules::row(item, m_selectedItemIds, m_uploadedItemIds, engine, devices, findings));
     m_checklist->setRows(std::move(rows));
     Q_EMIT checklistChanged();
 }
@@ -351,7 +370,7 @@ QCoro::Task<> MenuBarViewModel::scanAllConnectedVolumes() {
     QHash<QString, ScanResult> results;
     QSet<QString> newSelection = m_selectedItemIds;
     QSet<QString> newUploaded;
-    QSet<QString> stillNameMatched;
+    QSet<QString> nameMatched;
     co_await m_ledger->waitUntilLoaded();
     if (!self)
         co_return;
@@ -372,11 +391,13 @@ QCoro::Task<> MenuBarViewModel::scanAllConnectedVolumes() {
         }
         for (const ScannedMediaItem& item : result.items) {
             const QString id = item.id();
-            if (m_nameMatchItemIds.contains(id))
-                stillNameMatched.insert(id);
-            else if (!m_notInDriveItemIds.contains(id) &&
-                     m_ledger->isUploaded(item.filename, item.sizeBytes, item.modificationDate))
-                newUploaded.insert(id);
+            // What a check found outweighs the ledger; a record of another account vouches for nothing here.
+            if (!m_driveFindings.contains(id)) {
+                if (m_ledger->isUploaded(item.filename, item.sizeBytes, item.modificationDate))
+                    newUploaded.insert(id);
+                else if (m_ledger->isUploadedWithAnotherAccount(item.filename, item.sizeBytes, item.modificationDate))
+                    nameMatched.insert(id);
+            }
             // The user's current choice stands; new, usable items are added.
             if (m_selectedItemIds.contains(id) || newUploaded.contains(id))
                 continue;
@@ -387,7 +408,7 @@ QCoro::Task<> MenuBarViewModel::scanAllConnectedVolumes() {
     }
     m_volumeScanResults = std::move(results);
     Q_EMIT volumeScanResultsChanged();
-    m_nameMatchItemIds = std::move(stillNameMatched);
+    m_nameMatchItemIds = std::move(nameMatched);
     setSelectedItemIds(std::move(newSelection));
     setUploadedItemIds(std::move(newUploaded));
     setIsScanning(false);
@@ -417,7 +438,7 @@ void MenuBarViewModel::handleSingleFileCompleted(const QString& itemId) {
         return;
     m_uploadedItemIds.insert(itemId);
     m_nameMatchItemIds.remove(itemId);
-    m_notInDriveItemIds.remove(itemId);
+    m_driveFindings.remove(itemId);
     Q_EMIT uploadedItemIdsChanged();
     if (m_selectedItemIds.remove(itemId))
         Q_EMIT selectionChanged();
@@ -428,8 +449,7 @@ void MenuBarViewModel::takeInLedgerRecords() {
     QSet<QString> uploaded = m_uploadedItemIds;
     QSet<QString> selected = m_selectedItemIds;
     for (const ScannedMediaItem& item : allScannedItems()) {
-        if (!uploaded.contains(item.id()) && !m_nameMatchItemIds.contains(item.id()) &&
-            !m_notInDriveItemIds.contains(item.id()) &&
+        if (!uploaded.contains(item.id()) && !m_driveFindings.contains(item.id()) &&
             m_ledger->isUploaded(item.filename, item.sizeBytes, item.modificationDate)) {
             uploaded.insert(item.id());
             selected.remove(item.id());
@@ -509,7 +529,7 @@ QCoro::Task<> MenuBarViewModel::runSync(QList<ScannedMediaItem> items) {
     QPointer<MenuBarViewModel> self(this);
     for (const ScannedMediaItem& item : std::as_const(items))
         m_runItemIds.insert(item.id());
-    m_uploadEngine->setLedgerDistrusted(m_notInDriveItemIds);
+    m_uploadEngine->setLedgerDistrusted(QSet<QString>(m_driveFindings.keyBegin(), m_driveFindings.keyEnd()));
     QCoro::Task<UploadRunOutcome> run = runUpload(*m_uploadEngine, std::move(items));
     const UploadRunOutcome outcome = co_await run;
     if (!self)
@@ -676,13 +696,13 @@ QCoro::Task<> MenuBarViewModel::executeBatchDelete(QList<ScannedMediaItem> items
     for (const ScannedMediaItem& item : items)
         ids.insert(item.id());
     QPointer<MenuBarViewModel> self(this);
-    // Every requested item but the refused ones leaves the list; the rescan brings back what is still on the card.
+    // Every requested item but the kept ones leaves the list; the rescan brings back what is still on the card.
     std::function<void(int, qint64)> onSuccess = [self, ids](int, qint64 freed) {
         if (!self)
             return;
         QSet<QString> gone = ids;
-        for (const ScannedMediaItem& item : self->m_deletionHelper->lastRefusedItems())
-            gone.remove(item.id());
+        for (const MediaDeletionHelper::Kept& kept : self->m_deletionHelper->lastReport().kept)
+            gone.remove(kept.item.id());
         self->handleItemsDeleted(gone, freed);
     };
     QCoro::Task<> deletion = m_deletionHelper->executeBatchDelete(std::move(items), std::move(onSuccess));
@@ -700,22 +720,72 @@ void MenuBarViewModel::handleItemsDeleted(const QSet<QString>& itemIds, qint64 f
     rescanLater();
 }
 
-void MenuBarViewModel::handleDeletionRefused(const QList<ScannedMediaItem>& items) {
-    QSet<QString> uploaded = m_uploadedItemIds;
-    QSet<QString> selected = m_selectedItemIds;
-    for (const ScannedMediaItem& item : items) {
-        uploaded.remove(item.id());
-        if (item.isJunk || item.isCorrupt)
-            continue;
-        m_nameMatchItemIds.insert(item.id());
-        selected.insert(item.id());
+void MenuBarViewModel::handleItemsKept(const QList<MediaDeletionHelper::Kept>& kept) {
+    QHash<QString, BadgeKind> findings;
+    QStringList lines;
+    for (const MediaDeletionHelper::Kept& k : kept) {
+        QString reason;
+        switch (k.reason) {
+        case ContentCheck::Result::notInDrive:
+            findings.insert(k.item.id(), BadgeKind::notInDrive);
+            reason = m_loc->keptNotInDrive();
+            break;
+        case ContentCheck::Result::differs:
+        case ContentCheck::Result::changedOnCard:
+            findings.insert(k.item.id(), BadgeKind::driveCopyDiffers);
+            reason =
+                k.reason == ContentCheck::Result::differs ? m_loc->keptDriveCopyDiffers() : m_loc->keptChangedOnCard();
+            break;
+        case ContentCheck::Result::unreadable:
+            reason = m_loc->keptUnreadable();
+            break;
+        case ContentCheck::Result::cardRemoved:
+            reason = m_loc->keptCardRemoved();
+            break;
+        case ContentCheck::Result::signInNeeded:
+            reason = m_loc->keptSignInNeeded();
+            break;
+        case ContentCheck::Result::unreachable:
+        case ContentCheck::Result::inDrive:
+        case ContentCheck::Result::gone:
+            reason = m_loc->keptDriveUnreachable();
+            break;
+        }
+        lines.append(m_loc->deletionKeptLine(k.item.filename, reason));
     }
-    const QString notice = m_loc->deleteRefusedNotInDrive(int(items.size()));
+    // The report: how many went and stayed, then the first few kept files with their reasons.
+    constexpr int linesShown = 3;
+    const MediaDeletionHelper::Report& report = m_deletionHelper->lastReport();
+    QString notice = m_loc->deletionReportSummary(int(report.deleted.size()), int(kept.size()));
+    for (qsizetype i = 0; i < std::min<qsizetype>(linesShown, lines.size()); ++i)
+        notice += QLatin1Char('\n') + lines[i];
+    if (lines.size() > linesShown)
+        notice += QLatin1Char('\n') + m_loc->deletionReportMore(int(lines.size() - linesShown));
     m_deleteErrorNotice = m_deleteErrorNotice.isEmpty() ? notice : m_deleteErrorNotice + QLatin1Char('\n') + notice;
     Q_EMIT messagesChanged();
+    takeInFindings(findings);
+}
+
+void MenuBarViewModel::takeInFindings(const QHash<QString, BadgeKind>& findings) {
+    if (findings.isEmpty())
+        return;
+    QSet<QString> uploaded = m_uploadedItemIds;
+    QSet<QString> selected = m_selectedItemIds;
+    for (auto it = findings.cbegin(); it != findings.cend(); ++it) {
+        m_driveFindings.insert(it.key(), it.value());
+        m_nameMatchItemIds.remove(it.key());
+        uploaded.remove(it.key());
+        selected.insert(it.key());
+    }
     setUploadedItemIds(std::move(uploaded));
     setSelectedItemIds(std::move(selected));
     refresh();
+}
+
+QString MenuBarViewModel::deletionCheckText() const {
+    if (!m_deletionHelper->isChecking())
+        return {};
+    return m_loc->deleteCheckProgress(int(m_deletionHelper->checkProgress() * 100));
 }
 
 // ---- verifying ----
@@ -754,19 +824,13 @@ void MenuBarViewModel::takeInVerdict(const QString& cardId, const VolumeVerdict&
     check.progress = 1;
     check.verdict = std::make_shared<VolumeVerdict>(verdict);
     // What is not in Drive is offered for sync: selected, and no longer shown as synced.
-    QSet<QString> uploaded = m_uploadedItemIds;
-    QSet<QString> selected = m_selectedItemIds;
+    QHash<QString, BadgeKind> findings;
     const QDir volume(cardId);
-    for (const QStringList* names : {&verdict.missing, &verdict.mismatched}) {
-        for (const QString& name : *names) {
-            const QString id = QDir::cleanPath(volume.filePath(name));
-            m_notInDriveItemIds.insert(id);
-            uploaded.remove(id);
-            selected.insert(id);
-        }
-    }
-    setUploadedItemIds(std::move(uploaded));
-    setSelectedItemIds(std::move(selected));
+    for (const QString& name : verdict.missing)
+        findings.insert(QDir::cleanPath(volume.filePath(name)), BadgeKind::notInDrive);
+    for (const QString& name : verdict.mismatched)
+        findings.insert(QDir::cleanPath(volume.filePath(name)), BadgeKind::driveCopyDiffers);
+    takeInFindings(findings);
     refresh();
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "drive/RetryPolicy.h"
 #include "media/MediaScanner.h"
 #include "media/ScanResult.h"
 #include "panel/ChecklistRules.h"
 #include "panel/MediaChecklistModel.h"
+#include "shell/MediaDeletionHelper.h"
 #include "upload/UploadAccount.h"
 
 #include <QCoro/QCoroTask>
@@ -22,7 +24,6 @@ class DesktopNotifier;
 class DeviceDetector;
 class Ledger;
 class LocalizationManager;
-class MediaDeletionHelper;
 class MediaVerifier;
 struct VolumeVerdict;
 class UploadEngine;
@@ -38,8 +39,10 @@ class MenuBarViewModel : public QObject {
     // Empty when there is none.
     Q_PROPERTY(QString uploadErrorMessage READ uploadErrorMessage NOTIFY messagesChanged)
     Q_PROPERTY(QString uploadSuccessMessage READ uploadSuccessMessage NOTIFY messagesChanged)
-    // The last deletion failure, until the next deletion request or sync.
+    // The last deletion failure, or what a deletion kept and why, until the next deletion request or sync.
     Q_PROPERTY(QString deleteErrorNotice READ deleteErrorNotice NOTIFY messagesChanged)
+    // While a deletion asks Drive about its files: the progress text; empty otherwise.
+    Q_PROPERTY(QString deletionCheckText READ deletionCheckText NOTIFY messagesChanged)
 
     Q_PROPERTY(MediaChecklistModel* checklist READ checklist CONSTANT)
     // One map per connected device: id, displayName, volumeName, path, isExternal, hasResult, itemCount,
@@ -92,6 +95,8 @@ public:
         LocalizationManager* loc = nullptr;
         std::optional<UploadAccount> uploadAccount;
         DesktopNotifier* notifier = nullptr;
+        // How the content checks of verifications and deletions meet Drive's transient failures.
+        std::optional<RetryPolicy> checkRetryPolicy;
     };
 
     explicit MenuBarViewModel(QObject* parent = nullptr);
@@ -110,14 +115,18 @@ public:
     const QHash<QString, ScanResult>& volumeScanResults() const { return m_volumeScanResults; }
     const QSet<QString>& selectedItemIds() const { return m_selectedItemIds; }
     const QSet<QString>& uploadedItemIds() const { return m_uploadedItemIds; }
-    // Items a deletion refused although the ledger knows their name and size: shown as a name match, offered for
-    // sync, never again taken for synced by name and size.
+    // What a content check (a deletion's or a card's verification) found of items the ledger took for synced: no copy
+    // in Drive, or one that differs. Such items show why, are offered for sync and are never again taken for synced
+    // by name and size, until they are uploaded.
+    const QHash<QString, BadgeKind>& driveFindings() const { return m_driveFindings; }
+    // Items the ledger knows by name and size only from uploads made with another Google account.
     const QSet<QString>& nameMatchItemIds() const { return m_nameMatchItemIds; }
     QString uploadErrorMessage() const { return m_uploadErrorMessage.value_or(QString()); }
     QString uploadSuccessMessage() const { return m_uploadSuccessMessage.value_or(QString()); }
     const std::optional<QString>& uploadErrorMessageValue() const { return m_uploadErrorMessage; }
     const std::optional<QString>& uploadSuccessMessageValue() const { return m_uploadSuccessMessage; }
     QString deleteErrorNotice() const { return m_deleteErrorNotice; }
+    QString deletionCheckText() const;
 
     // Derived lists, computed when read.
     QList<ScannedMediaItem> allScannedItems() const;
@@ -214,7 +223,12 @@ private:
     void setUploadedItemIds(QSet<QString> ids);
     void setMessages(std::optional<QString> error, std::optional<QString> success);
     void handleSingleFileCompleted(const QString& itemId);
-    void handleDeletionRefused(const QList<ScannedMediaItem>& items);
+    void handleItemsKept(const QList<MediaDeletionHelper::Kept>& kept);
+    // Items a check found not in Drive (notInDrive) or different (driveCopyDiffers): shown so, offered for sync.
+    void takeInFindings(const QHash<QString, BadgeKind>& findings);
+    // The badge overrides of the rows: the findings and the name matches.
+    QHash<QString, BadgeKind> rowFindings() const;
+    bool isDistrusted(const QString& itemId) const;
     QCoro::Task<> runVerification(QString cardId, QList<ScannedMediaItem> items);
     void takeInVerdict(const QString& cardId, const VolumeVerdict& verdict);
     QString verifyTextOf(const QString& cardId) const;
@@ -274,8 +288,7 @@ private:
     quint64 m_scanGeneration = 0;
     QSet<QString> m_uploadedItemIds;
     QSet<QString> m_nameMatchItemIds;
-    // Items a verification found not in Drive: never again taken for synced by name and size.
-    QSet<QString> m_notInDriveItemIds;
+    QHash<QString, BadgeKind> m_driveFindings;
     struct CardCheck {
         bool running = false;
         double progress = 0;

@@ -580,14 +580,68 @@ QString LocalizationManager::deleteSkippedInUploadQueue(int count) const {
     return QString::number(count) + QStringLiteral(" 个素材仍在上传队列中，暂不删除。");
 }
 
-QString LocalizationManager::deleteRefusedNotInDrive(int count) const {
+QString LocalizationManager::deleteCheckProgress(int percent) const {
     if (isEnglish())
-        return QString::number(count) + QStringLiteral(" item(s) not deleted: not confirmed in Drive.");
-    return QString::number(count) + QStringLiteral(" 个素材未删除：未在 Drive 中确认。");
+        return QStringLiteral("Checking in Drive before deleting… ") + QString::number(percent) + QLatin1Char('%');
+    return QStringLiteral("删除前正在 Drive 中核对… ") + QString::number(percent) + QLatin1Char('%');
+}
+
+QString LocalizationManager::deletionReportSummary(int deleted, int kept) const {
+    if (isEnglish())
+        return QStringLiteral("Deleted %1, kept %2: only files Drive holds are deleted.").arg(deleted).arg(kept);
+    return QStringLiteral("已删除 %1 个，保留 %2 个：只删除 Drive 中已有的文件。").arg(deleted).arg(kept);
+}
+
+QString LocalizationManager::deletionKeptLine(const QString& filename, const QString& reason) const {
+    if (isEnglish())
+        return QStringLiteral("Kept %1: %2").arg(filename, reason);
+    return QStringLiteral("已保留 %1：%2").arg(filename, reason);
+}
+
+QString LocalizationManager::deletionReportMore(int count) const {
+    if (isEnglish())
+        return QStringLiteral("…and %1 more kept").arg(count);
+    return QStringLiteral("……另有 %1 个已保留").arg(count);
+}
+
+QString LocalizationManager::keptNotInDrive() const {
+    return isEnglish() ? QStringLiteral("not in Drive") : QStringLiteral("不在 Drive 中");
+}
+
+QString LocalizationManager::keptDriveCopyDiffers() const {
+    return isEnglish() ? QStringLiteral("Drive copy differs") : QStringLiteral("Drive 中的副本与此文件不同");
+}
+
+QString LocalizationManager::keptDriveUnreachable() const {
+    return isEnglish() ? QStringLiteral("Drive could not be reached") : QStringLiteral("无法连接 Drive");
+}
+
+QString LocalizationManager::keptSignInNeeded() const {
+    return isEnglish() ? QStringLiteral("sign in to Google again") : QStringLiteral("需要重新登录 Google 账号");
+}
+
+QString LocalizationManager::keptChangedOnCard() const {
+    return isEnglish() ? QStringLiteral("the file changed on the card") : QStringLiteral("卡上的文件已改变");
+}
+
+QString LocalizationManager::keptUnreadable() const {
+    return isEnglish() ? QStringLiteral("the file could not be read") : QStringLiteral("无法读取该文件");
+}
+
+QString LocalizationManager::keptCardRemoved() const {
+    return isEnglish() ? QStringLiteral("the card was removed") : QStringLiteral("存储卡已被移除");
 }
 
 QString LocalizationManager::badgeNameMatch() const {
     return isEnglish() ? QStringLiteral("Name match") : QStringLiteral("同名文件");
+}
+
+QString LocalizationManager::badgeNotInDrive() const {
+    return isEnglish() ? QStringLiteral("Not in Drive") : QStringLiteral("不在 Drive 中");
+}
+
+QString LocalizationManager::badgeDriveCopyDiffers() const {
+    return isEnglish() ? QStringLiteral("Drive copy differs") : QStringLiteral("副本不一致");
 }
 
 QString LocalizationManager::verifyAction() const {

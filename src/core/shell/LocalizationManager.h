@@ -50,6 +50,8 @@ class LocalizationManager : public QObject {
     Q_PROPERTY(QString badgeJunk READ badgeJunk NOTIFY currentLanguageChanged)
     Q_PROPERTY(QString badgePending READ badgePending NOTIFY currentLanguageChanged)
     Q_PROPERTY(QString badgeNameMatch READ badgeNameMatch NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString badgeNotInDrive READ badgeNotInDrive NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString badgeDriveCopyDiffers READ badgeDriveCopyDiffers NOTIFY currentLanguageChanged)
     Q_PROPERTY(QString verifyAction READ verifyAction NOTIFY currentLanguageChanged)
     Q_PROPERTY(QString verifyCardRemoved READ verifyCardRemoved NOTIFY currentLanguageChanged)
     Q_PROPERTY(QString videoProgressTitle READ videoProgressTitle NOTIFY currentLanguageChanged)
@@ -296,7 +298,24 @@ public:
 
     // Footage stays unless Drive holds it: a refused deletion, a same-named file, a card's verdict.
     Q_INVOKABLE QString deleteRefusedNotInDrive(int count) const;
+    // Footage stays unless Drive holds it: the check before a deletion and its report, a same-named file, a card's
+    // verdict.
+    Q_INVOKABLE QString deleteCheckProgress(int percent) const;
+    // The first line of the report: how many files went and how many stayed.
+    Q_INVOKABLE QString deletionReportSummary(int deleted, int kept) const;
+    // One line per file that stayed: its name and why.
+    Q_INVOKABLE QString deletionKeptLine(const QString& filename, const QString& reason) const;
+    Q_INVOKABLE QString deletionReportMore(int count) const;
+    QString keptNotInDrive() const;
+    QString keptDriveCopyDiffers() const;
+    QString keptDriveUnreachable() const;
+    QString keptSignInNeeded() const;
+    QString keptChangedOnCard() const;
+    QString keptUnreadable() const;
+    QString keptCardRemoved() const;
     QString badgeNameMatch() const;
+    QString badgeNotInDrive() const;
+    QString badgeDriveCopyDiffers() const;
     QString verifyAction() const;
     Q_INVOKABLE QString verifyProgress(int percent) const;
     Q_INVOKABLE QString verifySafeToFormat(int count) const;

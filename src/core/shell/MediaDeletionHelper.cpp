@@ -1,6 +1,6 @@
 #include "shell/MediaDeletionHelper.h"
 
-#include "ledger/Ledger.h"
+#include "upload/MediaVerifier.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>
@@ -18,15 +18,6 @@ namespace {
 bool entryExists(const QString& path) {
     const QFileInfo info(path);
     return info.isSymLink() || info.exists();
-}
-
-// The card's root is the folder that holds DCIM: items are only ever found below it.
-QString defaultVolumeRoot(const QString& filePath) {
-    const QString clean = QDir::cleanPath(filePath);
-    const qsizetype dcim = clean.lastIndexOf(QLatin1String("/DCIM/"), -1, Qt::CaseInsensitive);
-    if (dcim >= 0)
-        return dcim == 0 ? QStringLiteral("/") : clean.left(dcim);
-    return QFileInfo(clean).absolutePath();
 }
 
 // The folder holding the entry, every link resolved, must lie inside the volume, so that a linked folder on a
@@ -52,11 +43,14 @@ Removal removeEntry(const QString& path, const QString& volumeRoot) {
     QFile file(path);
     if (file.remove())
         return {true, {}};
+    // A card pulled meanwhile: say so rather than "No such file".
+    if (!QFileInfo::exists(QFileInfo(path).absolutePath()))
+        return {false, QStringLiteral("The card is no longer there")};
     return {false, file.errorString()};
 }
 
-// Removes the proxy and thumbnail files next to a media file; returns their total size. Errors are ignored: a
-// size read before a failed removal stays counted.
+// Removes the proxy and thumbnail files next to a video; returns their total size. Errors are ignored: a size read
+// before a failed removal stays counted.
 qint64 cleanCompanionFiles(const QString& mediaPath, const QString& volumeRoot) {
     const QFileInfo media(mediaPath);
     const QString base = media.absolutePath() + QLatin1Char('/') + media.completeBaseName();
@@ -74,74 +68,75 @@ qint64 cleanCompanionFiles(const QString& mediaPath, const QString& volumeRoot) 
     return total;
 }
 
-struct SingleOutcome {
-    bool ok = true;
+// One file to remove, with what the worker needs to know of it.
+struct Work {
+    QString path;
+    qint64 recordedSize = 0;
+    QString volumeRoot;
+    bool isVideo = false;
+    bool byChoice = false; // junk or corrupt: goes without a check
+    // Footage: the file as the content check read it; it goes only while it is still that file.
+    qint64 checkedSize = -1;
+    QDateTime checkedModified;
+};
+
+struct Outcome {
+    enum class State { removed, gone, changed, failed } state = State::gone;
     QString error;
     qint64 freed = 0;
 };
 
-struct BatchOutcome {
-    int removed = 0;
-    qint64 freed = 0;
-    std::optional<QString> lastError;
-    QList<MediaDeletionHelper::Failure> failures;
-};
+// On the thread pool.
+Outcome removeOne(const Work& work) {
+    Outcome outcome;
+    if (!entryExists(work.path) && !QFileInfo::exists(work.volumeRoot + QStringLiteral("/DCIM"))) {
+        // Not gone: out of reach with the card.
+        outcome.state = Outcome::State::failed;
+        outcome.error = QStringLiteral("The card is no longer there");
+        return outcome;
+    }
+    if (!entryExists(work.path)) {
+        // Footage that vanished keeps its companions: they may be all that is left of it.
+        if (work.byChoice && work.isVideo)
+            outcome.freed = cleanCompanionFiles(work.path, work.volumeRoot);
+        return outcome;
+    }
+    const QFileInfo info(work.path);
+    if (!work.byChoice && (info.size() != work.checkedSize || info.lastModified() != work.checkedModified)) {
+        outcome.state = Outcome::State::changed;
+        return outcome;
+    }
+    const bool isLink = info.isSymLink();
+    const Removal removal = removeEntry(work.path, work.volumeRoot);
+    if (!removal.removed) {
+        // The companions of a file that stays belong with it.
+        outcome.state = Outcome::State::failed;
+        outcome.error = removal.error;
+        return outcome;
+    }
+    outcome.state = Outcome::State::removed;
+    outcome.freed = isLink ? 0 : work.recordedSize;
+    if (work.isVideo)
+        outcome.freed += cleanCompanionFiles(work.path, work.volumeRoot);
+    return outcome;
+}
 
 } // namespace
 
-MediaDeletionHelper::MediaDeletionHelper(QObject* parent) : QObject(parent), m_volumeRootOf(defaultVolumeRoot) {}
+bool MediaDeletionHelper::Report::signInNeeded() const {
+    return std::any_of(kept.cbegin(), kept.cend(),
+                       [](const Kept& k) { return k.reason == ContentCheck::Result::signInNeeded; });
+}
+
+MediaDeletionHelper::MediaDeletionHelper(QObject* parent)
+    : QObject(parent), m_volumeRootOf(&MediaVerifier::cardRootOf) {}
 
 void MediaDeletionHelper::setVolumeRootResolver(VolumeRootResolver resolver) {
-    m_volumeRootOf = resolver ? std::move(resolver) : VolumeRootResolver(defaultVolumeRoot);
+    m_volumeRootOf = resolver ? std::move(resolver) : VolumeRootResolver(&MediaVerifier::cardRootOf);
 }
 
-void MediaDeletionHelper::setLedger(Ledger* ledger) {
-    m_ledger = ledger;
-}
-
-QCoro::Task<QList<ScannedMediaItem>> MediaDeletionHelper::confirmedInDrive(QList<ScannedMediaItem> items) {
-    m_lastRefusedItems.clear();
-    if (!m_ledger)
-        co_return items;
-    QStringList paths;
-    for (const ScannedMediaItem& item : items)
-        paths.append(item.id());
-    // None: no file to lose (already gone); an empty text: the file is there but cannot be read.
-    QFuture<QList<std::optional<QString>>> pending = QtConcurrent::run([paths] {
-        QList<std::optional<QString>> fingerprints;
-        for (const QString& path : paths) {
-            if (!entryExists(path)) {
-                fingerprints.append(std::nullopt);
-                continue;
-            }
-            const QFileInfo info(path);
-            fingerprints.append(Ledger::calculateFingerprintSync(path, info.size()).value_or(QString()));
-        }
-        return fingerprints;
-    });
-    const QList<std::optional<QString>> fingerprints = co_await pending;
-    QPointer<MediaDeletionHelper> self(this);
-    QPointer<Ledger> ledger = m_ledger;
-    if (!ledger)
-        co_return {};
-    // Records another process wrote since this one last looked count too.
-    co_await ledger->waitUntilLoaded();
-    if (ledger)
-        co_await ledger->refresh();
-    if (!self || !ledger)
-        co_return {};
-    QList<ScannedMediaItem> confirmed;
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        const ScannedMediaItem& item = items[i];
-        const std::optional<QString>& fingerprint = fingerprints[i];
-        // Junk and damaged files are deleted by the user's choice, not because they reached Drive.
-        if (item.isJunk || item.isCorrupt || !fingerprint ||
-            (!fingerprint->isEmpty() && ledger->isUploaded(*fingerprint)))
-            confirmed.append(item);
-        else
-            m_lastRefusedItems.append(item);
-    }
-    co_return confirmed;
+void MediaDeletionHelper::setVerifier(MediaVerifier* verifier) {
+    m_verifier = verifier;
 }
 
 void MediaDeletionHelper::setShowSingleDeleteConfirm(bool show) {
@@ -170,44 +165,109 @@ void MediaDeletionHelper::requestBatchDelete(const QList<ScannedMediaItem>& item
     setShowBatchDeleteConfirm(true);
 }
 
+QCoro::Task<> MediaDeletionHelper::run(QList<ScannedMediaItem> items) {
+    QPointer<MediaDeletionHelper> self(this);
+    m_lastReport = Report();
+    QList<ScannedMediaItem> footage;
+    for (const ScannedMediaItem& item : items) {
+        if (!item.isJunk && !item.isCorrupt)
+            footage.append(item);
+    }
+    QList<ContentCheck> checks;
+    if (!footage.isEmpty()) {
+        setCheckState(true, 0);
+        if (QPointer<MediaVerifier> verifier = m_verifier) {
+            const MediaVerifier::Progress progress = [self](qint64 hashed, qint64 total) {
+                if (self)
+                    self->setCheckState(true, total > 0 ? std::clamp(double(hashed) / double(total), 0.0, 1.0) : 0.0);
+            };
+            QCoro::Task<QList<ContentCheck>> checking = verifier->checkItems(footage, progress);
+            checks = co_await checking;
+            if (!self)
+                co_return;
+        }
+        setCheckState(false, 0);
+    }
+
+    Report report;
+    QList<Work> work;
+    QList<ScannedMediaItem> workItems;
+    qsizetype next = 0; // the next footage item's check
+    for (const ScannedMediaItem& item : items) {
+        Work w;
+        w.path = item.id();
+        w.recordedSize = item.sizeBytes;
+        w.volumeRoot = m_volumeRootOf(item.id());
+        w.isVideo = item.kind == MediaKind::video;
+        w.byChoice = item.isJunk || item.isCorrupt;
+        if (!w.byChoice) {
+            const ContentCheck check = next < checks.size() ? checks[next] : ContentCheck{};
+            ++next;
+            if (check.result == ContentCheck::Result::gone) {
+                report.alreadyGone.append(item);
+                continue;
+            }
+            if (!check.confirmed()) {
+                report.kept.append({item, check.result, check.detail});
+                continue;
+            }
+            w.checkedSize = check.size;
+            w.checkedModified = check.modified;
+        }
+        work.append(w);
+        workItems.append(item);
+    }
+    if (!work.isEmpty()) {
+        // Named first: g++ 12 destroys the captures of a lambda inside a co_await expression twice.
+        QFuture<QList<Outcome>> pending = QtConcurrent::run([work] {
+            QList<Outcome> outcomes;
+            for (const Work& w : work)
+                outcomes.append(removeOne(w));
+            return outcomes;
+        });
+        const QList<Outcome> outcomes = co_await pending;
+        if (!self)
+            co_return;
+        for (qsizetype i = 0; i < outcomes.size(); ++i) {
+            const Outcome& outcome = outcomes[i];
+            const ScannedMediaItem& item = workItems[i];
+            report.freedBytes += outcome.freed;
+            switch (outcome.state) {
+            case Outcome::State::removed:
+                ++report.removedCount;
+                report.deleted.append(item);
+                break;
+            case Outcome::State::gone:
+                (work[i].byChoice ? report.deleted : report.alreadyGone).append(item);
+                break;
+            case Outcome::State::changed:
+                report.kept.append({item, ContentCheck::Result::changedOnCard, {}});
+                break;
+            case Outcome::State::failed:
+                report.failed.append({item.id(), outcome.error});
+                break;
+            }
+        }
+    }
+    m_lastReport = report;
+    if (!report.kept.isEmpty())
+        Q_EMIT itemsKept(report.kept);
+}
+
 QCoro::Task<> MediaDeletionHelper::executeSingleDelete(ScannedMediaItem item,
                                                        std::function<void(qint64 freedBytes)> onSuccess) {
     QPointer<MediaDeletionHelper> self(this);
-    QCoro::Task<QList<ScannedMediaItem>> check = confirmedInDrive({item});
-    const QList<ScannedMediaItem> confirmed = co_await check;
+    QCoro::Task<> running = run({item});
+    co_await running;
     if (!self)
         co_return;
-    if (confirmed.isEmpty()) {
-        Q_EMIT deletionRefused(m_lastRefusedItems);
-        setItemToDelete(std::nullopt);
-        co_return;
-    }
-    const QString path = item.id();
-    const QString volumeRoot = m_volumeRootOf(path);
-    const qint64 recordedSize = item.sizeBytes;
-    // Named first: g++ 12 destroys the captures of a lambda inside a co_await expression twice.
-    QFuture<SingleOutcome> pending = QtConcurrent::run([path, volumeRoot, recordedSize] {
-        SingleOutcome result;
-        qint64 mediaBytes = recordedSize;
-        if (entryExists(path)) {
-            const bool isLink = QFileInfo(path).isSymLink();
-            const Removal removal = removeEntry(path, volumeRoot);
-            if (!removal.removed)
-                return SingleOutcome{false, removal.error, 0};
-            if (isLink)
-                mediaBytes = 0;
-        }
-        result.freed = mediaBytes + cleanCompanionFiles(path, volumeRoot);
-        return result;
-    });
-    const SingleOutcome outcome = co_await pending;
-    if (!self)
-        co_return;
-    if (outcome.ok) {
-        if (onSuccess)
-            onSuccess(outcome.freed);
-    } else {
-        setDeleteErrorMessage(QStringLiteral("删除文件失败: ") + outcome.error);
+    const Report& report = m_lastReport;
+    if (!report.failed.isEmpty()) {
+        setDeleteErrorMessage(QStringLiteral("删除文件失败: ") + report.failed.first().error);
+    } else if (report.kept.isEmpty() && onSuccess) {
+        // A junk or corrupt file that was gone already counts with its recorded size.
+        const bool counted = report.removedCount > 0 || item.isJunk || item.isCorrupt;
+        onSuccess(report.freedBytes + (report.removedCount == 0 && counted ? item.sizeBytes : 0));
     }
     setItemToDelete(std::nullopt);
 }
@@ -219,49 +279,25 @@ MediaDeletionHelper::executeBatchDelete(QList<ScannedMediaItem> items,
         co_return;
     setIsDeleting(true);
     QPointer<MediaDeletionHelper> self(this);
-    QCoro::Task<QList<ScannedMediaItem>> check = confirmedInDrive(items);
-    const QList<ScannedMediaItem> confirmed = co_await check;
+    QCoro::Task<> running = run(items);
+    co_await running;
     if (!self)
         co_return;
-    QList<std::pair<QString, qint64>> work; // path, recorded size, volume root resolved here on the main thread
-    QStringList roots;
-    for (const ScannedMediaItem& item : confirmed) {
-        work.append({item.id(), item.sizeBytes});
-        roots.append(m_volumeRootOf(item.id()));
-    }
-    QFuture<BatchOutcome> pending = QtConcurrent::run([work, roots] {
-        BatchOutcome result;
-        for (qsizetype i = 0; i < work.size(); ++i) {
-            const auto& [path, size] = work[i];
-            if (entryExists(path)) {
-                const bool isLink = QFileInfo(path).isSymLink();
-                const Removal removal = removeEntry(path, roots[i]);
-                if (!removal.removed) {
-                    // The companions of a file that stays belong with it.
-                    result.lastError = removal.error;
-                    result.failures.append({path, removal.error});
-                    continue;
-                }
-                ++result.removed;
-                if (!isLink)
-                    result.freed += size;
-            }
-            result.freed += cleanCompanionFiles(path, roots[i]);
-        }
-        return result;
-    });
-    const BatchOutcome outcome = co_await pending;
-    if (!self)
-        co_return;
-    if (outcome.lastError && outcome.removed < items.size())
-        setDeleteErrorMessage(QStringLiteral("部分文件删除失败: ") + *outcome.lastError);
-    m_lastBatchFailures = outcome.failures;
-    if (!m_lastRefusedItems.isEmpty())
-        Q_EMIT deletionRefused(m_lastRefusedItems);
+    const Report& report = m_lastReport;
+    if (!report.failed.isEmpty())
+        setDeleteErrorMessage(QStringLiteral("部分文件删除失败: ") + report.failed.last().error);
     if (onSuccess)
-        onSuccess(outcome.removed, outcome.freed);
+        onSuccess(report.removedCount, report.freedBytes);
     setIsDeleting(false);
     setItemsToBatchDelete({});
+}
+
+void MediaDeletionHelper::setCheckState(bool checking, double progress) {
+    if (checking == m_isChecking && progress == m_checkProgress)
+        return;
+    m_isChecking = checking;
+    m_checkProgress = progress;
+    Q_EMIT checkProgressChanged();
 }
 
 QVariant MediaDeletionHelper::itemToDeleteVariant() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "media/ScannedMediaItem.h"
+#include "upload/ContentCheck.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -12,16 +13,17 @@
 #include <functional>
 #include <optional>
 
-class Ledger;
+class MediaVerifier;
 
 // Deletes synced media from a card, one item or a batch, together with the camera's proxy and thumbnail files.
 // A request only records what is to go and raises a confirmation flag; the panel then calls the matching execute
 // operation. Files are removed on the thread pool, since a card can be slow.
 //
-// With a ledger set, footage goes only when it is in Drive: an item that is neither junk nor corrupt is removed only
-// when the fingerprint of its file, computed at deletion time on the thread pool, is in the ledger. A same-named
-// file of the same size (camera counters restart after a format) is refused, keeps its file and is reported through
-// deletionRefused().
+// Footage goes only when Drive holds it at that moment: every item that is neither junk nor corrupt is first put to
+// the content check (MediaVerifier, the one verify uses) and removed only when Drive holds a non-trashed copy with its
+// size and MD5, and only if the file has not changed since it was read. Everything else stays and is reported with
+// the check's reason; without a verifier nothing of the kind goes. Junk and corrupt items go by the user's choice.
+// A proxy (.LRF) or thumbnail (.THM) belongs to the video of its name and goes only with that video.
 class MediaDeletionHelper : public QObject {
     Q_OBJECT
     Q_PROPERTY(QVariant itemToDelete READ itemToDeleteVariant NOTIFY itemToDeleteChanged)
@@ -33,15 +35,37 @@ class MediaDeletionHelper : public QObject {
     // Empty when there is none.
     Q_PROPERTY(QString deleteErrorMessage READ deleteErrorMessage NOTIFY deleteErrorMessageChanged)
     Q_PROPERTY(bool isDeleting READ isDeleting NOTIFY isDeletingChanged)
+    // While Drive is asked about the footage of an execute call, and how far that check is (0 to 1).
+    Q_PROPERTY(bool isChecking READ isChecking NOTIFY checkProgressChanged)
+    Q_PROPERTY(double checkProgress READ checkProgress NOTIFY checkProgressChanged)
 
 public:
     // Companion extensions, in the order they are looked for.
     static const QStringList companionExtensions;
 
-    // A media file of a batch that stayed where it was, and why.
+    // A media file that stayed where it was because it could not be removed, and why.
     struct Failure {
         QString path;
         QString error;
+        bool operator==(const Failure&) const = default;
+    };
+    // A media file that stayed because the content check did not confirm it.
+    struct Kept {
+        ScannedMediaItem item;
+        ContentCheck::Result reason = ContentCheck::Result::unreachable;
+        QString detail;
+        bool operator==(const Kept&) const = default;
+    };
+    // What the last execute call did.
+    struct Report {
+        QList<ScannedMediaItem> deleted;     // removed (or, for junk and corrupt items, already gone)
+        QList<ScannedMediaItem> alreadyGone; // footage no longer on the card: nothing removed, companions kept
+        QList<Kept> kept;
+        QList<Failure> failed;
+        int removedCount = 0;
+        qint64 freedBytes = 0;
+        // A kept item's check found no valid sign-in.
+        bool signInNeeded() const;
     };
 
     // The mount point an item's file lives on; nothing outside it is touched. Called on a worker thread.
@@ -58,27 +82,26 @@ public:
     QString deleteErrorMessage() const { return m_deleteErrorMessage.value_or(QString()); }
     const std::optional<QString>& deleteErrorMessageValue() const { return m_deleteErrorMessage; }
     bool isDeleting() const { return m_isDeleting; }
-    // Every failure of the last batch, set before its onSuccess is called.
-    const QList<Failure>& lastBatchFailures() const { return m_lastBatchFailures; }
+    bool isChecking() const { return m_isChecking; }
+    double checkProgress() const { return m_checkProgress; }
+    // Set before the execute call's onSuccess is called (or, when it is not called, before it returns).
+    const Report& lastReport() const { return m_lastReport; }
 
     void requestDelete(const ScannedMediaItem& item);
     // An empty list changes nothing.
     void requestBatchDelete(const QList<ScannedMediaItem>& items);
 
-    // onSuccess gets the freed bytes: the item's recorded size (also when it was already gone) plus its
-    // companions. It is not called when the file cannot be removed.
+    // onSuccess gets the freed bytes: the item's recorded size (also when a junk or corrupt item was already gone)
+    // plus its companions. It is not called when the file stays (kept by the check, or not removable).
     QCoro::Task<> executeSingleDelete(ScannedMediaItem item, std::function<void(qint64 freedBytes)> onSuccess);
     // onSuccess gets the number of media files removed and the freed bytes; called once for a non-empty list,
-    // also when some files could not be removed.
+    // also when some files stayed.
     QCoro::Task<> executeBatchDelete(QList<ScannedMediaItem> items,
                                      std::function<void(int removedCount, qint64 freedBytes)> onSuccess);
 
-    // By default the deepest mounted volume whose path holds the file.
+    // By default the folder that holds the file's DCIM.
     void setVolumeRootResolver(VolumeRootResolver resolver);
-
-    void setLedger(Ledger* ledger);
-    // The items of the last execute call that stayed because the ledger does not hold their content.
-    const QList<ScannedMediaItem>& lastRefusedItems() const { return m_lastRefusedItems; }
+    void setVerifier(MediaVerifier* verifier);
 
 Q_SIGNALS:
     void itemToDeleteChanged();
@@ -87,12 +110,14 @@ Q_SIGNALS:
     void showBatchDeleteConfirmChanged();
     void deleteErrorMessageChanged();
     void isDeletingChanged();
-    // Emitted before the execute call reports (or, for a refused single delete, instead of reporting).
-    void deletionRefused(const QList<ScannedMediaItem>& items);
+    void checkProgressChanged();
+    // Emitted with the items an execute call kept because the check did not confirm them, before it reports.
+    void itemsKept(const QList<MediaDeletionHelper::Kept>& kept);
 
 private:
-    // The items whose content the ledger confirms (and those without content to lose); sets lastRefusedItems().
-    QCoro::Task<QList<ScannedMediaItem>> confirmedInDrive(QList<ScannedMediaItem> items);
+    // Checks the footage, removes what may go and fills lastReport().
+    QCoro::Task<> run(QList<ScannedMediaItem> items);
+    void setCheckState(bool checking, double progress);
     QVariant itemToDeleteVariant() const;
     QVariantList itemsToBatchDeleteVariant() const;
     void setItemToDelete(std::optional<ScannedMediaItem> item);
@@ -106,8 +131,11 @@ private:
     bool m_showBatchDeleteConfirm = false;
     std::optional<QString> m_deleteErrorMessage;
     bool m_isDeleting = false;
-    QList<Failure> m_lastBatchFailures;
+    bool m_isChecking = false;
+    double m_checkProgress = 0;
+    Report m_lastReport;
     VolumeRootResolver m_volumeRootOf;
-    QPointer<Ledger> m_ledger;
-    QList<ScannedMediaItem> m_lastRefusedItems;
+    QPointer<MediaVerifier> m_verifier;
 };
+
+Q_DECLARE_METATYPE(MediaDeletionHelper::Kept)

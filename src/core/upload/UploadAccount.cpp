@@ -10,5 +10,6 @@ UploadAccount UploadAccount::fromAuthManager(AuthManager& manager) {
     account.getCreateDateSubfolder = [&manager] { return manager.getCreateDateSubfolder(); };
     account.getUploadSpeedLimitMBps = [&manager] { return manager.getUploadSpeedLimitMBps(); };
     account.getOutageWaitMinutes = [&manager] { return manager.getOutageWaitMinutes(); };
+    account.getAccountId = [&manager]() { return manager.accountIdentity(); };
     return account;
 }

@@ -163,8 +163,23 @@ QCoro::Task<UploadResult> UploadEngine::uploadItems(QList<ScannedMediaItem> item
     co_return result;
 }
 
+QCoro::Task<QString> UploadEngine::accountIdForRecords() {
+    if (!m_account.getAccountId)
+        co_return QString();
+    try {
+        const QString id = co_await m_account.getAccountId();
+        if (m_ledger)
+            m_ledger->setAccountId(id);
+        co_return id;
+    } catch (const TidemarkError&) {
+        // Records without an account count for every account, as those of older versions do; the run goes on.
+    }
+    co_return QString();
+}
+
 QCoro::Task<UploadResult> UploadEngine::runQueue(int totalFiles, qint64 grandTotal, ProgressCallback onProgress) {
     m_token = co_await validToken();
+    m_accountId = co_await accountIdForRecords();
     const QString targetText = m_account.getTargetFolder();
     // Requests are named before they are awaited: g++ 12 destroys a lambda temporary in a co_await twice.
     const std::function<QCoro::Task<QString>(QString)> resolveTarget = [this, targetText](QString token) {
@@ -244,7 +259,7 @@ QCoro::Task<UploadResult> UploadEngine::runQueue(int totalFiles, qint64 grandTot
             throwIfCancelled();
             if (found && m_ledger)
                 m_ledger->recordUpload(*fingerprint, item.filename, item.sizeBytes, found->cloudFileId,
-                                       found->cloudPath, found->md5Checksum, sourceModifiedAt(item));
+                                       found->cloudPath, found->md5Checksum, sourceModifiedAt(item), m_accountId);
             skip = found.has_value();
         }
 
@@ -304,7 +319,7 @@ QCoro::Task<UploadResult> UploadEngine::runQueue(int totalFiles, qint64 grandTot
             m_ledger->recordUpload(*fingerprint, item.filename, item.sizeBytes, outcome.cloudFileId, cloudPath,
                                    outcome.md5Checksum.isEmpty() ? std::nullopt
                                                                  : std::optional<QString>(outcome.md5Checksum),
-                                   sourceModifiedAt(item));
+                                   sourceModifiedAt(item), m_accountId);
         }
         UploadNotificationCenter::shared()->postSingleFileCompleted(item.id(), item.filename, item.sizeBytes);
     }

@@ -139,6 +139,8 @@ private:
     };
     static constexpr qint64 md5StepBytes = 64 * 1024 * 1024;
 
+    // The signed-in account's id for the records of this run; empty when it cannot be learned.
+    QCoro::Task<QString> accountIdForRecords();
     QCoro::Task<UploadResult> runQueue(int totalFiles, qint64 grandTotal, ProgressCallback onProgress);
     // For an item the ledger does not know: a non-trashed file carrying its fingerprint and size anywhere, else a
     // file of its name and size in its folder, each only when Drive's MD5 (if it names one; always in the folder)
@@ -231,6 +233,7 @@ private:
     std::optional<double> m_speedLimitOverride;
     bool m_runInProgress = false; // until the run's clean-up, even after cancel() said it is over
     QString m_token;
+    QString m_accountId;
     WakeSignal m_pauseWake;
     WakeSignal m_waitInterrupt; // pause or cancel
     WakeSignal m_runEnded;

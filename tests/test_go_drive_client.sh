@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Google's own Go client for Drive v3 against the standalone emulator: resumable uploads in several chunk sizes, a
+# multipart upload, files.list with q and paging, files.get, files.update, about.get. The client refreshes its token
+# through the emulator's token endpoint with golang.org/x/oauth2, and every stored file must hold the bytes sent.
+set -euo pipefail
+
+bin="${TIDEMARK_BIN_DIR:?}"
+for program in tidemark-drive-emulator tidemark-go-drive-client; do
+    [ -x "$bin/$program" ] || { echo "skipped: $program is not built (scripts/setup-deps installs Go)" >&2; exit 77; }
+done
+command -v curl >/dev/null || { echo "skipped: curl is missing" >&2; exit 77; }
+
+work=$(mktemp -d)
+pid=""
+cleanup() {
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+"$bin/tidemark-drive-emulator" --port 0 --data "$work/data" >"$work/out" 2>"$work/err" &
+pid=$!
+for _ in $(seq 100); do
+    grep -q listening "$work/out" 2>/dev/null && break
+    sleep 0.1
+done
+base=$(sed -n 's/.*listening on \(http:[^ ]*\).*/\1/p' "$work/out")
+[ -n "$base" ] || { cat "$work/err"; echo "emulator did not start"; exit 1; }
+
+field() { sed -n "s/.*\"$1\":\"\\([^\"]*\\)\".*/\\1/p"; }
+client=$(curl -sf "$base/_emulator/client")
+refresh=$(curl -sf -X POST "$base/_emulator/tokens" -d '{}' | field refresh_token)
+
+status=0
+"$bin/tidemark-go-drive-client" -base "$base" -client-id "$(field client_id <<<"$client")" \
+    -client-secret "$(field client_secret <<<"$client")" -refresh-token "$refresh" -data "$work/data" || status=$?
+if [ "$status" -ne 0 ]; then
+    echo "--- requests the emulator answered with an error:"
+    curl -sf "$base/_emulator/state" | python3 -c '
+import json, sys
+for r in json.load(sys.stdin)["requests"]:
+    if r["status"] >= 400 or r["status"] == 0:
+        print(r["method"], r["path"], r["query"], r["headers"].get("Content-Range", ""), "->", r["status"])'
+    exit 1
+fi
