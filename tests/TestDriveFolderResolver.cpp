@@ -154,7 +154,7 @@ private Q_SLOTS:
         for (const auto& request : m_emulator->requests()) {
             QVERIFY(!request.queryItem(QStringLiteral("q")).contains(QStringLiteral("in parents")));
             // The ID-shaped name was asked of Drive first, which did not know it.
-            QCOMPARE(request.status / 100, request.method == "GET" && request.path.contains(setting) ? 4 : 2);
+            QCOMPARE(request.status / 100, request.path.startsWith(QLatin1String("/drive/v3/files/")) ? 4 : 2);
         }
     }
 

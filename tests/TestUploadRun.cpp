@@ -594,23 +594,18 @@ private slots:
         const ScannedMediaItem first = rig.file("first.mp4", 4000);
         const ScannedMediaItem second = rig.file("second.mp4", chunk + 4000);
         const ScannedMediaItem third = rig.file("third.mp4", 3000);
-        const QByteArray full = R"({"error":{"code":403,"message":"The user's Drive storage quota has been exceeded.",)"
+        const QByteArray full = R"({"error":{"code":403,"message":"The Drive storage quota has been exceeded.",)"
                                 R"("errors":[{"reason":"storageQuotaExceeded","domain":"usageLimits"}]}})";
+        bool armed = false;
         rig.onSnapshot = [&](const UploadProgressState& state) {
-            if (state.currentFilename != "first.mp4" || state.currentFileProgress < 1)
-                return;
-            rig.onSnapshot = {};
-            if (where == "session")
-                rig.emulator.failNext(1, "POST", sessionPath, 403, full);
+            // Once the first file is in: Drive refuses the session of the second, or its first chunk.
+            const bool session =
+                where == "session" && state.currentFilename == "first.mp4" && state.currentFileProgress >= 1;
+            const bool chunk =
+                where == "chunk" && state.currentFilename == "second.mp4" && state.currentFileProgress > 0;
+            if ((session || chunk) && !std::exchange(armed, true))
+                rig.emulator.failNext(1, session ? "POST" : "PUT", sessionPath, 403, full);
         };
-        if (where == "chunk") {
-            rig.onSnapshot = [&](const UploadProgressState& state) {
-                if (state.currentFilename == "second.mp4" && state.currentFileProgress > 0) {
-                    rig.onSnapshot = {};
-                    rig.emulator.failNext(1, "PUT", sessionPath, 403, full);
-                }
-            };
-        }
         std::optional<UploadError::Kind> failure;
         try {
             awaitTask(rig.run({first, second, third}));

@@ -89,12 +89,8 @@ QString readStandardInput() {
     return QString::fromUtf8(input.readAll());
 }
 
-// Stores one setting and puts its confirmation in 'done'; returns the exit code.
 QString folderProblemText(DriveFolderResolver::FolderCheck problem) {
     switch (problem) {
-    case DriveFolderResolver::FolderCheck::sharedDrive:
-        return QStringLiteral("this folder is in a shared drive; Tidemark uploads only to My Drive. Give a folder name "
-                              "instead.");
     case DriveFolderResolver::FolderCheck::notAFolder:
         return QStringLiteral("this link names a file, not a folder.");
     case DriveFolderResolver::FolderCheck::notFound:
@@ -102,8 +98,8 @@ QString folderProblemText(DriveFolderResolver::FolderCheck problem) {
         break;
     }
     return QStringLiteral(
-        "Tidemark cannot reach this folder. With the Drive permission it asks for (drive.file) it can "
-        "use only folders it made itself: give a folder name, or the link of a folder Tidemark "
+        "Tidemark cannot reach this folder. With the Drive permission it asks for (drive.file) it can use only folders "
+        "it made itself, in My Drive (not in a shared drive): give a folder name, or the link of a folder Tidemark "
         "made.");
 }
 
@@ -122,6 +118,7 @@ QCoro::Task<std::optional<DriveFolderResolver::FolderCheck>> targetFolderProblem
     co_return co_await DriveFolderResolver::problemWithSetting(text, token);
 }
 
+// Stores one setting and puts its confirmation in 'done'; returns the exit code.
 int set(AuthManager& manager, const QString& key, const QString& value, QString& done,
         std::optional<DriveFolderResolver::FolderCheck> problem = std::nullopt) {
     auto fail = [](const QString& text) {
@@ -230,8 +227,9 @@ const CliRegistration config({
                    "  client-secret VALUE|-  its client secret; '-' reads it from stdin (kept in the secret store)\n"
                    "  target-folder VALUE    Drive folder name, folder link or folder ID (default DJI_Media); a link\n"
                    "                         or ID is checked with Drive when signed in: Tidemark may use only\n"
-                   "                         folders it made itself (drive.file), and a folder in a shared drive\n"
-                   "                         is refused; an ID-shaped text Drive does not know is a folder name\n"
+                   "                         folders it made itself (drive.file), in My Drive: a link into a\n"
+                   "                         shared drive is refused; an ID-shaped text Drive does not know is a\n"
+                   "                         folder name\n"
                    "  date-subfolders on|off one subfolder per capture date (default on)\n"
                    "  min-video-mb N         videos below N MB count as junk (default 10)\n"
                    "  upload-limit-mbps N    upload speed limit in MB/s, fractions allowed; 0 = unlimited (default);\n"

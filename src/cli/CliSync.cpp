@@ -11,11 +11,11 @@
 
 namespace {
 
-const QString synopsis = QStringLiteral("sync [--json] [--limit-mbps N] [PATH...]");
+const QString synopsis = QStringLiteral("sync [--json] [--force] [--limit-mbps N] [PATH...]");
 
 QCoro::Task<int> runSync(QStringList args) {
     const std::optional<QString> limitText = CliArguments::takeValueOption(args, QStringLiteral("--limit-mbps"));
-    const CliArguments arguments(QStringLiteral("sync"), args, {QStringLiteral("--json")});
+    const CliArguments arguments(QStringLiteral("sync"), args, {QStringLiteral("--json"), QStringLiteral("--force")});
     if (!arguments.isValid())
         co_return arguments.reportUsageError(synopsis);
     std::optional<double> limit;
@@ -46,6 +46,7 @@ QCoro::Task<int> runSync(QStringList args) {
     MenuBarViewModel& panel = headless.panel();
     if (limit)
         panel.uploadEngine().setSpeedLimitOverride(*limit);
+    panel.uploadEngine().setCheckSpaceBeforeRun(!arguments.has(QStringLiteral("--force")));
     QCoro::Task<> scan = panel.scanAllConnectedVolumes();
     co_await scan;
     if (stopped)
@@ -103,6 +104,8 @@ const CliRegistration registration({
                    "  --json          print the summary as {\"uploaded\":N,\"skipped\":M,\"bytes\":B}; a run that\n"
                    "                  failed adds \"failed\":[{\"file\",\"reason\"}] and \"error\", an interrupted\n"
                    "                  one \"interrupted\":true\n"
+                   "  --force         upload even when Drive reports less free space than the files need\n"
+                   "                  (without it such a sync stops before anything is created, exit 1)\n"
                    "  --limit-mbps N  hold uploads to N MB/s for this run instead of the upload-limit-mbps\n"
                    "                  setting (0 = unlimited; negative or above 10000 is refused)\n\n"
                    "Ctrl-C or SIGTERM stops the upload at once (exit 130); the next sync resumes the file from\n"

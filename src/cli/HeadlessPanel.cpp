@@ -157,6 +157,11 @@ QString HeadlessPanel::stopText(const UploadRunOutcome& outcome) {
                               "again; files in progress resume.");
     case UploadRunOutcome::Stop::dailyLimit:
         return QStringLiteral("Drive's daily upload limit reached; the next sync resumes.");
+    case UploadRunOutcome::Stop::notEnoughSpace:
+        return QStringLiteral("Drive has %1 free; the selection needs %2. Nothing was uploaded: free space in Drive "
+                              "or name fewer files, or add --force to try anyway.")
+            .arg(CliProgressPrinter::bytesText(outcome.driveFreeBytes),
+                 CliProgressPrinter::bytesText(outcome.neededBytes));
     case UploadRunOutcome::Stop::folderNotReachable:
         return QStringLiteral("Tidemark cannot reach the target folder. With the Drive permission it asks for "
                               "(drive.file) it can use only folders it made itself: set a folder name with "

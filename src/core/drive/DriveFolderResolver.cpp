@@ -52,7 +52,7 @@ std::optional<QString> DriveFolderResolver::linkedFolderId(const QString& text) 
 
 QCoro::Task<DriveFolderResolver::FolderCheck> DriveFolderResolver::checkFolder(QString folderId, QString token) {
     const RetryPolicy::Request request = [this, folderId, token]() {
-        return m_service.getFileInAnyDrive(folderId, QStringLiteral("id,mimeType,trashed,driveId"), token);
+        return m_service.getFile(folderId, QStringLiteral("id,mimeType,trashed"), token);
     };
     const DriveResponse answer = co_await m_retry.send(request);
     if (answer.statusCode == 404)
@@ -64,8 +64,6 @@ QCoro::Task<DriveFolderResolver::FolderCheck> DriveFolderResolver::checkFolder(Q
         co_return FolderCheck::notFound;
     if (file->value(QStringLiteral("mimeType")).toString() != folderMimeType)
         co_return FolderCheck::notAFolder;
-    if (!file->value(QStringLiteral("driveId")).toString().isEmpty())
-        co_return FolderCheck::sharedDrive;
     co_return FolderCheck::reachable;
 }
 
@@ -82,7 +80,7 @@ QCoro::Task<std::optional<DriveFolderResolver::FolderCheck>> DriveFolderResolver
     } catch (const TidemarkError&) {
         co_return std::nullopt;
     }
-    if (check == FolderCheck::reachable || (!linked && check != FolderCheck::sharedDrive))
+    if (check == FolderCheck::reachable || !linked)
         co_return std::nullopt;
     co_return check;
 }
@@ -105,7 +103,7 @@ QCoro::Task<QString> DriveFolderResolver::resolveTargetFolderId(QString setting,
         co_return id;
     }
     // A name that only looks like an ID (Osmo_Pocket_3_Footage_2024) is the name of a folder.
-    if (!linked && check != FolderCheck::sharedDrive)
+    if (!linked)
         co_return co_await getOrCreateFolder(text, std::nullopt, token);
     // Uploading elsewhere than the folder the user named would hide the footage: the run stops and says why.
     throw DriveRequestError(DriveRequestError::Kind::folderNotReachable, 404, text);

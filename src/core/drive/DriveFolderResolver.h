@@ -27,11 +27,12 @@ public:
     // names no folder is a folder name after all.
     QCoro::Task<QString> resolveTargetFolderId(QString setting, QString token);
 
+    // Shared drives are not asked for (no supportsAllDrives): their folders answer as not found, so a link into
+    // one is refused like any folder Tidemark cannot reach, and uploads go only into My Drive.
     enum class FolderCheck {
         reachable,
-        notFound,    // unknown, trashed, or not shared with Tidemark (drive.file sees only what it made)
-        notAFolder,  // a file
-        sharedDrive, // a folder of a shared drive: Tidemark uploads only into My Drive
+        notFound,   // unknown, trashed, in a shared drive, or not made by Tidemark (drive.file sees only that)
+        notAFolder, // a file
     };
     // What Drive says of the folder ID; DriveRequestError (fileQueryFailed) or NetworkError when Drive does not say.
     QCoro::Task<FolderCheck> checkFolder(QString folderId, QString token);

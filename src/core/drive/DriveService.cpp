@@ -70,16 +70,6 @@ QCoro::Task<DriveResponse> DriveService::getFile(QString fileId, QString fields,
     co_return co_await finish(m_manager->get(request), true);
 }
 
-QCoro::Task<DriveResponse> DriveService::getFileInAnyDrive(QString fileId, QString fields, QString token) const {
-    QUrl url = fileUrl(fileId, fields);
-    QUrlQuery query(url);
-    query.addQueryItem(QStringLiteral("supportsAllDrives"), QStringLiteral("true"));
-    url.setQuery(query);
-    QNetworkRequest request = baseRequest(url);
-    setBearer(request, token);
-    co_return co_await finish(m_manager->get(request), true);
-}
-
 QCoro::Task<DriveResponse> DriveService::getAbout(QString fields, QString token) const {
     QUrl url = Endpoints::driveAboutUrl();
     url.setQuery(QStringLiteral("fields=") + QString::fromLatin1(QUrl::toPercentEncoding(fields)), QUrl::StrictMode);

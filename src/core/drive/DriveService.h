@@ -37,8 +37,6 @@ public:
     QCoro::Task<DriveResponse> getFiles(QUrlQuery query, QString token) const;
     // GET /drive/v3/files/{fileId}?fields=…: one file's resource, trashed or not; 404 when Drive does not know it.
     QCoro::Task<DriveResponse> getFile(QString fileId, QString fields, QString token) const;
-    // files.get with supportsAllDrives=true: an item of a shared drive is answered too (with its driveId).
-    QCoro::Task<DriveResponse> getFileInAnyDrive(QString fileId, QString fields, QString token) const;
     // PATCH /drive/v3/files/{fileId} with {"trashed": true}: moves the file to the trash (recoverable for 30 days).
     QCoro::Task<DriveResponse> trashFile(QString fileId, QString token) const;
     // GET /drive/v3/about?fields=…: the signed-in user and the storage quota (Drive requires `fields` here).

@@ -1,6 +1,7 @@
 #include "panel/MenuBarViewModel.h"
 
 #include "account/AuthManager.h"
+#include "drive/DriveAbout.h"
 #include "ledger/Ledger.h"
 #include "media/DeviceDetector.h"
 #include "platform/DesktopNotifier.h"
@@ -71,10 +72,13 @@ MenuBarViewModel::MenuBarViewModel(Services services, QObject* parent)
     connect(m_loc, &LocalizationManager::currentLanguageChanged, this, &MenuBarViewModel::refresh);
     connect(m_loc, &LocalizationManager::currentLanguageChanged, this, &MenuBarViewModel::deletionRequestChanged);
 
-    m_verifier = std::make_unique<MediaVerifier>(
-        m_ledger.get(),
-        services.uploadAccount ? *services.uploadAccount : UploadAccount::fromAuthManager(*m_authManager),
-        services.checkRetryPolicy.value_or(RetryPolicy()));
+    m_account = services.uploadAccount ? *services.uploadAccount : UploadAccount::fromAuthManager(*m_authManager);
+    connect(m_authManager, &AuthManager::isAuthenticatedChanged, this, [this] {
+        if (m_appeared && m_authManager->isAuthenticated() && !m_driveFreeBytes)
+            refreshDriveSpace();
+    });
+    m_verifier =
+        std::make_unique<MediaVerifier>(m_ledger.get(), m_account, services.checkRetryPolicy.value_or(RetryPolicy()));
     connect(m_verifier.get(), &MediaVerifier::progress, this, [this](qint64 hashed, qint64 total) {
         for (CardCheck& check : m_cardChecks) {
             if (check.running)
@@ -330,6 +334,28 @@ void MenuBarViewModel::panelAppeared() {
         return;
     m_appeared = true;
     rescanLater();
+    refreshDriveSpace();
+}
+
+QCoro::Task<> MenuBarViewModel::refreshDriveSpace() {
+    QPointer<MenuBarViewModel> self(this);
+    if (!m_authManager->isAuthenticated() || !m_account.getValidAccessToken)
+        co_return;
+    std::optional<qint64> free;
+    try {
+        const QString token = co_await m_account.getValidAccessToken();
+        if (!self)
+            co_return;
+        QCoro::Task<DriveAbout> asking = DriveAbout::fetch(token);
+        const DriveAbout about = co_await asking;
+        if (about.storageLimit)
+            free = std::max<qint64>(*about.storageLimit - about.storageUsage, 0);
+    } catch (const TidemarkError&) {
+        // Unknown: nothing is said, and the run asks again before it starts.
+        co_return;
+    }
+    if (self)
+        setDriveFreeBytes(free);
 }
 
 void MenuBarViewModel::rescanLater() {
@@ -535,6 +561,9 @@ QCoro::Task<> MenuBarViewModel::runSync(QList<ScannedMediaItem> items) {
     if (!self)
         co_return;
     m_runItemIds.clear();
+    // What the run put into Drive, or what filled it meanwhile, changes the room left.
+    if (m_appeared)
+        refreshDriveSpace();
     // A sync changes what Drive holds: earlier verdicts no longer tell.
     m_cardChecks.removeIf([](const auto& check) { return !check.value().running; });
     refresh();
@@ -572,6 +601,12 @@ QCoro::Task<> MenuBarViewModel::runSync(QList<ScannedMediaItem> items) {
         setMessages((m_authManager->needsSignIn() ? m_loc->signInExpiredDetail() : m_loc->connectAccountFirst()) +
                         doneText,
                     std::nullopt);
+    } else if (outcome.stop == UploadRunOutcome::Stop::notEnoughSpace) {
+        // Said before the start already, unless Drive filled up since it was asked.
+        setDriveFreeBytes(outcome.driveFreeBytes);
+        setMessages(
+            m_loc->driveSpaceShortfall(formattedBytes(outcome.driveFreeBytes), formattedBytes(outcome.neededBytes)),
+            std::nullopt);
     } else if (outcome.stop == UploadRunOutcome::Stop::storageFull ||
                outcome.stop == UploadRunOutcome::Stop::dailyLimit ||
                outcome.stop == UploadRunOutcome::Stop::folderNotReachable) {

@@ -303,5 +303,6 @@ private:
     QSet<QString> m_runItemIds;
     bool m_showQuitConfirm = false;
     std::optional<qint64> m_driveFreeBytes;
+    UploadAccount m_account;
     bool m_quitAfterRun = false;
 };

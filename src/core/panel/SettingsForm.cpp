@@ -176,9 +176,8 @@ QCoro::Task<> SettingsForm::saveTargetSettingsChecked() {
             co_return;
     }
     if (problem) {
-        setTargetFolderError(*problem == DriveFolderResolver::FolderCheck::sharedDrive  ? m_loc.folderIsSharedDrive()
-                             : *problem == DriveFolderResolver::FolderCheck::notAFolder ? m_loc.folderIsNotFolder()
-                                                                                        : m_loc.folderNotReachable(),
+        setTargetFolderError(*problem == DriveFolderResolver::FolderCheck::notAFolder ? m_loc.folderIsNotFolder()
+                                                                                      : m_loc.folderNotReachable(),
                              false);
     } else {
         setTargetFolderError(QString(), false);

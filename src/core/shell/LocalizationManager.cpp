@@ -760,19 +760,13 @@ QString LocalizationManager::runStoppedDone(int uploaded, int skipped, const QSt
 }
 
 QString LocalizationManager::folderNotReachable() const {
-    return isEnglish()
-               ? QStringLiteral("Tidemark cannot reach this folder. With the Drive permission it asks for "
-                                "(drive.file) Tidemark can use only folders it made itself: enter a folder "
-                                "name, or the link of a folder Tidemark made.")
-               : QStringLiteral("Tidemark 无法访问此文件夹。Tidemark 申请的 Drive 权限 (drive.file) "
-                                "只允许使用它自己创建的文件夹：请填写文件夹名称，或 Tidemark 创建的文件夹链接。");
-}
-
-QString LocalizationManager::folderIsSharedDrive() const {
-    return isEnglish()
-               ? QStringLiteral("This folder is in a shared drive; Tidemark uploads only to My Drive. Enter "
-                                "a folder name instead.")
-               : QStringLiteral("此文件夹位于共享云端硬盘中；Tidemark 只上传到“我的云端硬盘”。请改为填写文件夹名称。");
+    return isEnglish() ? QStringLiteral("Tidemark cannot reach this folder. With the Drive permission it asks for "
+                                        "(drive.file) Tidemark can use only folders it made itself, in My Drive (not "
+                                        "in a shared drive): enter a folder name, or the link of a folder Tidemark "
+                                        "made.")
+                       : QStringLiteral("Tidemark 无法访问此文件夹。Tidemark 申请的 Drive 权限 (drive.file) "
+                                        "只允许使用它自己在“我的云端硬盘”中创建的文件夹（不支持共享云端硬盘）："
+                                        "请填写文件夹名称，或 Tidemark 创建的文件夹链接。");
 }
 
 QString LocalizationManager::folderIsNotFolder() const {

@@ -139,7 +139,6 @@ class LocalizationManager : public QObject {
     Q_PROPERTY(QString storageFullStopped READ storageFullStopped NOTIFY currentLanguageChanged)
     Q_PROPERTY(QString dailyUploadLimitReached READ dailyUploadLimitReached NOTIFY currentLanguageChanged)
     Q_PROPERTY(QString folderNotReachable READ folderNotReachable NOTIFY currentLanguageChanged)
-    Q_PROPERTY(QString folderIsSharedDrive READ folderIsSharedDrive NOTIFY currentLanguageChanged)
     Q_PROPERTY(QString folderIsNotFolder READ folderIsNotFolder NOTIFY currentLanguageChanged)
 
 public:
@@ -293,11 +292,8 @@ public:
     Q_INVOKABLE QString driveSpaceShortfall(const QString& freeStr, const QString& neededStr) const;
     Q_INVOKABLE QString runStoppedDone(int uploaded, int skipped, const QString& bytesStr) const;
     QString folderNotReachable() const;
-    QString folderIsSharedDrive() const;
     QString folderIsNotFolder() const;
 
-    // Footage stays unless Drive holds it: a refused deletion, a same-named file, a card's verdict.
-    Q_INVOKABLE QString deleteRefusedNotInDrive(int count) const;
     // Footage stays unless Drive holds it: the check before a deletion and its report, a same-named file, a card's
     // verdict.
     Q_INVOKABLE QString deleteCheckProgress(int percent) const;

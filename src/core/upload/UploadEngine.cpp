@@ -4,6 +4,7 @@
 #include "account/AuthManager.h"
 #include "common/AppPaths.h"
 #include "common/NetworkError.h"
+#include "drive/DriveAbout.h"
 #include "drive/DriveRequestError.h"
 #include "ledger/Ledger.h"
 #include "upload/SleepAssertionManager.h"
@@ -70,6 +71,18 @@ QCoro::Task<QString> UploadEngine::validToken() {
         }
         co_await attempts.waitBeforeRetry();
     }
+}
+
+QCoro::Task<void> UploadEngine::checkDriveSpace(qint64 neededBytes) {
+    const std::function<QCoro::Task<DriveAbout>(QString)> ask = [this](QString token) {
+        return DriveAbout::fetch(token, m_drive, m_retryPolicy);
+    };
+    const std::optional<DriveAbout> about = co_await lookupOrNothing(ask);
+    if (!about || !about->storageLimit)
+        co_return;
+    const qint64 free = std::max<qint64>(*about->storageLimit - about->storageUsage, 0);
+    if (neededBytes > free)
+        throw UploadError::notEnoughSpace(free, neededBytes);
 }
 
 int UploadEngine::retryInSeconds() const {
@@ -180,6 +193,10 @@ QCoro::Task<QString> UploadEngine::accountIdForRecords() {
 QCoro::Task<UploadResult> UploadEngine::runQueue(int totalFiles, qint64 grandTotal, ProgressCallback onProgress) {
     m_token = co_await validToken();
     m_accountId = co_await accountIdForRecords();
+    // Before any folder is made: a selection that cannot fit stops here.
+    if (m_checkSpaceBeforeRun)
+        co_await checkDriveSpace(grandTotal);
+    throwIfCancelled();
     const QString targetText = m_account.getTargetFolder();
     // Requests are named before they are awaited: g++ 12 destroys a lambda temporary in a co_await twice.
     const std::function<QCoro::Task<QString>(QString)> resolveTarget = [this, targetText](QString token) {

@@ -89,6 +89,10 @@ public:
     // goes back to the preference, 0 is unlimited.
     void setSpeedLimitOverride(std::optional<double> megabytesPerSecond) { m_speedLimitOverride = megabytesPerSecond; }
 
+    // Before each run Drive's free space is asked for (about.get): items that need more stop the run before anything
+    // is created (UploadError::notEnoughSpace). Off: the run tries anyway (the command line's --force).
+    void setCheckSpaceBeforeRun(bool check) { m_checkSpaceBeforeRun = check; }
+
     // Queue control.
     void pause();
     void resume();
@@ -164,6 +168,9 @@ private:
     void applyRetryPolicy();
     // The run's access token; a token service that is down is waited out like Drive.
     QCoro::Task<QString> validToken();
+    // Throws UploadError::notEnoughSpace when Drive says it has less room than the bytes; an unlimited Drive, or one
+    // that does not answer, is no reason to stop.
+    QCoro::Task<void> checkDriveSpace(qint64 neededBytes);
     void setWaitDeadline(std::optional<double> deadline);
     void throwIfCancelled() const;
     void cleanUp(bool endedWithError);
@@ -231,6 +238,7 @@ private:
 
     bool m_isCancelled = false;
     std::optional<double> m_speedLimitOverride;
+    bool m_checkSpaceBeforeRun = true;
     bool m_runInProgress = false; // until the run's clean-up, even after cancel() said it is over
     QString m_token;
     QString m_accountId;

@@ -1,5 +1,7 @@
 #include "upload/UploadError.h"
 
+#include "shell/AppFormatters.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -32,6 +34,13 @@ UploadError UploadError::dailyUploadLimit() {
     return UploadError(Kind::dailyUploadLimit, 0, QString());
 }
 
+UploadError UploadError::notEnoughSpace(qint64 freeBytes, qint64 neededBytes) {
+    UploadError error(Kind::notEnoughSpace, 0, QString());
+    error.m_freeBytes = freeBytes;
+    error.m_neededBytes = neededBytes;
+    return error;
+}
+
 std::optional<UploadError> UploadError::forDriveRefusal(int statusCode, const QByteArray& body) {
     if (statusCode != 403 && statusCode != 429)
         return std::nullopt;
@@ -53,7 +62,8 @@ std::optional<UploadError> UploadError::forDriveRefusal(int statusCode, const QB
 }
 
 bool UploadError::endsRun() const {
-    return m_kind == Kind::cancelled || m_kind == Kind::storageQuotaExceeded || m_kind == Kind::dailyUploadLimit;
+    return m_kind == Kind::cancelled || m_kind == Kind::storageQuotaExceeded || m_kind == Kind::dailyUploadLimit ||
+           m_kind == Kind::notEnoughSpace;
 }
 
 QString UploadError::localizedDescription() const {
@@ -73,6 +83,9 @@ QString UploadError::localizedDescription() const {
         return QStringLiteral("Google Drive 存储空间已满，上传已停止。");
     case Kind::dailyUploadLimit:
         return QStringLiteral("已达到 Google Drive 每日上传上限，下次同步时继续。");
+    case Kind::notEnoughSpace:
+        return QStringLiteral("Google Drive 剩余空间不足：剩余 ") + AppFormatters::formattedBytes(m_freeBytes) +
+               QStringLiteral("，所选素材需要 ") + AppFormatters::formattedBytes(m_neededBytes) + QStringLiteral("。");
     }
     return QString();
 }

@@ -18,6 +18,7 @@ public:
         verificationFailed,
         storageQuotaExceeded, // Drive is full: no later file fits either, so the run stops
         dailyUploadLimit,     // Drive's upload cap for the day held beyond the outage wait
+        notEnoughSpace,       // before the run: the items need more than Drive has free
     };
 
     static UploadError failedToCreateSession(const QString& message);
@@ -28,6 +29,9 @@ public:
     static UploadError verificationFailed();
     static UploadError storageQuotaExceeded();
     static UploadError dailyUploadLimit();
+    static UploadError notEnoughSpace(qint64 freeBytes, qint64 neededBytes);
+    qint64 freeBytes() const { return m_freeBytes; }     // notEnoughSpace only
+    qint64 neededBytes() const { return m_neededBytes; } // notEnoughSpace only
     // The error a Drive refusal stands for when its reason is the account's (a full Drive, the day's upload cap);
     // nothing for any other answer.
     static std::optional<UploadError> forDriveRefusal(int statusCode, const QByteArray& body);
@@ -47,4 +51,6 @@ private:
     Kind m_kind;
     int m_statusCode;
     QString m_message;
+    qint64 m_freeBytes = 0;
+    qint64 m_neededBytes = 0;
 };

@@ -14,6 +14,8 @@ UploadRunOutcome::Stop stopOf(const UploadError& error) {
         return UploadRunOutcome::Stop::storageFull;
     case UploadError::Kind::dailyUploadLimit:
         return UploadRunOutcome::Stop::dailyLimit;
+    case UploadError::Kind::notEnoughSpace:
+        return UploadRunOutcome::Stop::notEnoughSpace;
     default:
         return UploadRunOutcome::Stop::failed;
     }
@@ -31,6 +33,8 @@ QCoro::Task<UploadRunOutcome> runUpload(UploadEngine& engine, QList<ScannedMedia
         outcome.cancelled = error.kind() == UploadError::Kind::cancelled;
         outcome.error = error.localizedDescription();
         outcome.stop = stopOf(error);
+        outcome.driveFreeBytes = error.freeBytes();
+        outcome.neededBytes = error.neededBytes();
     } catch (const AuthError& error) {
         outcome.error = error.localizedDescription();
         outcome.stop = error.needsSignIn() ? UploadRunOutcome::Stop::needsSignIn : UploadRunOutcome::Stop::failed;

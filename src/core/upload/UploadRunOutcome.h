@@ -18,6 +18,7 @@ struct UploadRunOutcome {
         storageFull,        // Drive has no room left
         dailyLimit,         // Drive's upload cap for the day
         folderNotReachable, // the target folder's link names nothing Tidemark can reach
+        notEnoughSpace,     // before the run: Drive has less room than the items need
         failed,             // anything else
     };
 
@@ -29,6 +30,9 @@ struct UploadRunOutcome {
     UploadResult done;
     // The file the run was on when it failed or was cancelled; empty when none.
     QString failedFile;
+    // notEnoughSpace: what Drive has free and what the items need.
+    qint64 driveFreeBytes = 0;
+    qint64 neededBytes = 0;
 };
 
 // Runs the engine over the items in the order given. Never throws.
