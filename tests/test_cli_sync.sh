@@ -61,7 +61,8 @@ status=0
 wait "$sync_pid" || status=$?
 sync_pid=""
 [ "$status" -eq 130 ] || fail "an interrupted sync exited $status: $(cat "$work/err")"
-[ ! -s "$work/out" ] || fail "an interrupted sync printed a summary: $(cat "$work/out") $(cat "$work/err")"
+# What it did is still reported: nothing finished yet.
+[ "$(cat "$work/out")" = "uploaded 0, skipped 0, bytes 0" ] || fail "interrupted sync summary: $(cat "$work/out")"
 held=$(stored_bytes)
 [ "$held" -lt "$big_size" ] || fail "the interrupt came too late to test a resume"
 admin bandwidth '{"mbps": 0}'

@@ -44,6 +44,7 @@ int show(const AuthManager& manager, bool json) {
             {QStringLiteral("clientId"), optional(clientId)},
             {QStringLiteral("clientSecretSet"), secretSet},
             {QStringLiteral("isAuthenticated"), manager.isAuthenticated()},
+            {QStringLiteral("needsSignIn"), manager.needsSignIn()},
             {QStringLiteral("tokenExpiry"), expiry.isEmpty() ? QJsonValue() : QJsonValue(expiry)},
             {QStringLiteral("userEmail"), manager.hasUserEmail() ? QJsonValue(manager.userEmail()) : QJsonValue()},
             {QStringLiteral("targetFolder"), manager.getTargetFolder()},
@@ -65,8 +66,11 @@ int show(const AuthManager& manager, bool json) {
     QString text;
     text += QStringLiteral("client-id:       %1\n").arg(clientId ? *clientId : none);
     text += QStringLiteral("client-secret:   %1\n").arg(secretSet ? QStringLiteral("(set)") : none);
-    text += QStringLiteral("signed in:       %1\n")
-                .arg(manager.isAuthenticated() ? QStringLiteral("yes") : QStringLiteral("no"));
+    text +=
+        QStringLiteral("signed in:       %1\n")
+            .arg(manager.isAuthenticated() ? QStringLiteral("yes")
+                 : manager.needsSignIn()   ? QStringLiteral("no: Google refused the sign-in, run 'tidemark-cli login'")
+                                           : QStringLiteral("no"));
     text += QStringLiteral("token expiry:    %1\n").arg(expiry.isEmpty() ? QStringLiteral("-") : expiry);
     text +=
         QStringLiteral("account:         %1\n").arg(manager.hasUserEmail() ? manager.userEmail() : QStringLiteral("-"));
