@@ -649,6 +649,51 @@ private Q_SLOTS:
         QCOMPARE(cardState().value("verifyText").toString(), f.loc->verifySafeToFormat(2));
     }
 
+    // Google refuses the stored sign-in during a sync: the run stops with what to do, the start button offers a new
+    // sign-in, and one desktop notice says it however often the refusal comes.
+    void refusedSignInIsAStateOfItsOwn() {
+        DriveEmulator emulator;
+        QVERIFY(emulator.start());
+        Endpoints::overrideBaseUrlForTesting(emulator.baseUrl());
+        const auto restoreEndpoints = qScopeGuard([] { Endpoints::overrideBaseUrlForTesting(QUrl()); });
+        AuthManager* account = nullptr;
+        const auto token = [&account]() { return account->getValidAccessToken(); };
+        // The fixture's refresh token is one Google no longer knows.
+        PanelFixture f(true, true, {},
+                       UploadAccount{token, token, [] { return QStringLiteral("DJI_Media"); }, [] { return false; }});
+        account = f.auth.get();
+        f.auth->saveClientCredentials(DriveEmulator::defaultClientId(), DriveEmulator::defaultClientSecret());
+        const QString card = f.addCard(QStringLiteral("SD_CARD"));
+        makeFile(f.mediaPath(card, "DJI_0001.MP4"), 11 * MiB, 'a');
+        f.mount(card);
+        QVERIFY(f.scan());
+        QVERIFY(f.auth->isAuthenticated());
+
+        QSignalSpy finished(f.panel.get(), &MenuBarViewModel::syncFinished);
+        f.panel->startSyncSelectedItems();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
+        QVERIFY(f.auth->needsSignIn());
+        QVERIFY(!f.auth->isAuthenticated());
+        QVERIFY(f.panel->uploadErrorMessage().startsWith(f.loc->signInExpiredDetail()));
+        QCOMPARE(f.panel->syncButtonTitle(), f.loc->signInAgain());
+        QCOMPARE(f.notifier.posted.size(), 1);
+        QCOMPARE(f.notifier.posted.first().first, f.loc->signInExpiredNoticeTitle());
+        QVERIFY(emulator.files().isEmpty());
+
+        // Asked again, the answer stays and nothing more is posted; a sign-out ends the state.
+        bool refused = false;
+        try {
+            awaitTask(f.auth->getValidAccessToken());
+        } catch (const AuthError& error) {
+            refused = error.kind() == AuthError::Kind::signInExpired;
+        }
+        QVERIFY(refused);
+        QCOMPARE(f.notifier.posted.size(), 1);
+        f.auth->signOut();
+        QVERIFY(!f.auth->needsSignIn());
+        QCOMPARE(f.panel->syncButtonTitle(), f.loc->connectAccountFirst());
+    }
+
     // A second run over the emulator, slowed down: from its first moment the dashboard shows its own first file;
     // the files of the run stay on the card whatever path asks to delete them; quitting asks, then stops the run
     // at its chunk boundary with its session kept.

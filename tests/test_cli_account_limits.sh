@@ -30,7 +30,7 @@ python3 - "$work/out" <<'PY' || fail "full-Drive summary: $(cat "$work/out") $(c
 import json, sys
 summary = json.load(open(sys.argv[1]))
 assert summary["uploaded"] == 1 and summary["bytes"] == 3000000, summary
-assert [f["file"] for f in summary["failed"]] == ["DJI_20240112080000_0002.JPG"], summary
+assert [f["path"].split("/")[-1] for f in summary["failed"]] == ["DJI_20240112080000_0002.JPG"], summary
 assert "full" in summary["error"], summary
 PY
 grep -q "Google Drive is full" "$work/err" || fail "no full-Drive message: $(cat "$work/err")"

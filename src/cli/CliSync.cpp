@@ -102,7 +102,7 @@ const CliRegistration registration({
                    "(5xx, no connection, rate limits) the run waits it out ('Waiting for Google Drive, retrying\n"
                    "in N s'), up to the outage-wait-min setting (default 30 minutes), keeping its place.\n\n"
                    "  --json          print the summary as {\"uploaded\":N,\"skipped\":M,\"bytes\":B}; a run that\n"
-                   "                  failed adds \"failed\":[{\"file\",\"reason\"}] and \"error\", an interrupted\n"
+                   "                  failed adds \"failed\":[{\"path\",\"reason\"}] and \"error\", an interrupted\n"
                    "                  one \"interrupted\":true\n"
                    "  --force         upload even when Drive reports less free space than the files need\n"
                    "                  (without it such a sync stops before anything is created, exit 1)\n"

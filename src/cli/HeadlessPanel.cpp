@@ -132,10 +132,11 @@ QString HeadlessPanel::summaryText(const UploadRunOutcome& outcome) {
 QString HeadlessPanel::summaryJson(const UploadRunOutcome& outcome, bool interrupted) {
     QJsonObject object = QJsonDocument::fromJson(summaryJson(outcome.done).toUtf8()).object();
     if (!outcome.result && !outcome.cancelled) {
-        QJsonArray failed;
-        if (!outcome.failedFile.isEmpty())
+        // The file the run stopped on joins the files that failed alone, in the same form.
+        QJsonArray failed = object.value(QStringLiteral("failed")).toArray();
+        if (!outcome.failedPath.isEmpty())
             failed.append(
-                QJsonObject{{QStringLiteral("file"), outcome.failedFile}, {QStringLiteral("reason"), outcome.error}});
+                QJsonObject{{QStringLiteral("path"), outcome.failedPath}, {QStringLiteral("reason"), outcome.error}});
         object.insert(QStringLiteral("failed"), failed);
         object.insert(QStringLiteral("error"), stopText(outcome));
     }

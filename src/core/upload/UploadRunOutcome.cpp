@@ -51,7 +51,9 @@ QCoro::Task<UploadRunOutcome> runUpload(UploadEngine& engine, QList<ScannedMedia
         outcome.stop = UploadRunOutcome::Stop::failed;
     }
     outcome.done = outcome.result.value_or(engine.runTotals());
-    if (!outcome.result && engine.failedItem())
+    if (!outcome.result && engine.failedItem()) {
         outcome.failedFile = engine.failedItem()->filename;
+        outcome.failedPath = engine.failedItem()->id();
+    }
     co_return outcome;
 }

@@ -28,8 +28,9 @@ struct UploadRunOutcome {
     Stop stop = Stop::none;
     // What the run did before it ended, whichever way it ended.
     UploadResult done;
-    // The file the run was on when it failed or was cancelled; empty when none.
+    // The file the run was on when it failed or was cancelled (its name and path); empty when none.
     QString failedFile;
+    QString failedPath;
     // notEnoughSpace: what Drive has free and what the items need.
     qint64 driveFreeBytes = 0;
     qint64 neededBytes = 0;
