@@ -787,8 +787,15 @@ private Q_SLOTS:
     }
     void accountAndDriveLimits() {
         QFETCH(QString, language);
-        loc().setCurrentLanguageId(language);
-        signIn(true);
+        // The views bind to the account store the engine was prepared with: a new one for each account state.
+        const auto prepare = [this, &language](bool refused) {
+            loc().setCurrentLanguageId(language);
+            m_engine.reset();
+            signIn(refused);
+            m_engine = std::make_unique<QQmlEngine>();
+            QmlSetup::prepareEngine(*m_engine);
+        };
+        prepare(true);
         {
             FrozenUploadPanel panel(loc());
             settleIdle(panel, false);
@@ -802,7 +809,7 @@ private Q_SLOTS:
             click(findVisibleText(root, loc().signInAgain()));
             QVERIFY(panel.calls.contains(QStringLiteral("openPreferences")));
         }
-        signIn();
+        prepare(false);
         {
             FrozenUploadPanel panel(loc());
             settleIdle(panel, false);

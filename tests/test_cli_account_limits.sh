@@ -91,7 +91,9 @@ count 'next(f for f in s["files"] if f["name"] == "Osmo_Pocket_3_Footage_2024")[
     fail "no folder of the ID-shaped name"
 
 # Another program holds 127.0.0.1:8085: the sign-in listens elsewhere and completes.
-python3 -c 'import socket,time; s=socket.socket(); s.bind(("127.0.0.1", 8085)); s.listen(); time.sleep(120)' &
+# (SO_REUSEADDR: the earlier sign-ins' connections may still linger on the port.)
+python3 -c 'import socket,time; s=socket.socket(); s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+s.bind(("127.0.0.1", 8085)); s.listen(); time.sleep(120)' &
 holder=$!
 trap '[ -n "$sync_pid" ] && kill -9 "$sync_pid" 2>/dev/null; kill "$holder" 2>/dev/null; cli_session_cleanup' EXIT
 wait_until 10 python3 -c 'import socket; socket.create_connection(("127.0.0.1", 8085), 1)' || fail "the port holder did not start"

@@ -3,6 +3,7 @@
 #include "CliProgressPrinter.h"
 #include "HeadlessPanel.h"
 
+#include "account/AuthManager.h"
 #include "panel/MenuBarViewModel.h"
 #include "platform/StopSignalWatcher.h"
 #include "upload/UploadEngine.h"
@@ -82,6 +83,8 @@ QCoro::Task<int> runSync(QStringList args) {
         co_return CliExit::interrupted;
     }
     cliOut((json ? HeadlessPanel::summaryJson(outcome) : HeadlessPanel::summaryText(outcome)) + QLatin1Char('\n'));
+    // Tokens renewed or refused during the run reach the keyring before the process ends.
+    co_await AuthManager::shared().flushSecrets();
     if (!outcome.result) {
         cliErr(HeadlessPanel::stopText(outcome) + QLatin1Char('\n'));
         co_return outcome.stop == UploadRunOutcome::Stop::needsSignIn ? CliExit::notSignedIn : CliExit::failed;

@@ -120,6 +120,8 @@ QCoro::Task<int> runVerify(QStringList args) {
         cliOut(text);
     // Lookups Google refused for want of a sign-in say nothing about the card: the user has to sign in first.
     if (!allSafe && AuthManager::shared().needsSignIn()) {
+        // The refused tokens leave the keyring before the process does.
+        co_await AuthManager::shared().flushSecrets();
         cliErr(HeadlessPanel::signInExpiredText() + QLatin1Char('\n'));
         co_return CliExit::notSignedIn;
     }
