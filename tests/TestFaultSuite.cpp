@@ -490,6 +490,7 @@ private slots:
         QFETCH(Corrupt, corrupt);
         QFETCH(QByteArray, bytes);
         Rig rig;
+        rig.outageWaitMinutes = 0; // the storm below ends the earlier run instead of being waited out
         QVERIFY2(rig.start(), "the Drive emulator did not start");
         rig.card.usePlainFolder();
         rig.card.fill();

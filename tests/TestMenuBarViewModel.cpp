@@ -343,18 +343,15 @@ private Q_SLOTS:
         }
     }
 
+    // A run that finds no sign-in says so in the interface language, not with the account's fixed error text.
     void failedSyncReportsAndNotifies_data() {
         QTest::addColumn<bool>("english");
-        QTest::addColumn<QString>("prefix");
         QTest::addColumn<QString>("title");
-        QTest::newRow("en") << true << "Upload failed: "
-                            << "Tidemark Sync Incomplete";
-        QTest::newRow("zh") << false << "上传失败: "
-                            << "Tidemark 同步未完成";
+        QTest::newRow("en") << true << "Tidemark Sync Incomplete";
+        QTest::newRow("zh") << false << "Tidemark 同步未完成";
     }
     void failedSyncReportsAndNotifies() {
         QFETCH(bool, english);
-        QFETCH(QString, prefix);
         QFETCH(QString, title);
         PanelFixture f(true, english);
         const QString card = f.addCard(QStringLiteral("SD_CARD"));
@@ -366,8 +363,8 @@ private Q_SLOTS:
         QSignalSpy scans(f.panel.get(), &MenuBarViewModel::scanFinished);
         f.panel->startSyncSelectedItems();
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
-        const QString description = AuthError(AuthError::Kind::notAuthenticated).localizedDescription();
-        QCOMPARE(f.panel->uploadErrorMessage(), prefix + description);
+        const QString description = f.loc->connectAccountFirst();
+        QCOMPARE(f.panel->uploadErrorMessage(), description);
         QVERIFY(!f.panel->uploadSuccessMessageValue());
         QCOMPARE(f.notifier.posted, (QList<QPair<QString, QString>>{{title, description}}));
         QCOMPARE(scans.size(), 0); // no rescan after a failed run

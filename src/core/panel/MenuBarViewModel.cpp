@@ -597,10 +597,14 @@ QCoro::Task<> MenuBarViewModel::runSync(QList<ScannedMediaItem> items) {
         setMessages(english ? QStringLiteral("Upload cancelled by user.") : QStringLiteral("上传已由用户取消。"),
                     std::nullopt);
     } else if (outcome.stop == UploadRunOutcome::Stop::needsSignIn) {
-        // The header and one desktop notice say it already (announceSignInNeeded).
-        setMessages((m_authManager->needsSignIn() ? m_loc->signInExpiredDetail() : m_loc->connectAccountFirst()) +
-                        doneText,
-                    std::nullopt);
+        const bool refused = m_authManager->needsSignIn();
+        const QString why = refused ? m_loc->signInExpiredDetail() : m_loc->connectAccountFirst();
+        setMessages(why + doneText, std::nullopt);
+        // A sign-in Google refused has had its one desktop notice (announceSignInNeeded).
+        if (!refused)
+            m_notifier->sendNotification(QStringLiteral("Tidemark ") + (english ? QStringLiteral("Sync Incomplete")
+                                                                                : QStringLiteral("同步未完成")),
+                                         why);
     } else if (outcome.stop == UploadRunOutcome::Stop::notEnoughSpace) {
         // Said before the start already, unless Drive filled up since it was asked.
         setDriveFreeBytes(outcome.driveFreeBytes);
