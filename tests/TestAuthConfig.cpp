@@ -14,6 +14,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cmath>
+
 #include <sys/stat.h>
 
 namespace {
@@ -83,14 +85,23 @@ private Q_SLOTS:
         QTest::newRow("nulls count as absent")
             << QByteArray(R"({"clientId":null,"targetFolder":null,"minVideoSizeMB":null,"createDateSubfolder":null})")
             << dji << true << qint64(10) << absent << false;
+        // One bad value costs its own setting only: the others stay and the file is not set aside.
+        const QString id = QStringLiteral("id");
         QTest::newRow("flag as string") << QByteArray(R"({"clientId":"id","createDateSubfolder":"false"})") << dji
-                                        << true << qint64(10) << absent << true;
-        QTest::newRow("size as string") << QByteArray(R"({"clientId":"id","minVideoSizeMB":"20"})") << dji << true
-                                        << qint64(10) << absent << true;
+                                        << true << qint64(10) << id << false;
+        QTest::newRow("size as text") << QByteArray(
+                                             R"({"clientId":"id","targetFolder":"Trips","minVideoSizeMB":"ten"})")
+                                      << QStringLiteral("Trips") << true << qint64(10) << id << false;
         QTest::newRow("size with fraction")
-            << QByteArray(R"({"clientId":"id","minVideoSizeMB":2.5})") << dji << true << qint64(10) << absent << true;
+            << QByteArray(R"({"clientId":"id","minVideoSizeMB":2.5})") << dji << true << qint64(10) << id << false;
+        QTest::newRow("negative size") << QByteArray(R"({"clientId":"id","minVideoSizeMB":-5})") << dji << true
+                                       << qint64(10) << id << false;
+        QTest::newRow("size beyond 64-bit bytes") << QByteArray(R"({"clientId":"id","minVideoSizeMB":8796093022208})")
+                                                  << dji << true << qint64(10) << id << false;
         QTest::newRow("secret as number")
-            << QByteArray(R"({"clientId":"id","clientSecret":7})") << dji << true << qint64(10) << absent << true;
+            << QByteArray(R"({"clientId":"id","clientSecret":7})") << dji << true << qint64(10) << id << false;
+        QTest::newRow("client id as number") << QByteArray(R"({"clientId":7,"targetFolder":"Trips"})")
+                                             << QStringLiteral("Trips") << true << qint64(10) << absent << false;
         QTest::newRow("blank folder") << QByteArray(R"({"targetFolder":"   "})") << dji << true << qint64(10) << absent
                                       << false;
         QTest::newRow("folder with blanks") << QByteArray(R"({"targetFolder":"  My  Trips \n"})")
@@ -160,6 +171,25 @@ private Q_SLOTS:
         QTest::newRow("one") << qint64(1) << qint64(1);
         QTest::newRow("above the form's limit") << qint64(250) << qint64(250);
     }
+    // A tiny limit never becomes "none"; out of range or not a number is no limit.
+    void speedLimitNormalised_data() {
+        QTest::addColumn<double>("given");
+        QTest::addColumn<double>("kept");
+        QTest::newRow("none") << 0.0 << 0.0;
+        QTest::newRow("tiny") << 0.000000001 << AuthManager::minUploadSpeedLimitMBps;
+        QTest::newRow("negative") << -1.0 << 0.0;
+        QTest::newRow("above the most") << 20000.0 << AuthManager::maxUploadSpeedLimitMBps;
+        QTest::newRow("not a number") << std::nan("") << 0.0;
+    }
+    void speedLimitNormalised() {
+        QFETCH(double, given);
+        QFETCH(double, kept);
+        TestEnvironment env;
+        auto manager = loadedManager(std::make_shared<MemorySecretStore>());
+        manager->setUploadSpeedLimitMBps(given);
+        QCOMPARE(manager->getUploadSpeedLimitMBps(), kept);
+    }
+
     void settersNormalise() {
         QFETCH(qint64, size);
         QFETCH(qint64, stored);

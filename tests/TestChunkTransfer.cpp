@@ -167,7 +167,12 @@ private slots:
         if (size > 0)
             QCOMPARE(rig.snapshots.last().currentFileProgress, 1.0);
         verifyCloudCopy(rig, "clip.mp4", size, md5);
-        QCOMPARE(rig.sessionFile(), QByteArray("{}"));
+        // The finished session stays as the upload's trace, naming the copy, until a ledger record replaces it.
+        const QJsonObject sessions = QJsonDocument::fromJson(rig.sessionFile()).object();
+        QCOMPARE(sessions.size(), 1);
+        const QJsonObject record = sessions.value(rig.path("clip.mp4")).toObject();
+        QCOMPARE(record.value("completedFileId").toString(), outcome.cloudFileId);
+        QCOMPARE(record.value("completedMd5Checksum").toString(), md5);
     }
 
     // The server's Retry-After is honoured up to a minute, as seconds or as an HTTP date; the backoff is the floor.

@@ -409,8 +409,9 @@ private slots:
         }
     }
 
-    // The card leaves in the middle of the big clip. The run ends with fileNotFound, its session stays, and once
-    // the card is back the next run goes on from what Drive holds.
+    // The card leaves in the middle of the big clip. The clip and every file after it fail (the run goes through
+    // them without asking Drive), the clip's session stays, and once the card is back the next run goes on from what
+    // Drive holds.
     void cardPulled_data() {
         QTest::addColumn<bool>("midChunks"); // else while the file's session is being created
         QTest::newRow("pulled mid-request") << true;
@@ -444,7 +445,10 @@ private slots:
         watcher.stop();
         rig.emulator.setLatencyMs(0);
         QVERIFY(pulled);
-        QCOMPARE(first.uploadError, std::optional(UploadError::Kind::fileNotFound));
+        QVERIFY2(!first.failed(), qPrintable(first.errorText));
+        QCOMPARE(first.result->uploadedCount, 0);
+        QCOMPARE(first.result->failedItems.size(), rig.card.sources().size());
+        QCOMPARE(first.result->failedItems.first().filename, rig.card.big().name);
         verifySurvived(rig, true);
         QVERIFY(rig.jsonFile("resumable_sessions.json")->contains(rig.card.path(rig.card.big().name)));
 
@@ -531,7 +535,7 @@ private slots:
         QVERIFY2(!outcome.failed(), qPrintable(outcome.errorText));
         verifySurvived(rig, false);
         if (corrupt == Corrupt::ledger)
-            QCOMPARE(*outcome.result, (UploadResult{0, 3, 0, 0}));
+            QCOMPARE(*outcome.result, (UploadResult{0, 3, 0, 0, {}}));
         else
             QCOMPARE(rig.chunkRanges(rig.card.big().size).value(0), QStringLiteral("bytes 0-16777215/33558528"));
     }
@@ -580,7 +584,7 @@ private slots:
         QVERIFY(QFile::remove(folder + QStringLiteral("/filler")));
         const RunOutcome next = rig.upload();
         QVERIFY2(!next.failed(), qPrintable(next.errorText));
-        QCOMPARE(*next.result, (UploadResult{0, 3, 0, 0}));
+        QCOMPARE(*next.result, (UploadResult{0, 3, 0, 0, {}}));
         verifySurvived(rig, false);
         QCOMPARE(rig.jsonFile("ledger.json")->size(), 4);
     }

@@ -21,6 +21,9 @@
 #include <QTest>
 #include <QUrlQuery>
 
+#include <memory>
+#include <vector>
+
 namespace {
 
 const QString state = QStringLiteral("St4te-_x");
@@ -255,6 +258,24 @@ private Q_SLOTS:
         }
         // One-shot: the port is free again.
         QVERIFY(!listener.isListening());
+    }
+
+    // Someone holding the port busy with idle connections does not keep the browser's redirect out.
+    void idleConnectionsLeaveRoomForTheRedirect() {
+        OAuthCallbackListener listener(state);
+        QVERIFY(listener.listen(QHostAddress::LocalHost, 0));
+        Waiter waiter;
+        waitFor(&listener, &waiter);
+        std::vector<std::unique_ptr<RawClient>> idle;
+        for (int i = 0; i < 200; ++i)
+            idle.push_back(std::make_unique<RawClient>(listener.serverPort()));
+        QVERIFY(idle.back()->connected());
+        RawClient browser(listener.serverPort());
+        QVERIFY(browser.connected());
+        browser.send("GET /oauth/callback?code=through&state=St4te-_x HTTP/1.1\r\n\r\n");
+        QCOMPARE(browser.waitForAnswer(), OAuthCallbackListener::successPage());
+        QTRY_VERIFY(waiter.done);
+        QCOMPARE(waiter.code, QStringLiteral("through"));
     }
 
     void successPageBytes() {

@@ -155,6 +155,7 @@ private Q_SLOTS:
         QTest::newRow("record written without fingerprint") << "record without fingerprint" << false;
         QTest::newRow("URI not a URL") << "record uri garbage" << false;
         QTest::newRow("URI not http") << "record uri file" << false;
+        QTest::newRow("marked completed: a finished upload takes no more bytes") << "completed" << false;
     }
     void reuseRules() {
         QFETCH(QString, change);
@@ -185,6 +186,8 @@ private Q_SLOTS:
             editRecord([](QJsonObject& record) { record.insert("sessionURIString", "::not a url::"); });
         else if (change == "record uri file")
             editRecord([](QJsonObject& record) { record.insert("sessionURIString", "file:///etc/passwd"); });
+        else if (change == "completed")
+            awaitTask(store->markCompleted(filePath, QStringLiteral("file-1"), QStringLiteral("abc")));
 
         const SessionAndOffset second = obtain(*store, size, folder, fingerprint);
         const auto records = awaitTask(store->loadResumableSessions());
@@ -292,7 +295,8 @@ private Q_SLOTS:
             QCOMPARE(second.finishedMd5Checksum,
                      QString::fromLatin1(QCryptographicHash::hash(content(fileSize), QCryptographicHash::Md5).toHex()));
             QCOMPARE(second.finishedSize, std::optional<qint64>(fileSize));
-            QVERIFY(records.isEmpty());
+            // Kept as the upload's trace until the caller has checked the copy and recorded it.
+            QCOMPARE(records.value(filePath).sessionURIString, first.sessionURI.toString());
             QCOMPARE(m_emulator->files().size(), filesBefore);
         } else {
             QVERIFY(second.sessionURI != first.sessionURI);
@@ -410,10 +414,30 @@ private Q_SLOTS:
         QCOMPARE(kept.readAll(), bytes);
     }
 
+    // The mark of a finished upload survives the file and names the copy; a path without a record gets none.
+    void completionMarkIsStored() {
+        auto store = makeStore();
+        obtain(*store);
+        awaitTask(store->markCompleted(filePath, QStringLiteral("file-1"), QStringLiteral("0123abcd")));
+        awaitTask(store->markCompleted(QStringLiteral("/never-saved"), QStringLiteral("file-2"), QString()));
+        const auto records = awaitTask(store->loadResumableSessions());
+        QCOMPARE(records.size(), 1);
+        QVERIFY(records.value(filePath).isCompleted());
+        QCOMPARE(records.value(filePath).completedFileId, QStringLiteral("file-1"));
+        QCOMPARE(records.value(filePath).completedMd5Checksum, QStringLiteral("0123abcd"));
+        awaitTask(store->removeResumableSessions({filePath, QStringLiteral("/never-saved")}));
+        QVERIFY(awaitTask(store->loadResumableSessions()).isEmpty());
+    }
+
     void removalKeepsOtherRecords() {
         auto store = makeStore();
-        ResumableSessionRecord other{QStringLiteral("/other"), 1,     QStringLiteral("https://x/y"),
-                                     QStringLiteral("f"),      m_now, QStringLiteral("fp")};
+        ResumableSessionRecord other;
+        other.filePath = QStringLiteral("/other");
+        other.fileSize = 1;
+        other.sessionURIString = QStringLiteral("https://x/y");
+        other.destinationFolderId = QStringLiteral("f");
+        other.createdAt = m_now;
+        other.fingerprint = QStringLiteral("fp");
         awaitTask(store->saveResumableSession(other));
         obtain(*store);
         QCOMPARE(awaitTask(store->loadResumableSessions()).size(), 2);

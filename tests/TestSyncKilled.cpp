@@ -1,5 +1,7 @@
-// tidemark-cli sync killed with SIGKILL at five points of a multi-chunk upload, then run again: Drive ends with
-// exactly one byte-identical copy of every file, each with its ledger record, and both JSON files stay readable.
+// tidemark-cli sync killed with SIGKILL at points of a multi-chunk upload and of its completion, then run again while
+// Drive's file queries fail: Drive ends with exactly one byte-identical copy of every file, each with its ledger
+// record, and both JSON files stay readable. The completion points are hit exactly by the kill points of a test
+// build (TIDEMARK_KILL_AT); elsewhere those rows are skipped.
 // Runs as TIDEMARK_KEYRING_SESSION inside a private D-Bus session with an unlocked gnome-keyring, because the CLI
 // keeps its tokens in the keyring; the card is a real tmpfs, so it needs root.
 #include "DriveEmulator.h"
@@ -45,7 +47,30 @@ struct Source {
     QString fingerprint;
 };
 
-enum class KillPoint { afterSessionCreated, midChunk, rightAfterChunk, duringFinalChunk, afterCompletion };
+enum class KillPoint {
+    afterSessionCreated,
+    midChunk,
+    rightAfterChunk,
+    duringFinalChunk,
+    afterCompletion,
+    // The process kills itself at the named point of the completion path.
+    driveCompleted,
+    sessionMarked,
+    ledgerWritten
+};
+
+const char* killSwitchName(KillPoint point) {
+    switch (point) {
+    case KillPoint::driveCompleted:
+        return "drive-completed";
+    case KillPoint::sessionMarked:
+        return "session-marked";
+    case KillPoint::ledgerWritten:
+        return "ledger-written";
+    default:
+        return nullptr;
+    }
+}
 
 QString cliPath() {
     return QStringLiteral(TIDEMARK_BIN_DIR "/tidemark-cli");
@@ -83,11 +108,13 @@ class TestSyncKilled : public QObject {
         return std::nullopt;
     }
 
-    QProcess* startSync() {
+    QProcess* startSync(const char* killAt = nullptr) {
         auto* process = new QProcess(this);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("TIDEMARK_GOOGLE_BASE_URL"), m_emulator->baseUrl().toString());
         environment.insert(QStringLiteral("TIDEMARK_VOLUME_ROOTS"), m_volumes.path());
+        if (killAt)
+            environment.insert(QStringLiteral("TIDEMARK_KILL_AT"), QString::fromLatin1(killAt));
         process->setProcessEnvironment(environment);
         process->start(cliPath(), {QStringLiteral("sync")});
         return process;
@@ -182,7 +209,10 @@ private slots:
         config.accessToken = tokens.accessToken;
         config.refreshToken = tokens.refreshToken;
         config.tokenExpiry = TokenExpiry::format(double(QDateTime::currentSecsSinceEpoch() + tokens.expiresIn));
-        config.targetFolder = QStringLiteral("Trips");
+        // The folder by its id and no date folders: finding the folder needs no query, so the second run's failing
+        // queries hit only the lookups that could find a file already in Drive.
+        config.targetFolder = m_emulator->createFolder(QStringLiteral("Trips"));
+        config.createDateSubfolder = false;
         QVERIFY(QDir().mkpath(m_environment->applicationFolder()));
         QFile auth(appFile("auth.json"));
         QVERIFY(auth.open(QIODevice::WriteOnly));
@@ -214,15 +244,21 @@ private slots:
             << KillPoint::duringFinalChunk << true;
         QTest::newRow("after completion, before the ledger write: no second copy, the record is made")
             << KillPoint::afterCompletion << false;
+        QTest::newRow("Drive completed the file, nothing written yet: the session tells")
+            << KillPoint::driveCompleted << false;
+        QTest::newRow("session marked completed, no ledger record: made from the mark")
+            << KillPoint::sessionMarked << false;
+        QTest::newRow("ledger written, session not yet dropped") << KillPoint::ledgerWritten << false;
     }
 
     void killedThenRunAgain() {
         QFETCH(KillPoint, point);
         QFETCH(bool, sentAgain);
 
+        const char* killSwitch = killSwitchName(point);
         // About 1.7 s per 16 MiB: wide enough windows to kill inside, even on a busy machine.
-        m_emulator->setBandwidthMbps(80);
-        QProcess* first = startSync();
+        m_emulator->setBandwidthMbps(killSwitch ? 0 : 80);
+        QProcess* first = startSync(killSwitch);
         const auto reap = qScopeGuard([first] {
             if (first->state() != QProcess::NotRunning) {
                 first->kill();
@@ -258,18 +294,33 @@ private slots:
         case KillPoint::afterCompletion:
             reached = QTest::qWaitFor([&] { return bigSession() && !bigSession()->fileId.isEmpty(); }, 60000);
             break;
+        default:
+            // The process ends itself at the point.
+            QVERIFY(first->waitForFinished(120000));
+            if (first->exitStatus() == QProcess::NormalExit)
+                QSKIP("this tidemark-cli has no kill points (a build without TIDEMARK_KILL_POINTS)");
+            reached = true;
+            break;
         }
         QVERIFY2(reached, qPrintable(QString::fromUtf8(first->readAllStandardError())));
-        QVERIFY2(first->state() == QProcess::Running, "the sync ended before it could be killed");
-        ::kill(pid_t(first->processId()), SIGKILL);
-        QVERIFY(first->waitForFinished(10000));
+        if (!killSwitch) {
+            QVERIFY2(first->state() == QProcess::Running, "the sync ended before it could be killed");
+            ::kill(pid_t(first->processId()), SIGKILL);
+            QVERIFY(first->waitForFinished(10000));
+        }
         QCOMPARE(first->exitStatus(), QProcess::CrashExit);
         // Drive keeps the whole granules of the request the kill broke off, once it notices the hang-up.
         QTest::qWait(300);
         const qint64 heldAtKill = stored();
-        if (point == KillPoint::afterCompletion) {
-            // The point was hit: Drive has the file, the ledger does not know it yet.
-            QVERIFY(!jsonFile("ledger.json")->contains(m_sources.first().fingerprint));
+        const bool recorded = jsonFile("ledger.json")->contains(m_sources.first().fingerprint);
+        QVERIFY2(recorded == (point == KillPoint::ledgerWritten), "the kill came at another point");
+        if (killSwitch) {
+            // The point was hit: Drive has the file, and the session is kept as its trace (marked once checked).
+            QVERIFY(bigSession() && !bigSession()->fileId.isEmpty());
+            const QJsonObject record =
+                jsonFile("resumable_sessions.json")->value(m_card + "/DCIM/100MEDIA/" + bigName).toObject();
+            QVERIFY2(!record.isEmpty(), "the finished upload left no trace");
+            QCOMPARE(record.contains("completedFileId"), point != KillPoint::driveCompleted);
         }
         verifySurvived(true);
         if (QTest::currentTestFailed())
@@ -277,11 +328,23 @@ private slots:
 
         m_emulator->setBandwidthMbps(0);
         m_emulator->clearRequests();
+        // Drive answers no file query in the second run: nothing that found the file there could help.
+        m_emulator->failNext(1000, QStringLiteral("GET"), QStringLiteral("/drive/v3/files"), 400);
         QProcess* second = startSync();
         QVERIFY(second->waitForFinished(120000));
         QVERIFY2(second->exitStatus() == QProcess::NormalExit && second->exitCode() == 0,
                  qPrintable(QString::fromUtf8(second->readAllStandardError())));
         verifySurvived(false);
+        if (point == KillPoint::ledgerWritten) {
+            // Every file was recorded before the kill, so that sync had nothing to do; the next run that does drops
+            // the sessions the ledger's records replace.
+            SampleFiles::write(m_card + "/DCIM/100MEDIA/DJI_20260314120000_0009.JPG", 3000, 9);
+            QProcess* third = startSync();
+            QVERIFY(third->waitForFinished(120000));
+            QCOMPARE(third->exitCode(), 0);
+        }
+        // No session of a finished upload is left behind.
+        QCOMPARE(jsonFile("resumable_sessions.json")->keys(), QStringList());
         const QStringList ranges = bigChunkRanges();
         if (!sentAgain) {
             QVERIFY2(ranges.isEmpty(), qPrintable(ranges.join(", ")));

@@ -21,7 +21,7 @@ big_size=41943040 # three chunks of 16 MiB at most
 head -c $big_size /dev/urandom >"$big"
 
 # A speed limit that cannot be: refused with exit 2 before anything else, naming the way out.
-for bad in -1 abc 20000; do
+for bad in -1 abc 20000 0.000000001; do
     run 2 sync --limit-mbps "$bad"
     grep -q -- "--limit-mbps" "$work/err" || fail "sync --limit-mbps $bad: $(cat "$work/err")"
     run 2 config set upload-limit-mbps "$bad"

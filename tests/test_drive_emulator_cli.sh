@@ -1,27 +1,14 @@
 #!/usr/bin/env bash
-# The standalone emulator with curl alone: sign-in with PKCE, a folder, a resumable upload in two chunks, the state.
+# The standalone emulator with curl alone: sign-in with PKCE, a folder, a resumable upload in two chunks, the state;
+# then Google's limits set by its command-line options.
 set -euo pipefail
 
 bin="${TIDEMARK_BIN_DIR:?}/tidemark-drive-emulator"
 [ -x "$bin" ] || { echo "no $bin"; exit 77; }
 command -v curl >/dev/null || { echo "no curl"; exit 77; }
 
-work=$(mktemp -d)
-pid=""
-cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-"$bin" --port 0 --data "$work/data" >"$work/out" 2>"$work/err" &
-pid=$!
-for _ in $(seq 100); do
-    grep -q listening "$work/out" 2>/dev/null && break
-    sleep 0.1
-done
-base=$(sed -n 's/.*listening on \(http:[^ ]*\).*/\1/p' "$work/out")
-[ -n "$base" ] || { cat "$work/err"; echo "emulator did not start"; exit 1; }
+source "${TIDEMARK_SOURCE_DIR:?}/tests/support/standalone-emulator.sh"
+start_emulator --data "$work/data"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 field() { sed -n "s/.*\"$1\":\"\\([^\"]*\\)\".*/\\1/p"; }
@@ -88,3 +75,24 @@ grep -q "\"md5Checksum\":\"$md5\"" <<<"$state" || fail "state lacks the file"
 grep -q "\"parents\":\[\"$folder\"\]" <<<"$state" || fail "state lacks the parent"
 if grep -q "$access" <<<"$state"; then fail "state shows a token"; fi
 echo "sign-in, folder and resumable upload through $base: ok"
+
+# Google's limits from the command line: a quota, a Testing-mode refresh-token lifetime, web-page folders hidden.
+kill "$emulator_pid" && wait "$emulator_pid"
+start_emulator --storage-limit 1000 --refresh-token-lifetime 604800 --drive-file-visibility
+tokens=$(curl -sf -X POST "$base/_emulator/tokens" -d '{}')
+auth="Authorization: Bearer $(field access_token <<<"$tokens")"
+about=$(curl -sf -H "$auth" "$base/drive/v3/about?fields=storageQuota")
+grep -q '"limit":"1000"' <<<"$about" || fail "about $about"
+refused=$(curl -s -H "$auth" -H 'Content-Type: application/json' -H 'X-Upload-Content-Length: 1001' \
+    -d '{"name":"big.mp4"}' "$base/upload/drive/v3/files?uploadType=resumable")
+grep -q '"reason":"storageQuotaExceeded"' <<<"$refused" || fail "quota: $refused"
+web=$(curl -sf -X POST "$base/_emulator/folders" -d '{"name":"Made in the web page"}' | field id)
+status=$(curl -s -o /dev/null -w '%{http_code}' -H "$auth" "$base/drive/v3/files/$web")
+[ "$status" = 404 ] || fail "a web-page folder answered $status"
+curl -sf -X POST "$base/_emulator/advance-clock" -d '{"seconds": 604800}' >/dev/null
+client=$(curl -sf "$base/_emulator/client")
+expired=$(curl -s "$base/token" --data-urlencode "client_id=$(field client_id <<<"$client")" \
+    --data-urlencode "client_secret=$(field client_secret <<<"$client")" --data-urlencode grant_type=refresh_token \
+    --data-urlencode "refresh_token=$(field refresh_token <<<"$tokens")")
+grep -q 'Token has been expired or revoked.' <<<"$expired" || fail "a week-old Testing refresh token: $expired"
+echo "limits from the command line: ok"

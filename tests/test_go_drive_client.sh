@@ -10,22 +10,8 @@ for program in tidemark-drive-emulator tidemark-go-drive-client; do
 done
 command -v curl >/dev/null || { echo "skipped: curl is missing" >&2; exit 77; }
 
-work=$(mktemp -d)
-pid=""
-cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-"$bin/tidemark-drive-emulator" --port 0 --data "$work/data" >"$work/out" 2>"$work/err" &
-pid=$!
-for _ in $(seq 100); do
-    grep -q listening "$work/out" 2>/dev/null && break
-    sleep 0.1
-done
-base=$(sed -n 's/.*listening on \(http:[^ ]*\).*/\1/p' "$work/out")
-[ -n "$base" ] || { cat "$work/err"; echo "emulator did not start"; exit 1; }
+source "${TIDEMARK_SOURCE_DIR:?}/tests/support/standalone-emulator.sh"
+start_emulator --data "$work/data"
 
 field() { sed -n "s/.*\"$1\":\"\\([^\"]*\\)\".*/\\1/p"; }
 client=$(curl -sf "$base/_emulator/client")

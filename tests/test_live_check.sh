@@ -12,13 +12,7 @@ done
 [ "$(id -u)" = 0 ] || { echo "skipped: mounting the card needs root" >&2; exit 77; }
 command -v curl >/dev/null && command -v python3 >/dev/null || { echo "skipped: curl or python3 missing"; exit 77; }
 
-work=$(mktemp -d)
-pid=""
-cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$src/tests/support/standalone-emulator.sh"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 out=$(env -u TIDEMARK_LIVE_CLIENT_ID -u TIDEMARK_LIVE_CLIENT_SECRET -u TIDEMARK_GOOGLE_BASE_URL \
@@ -26,14 +20,7 @@ out=$(env -u TIDEMARK_LIVE_CLIENT_ID -u TIDEMARK_LIVE_CLIENT_SECRET -u TIDEMARK_
 [ "$out" = "live-check: skipped: no OAuth client given (set TIDEMARK_LIVE_CLIENT_ID and TIDEMARK_LIVE_CLIENT_SECRET)" ] ||
     fail "skip line: $out"
 
-"$bin/tidemark-drive-emulator" --port 0 >"$work/emulator.out" 2>&1 &
-pid=$!
-for _ in $(seq 100); do
-    grep -q listening "$work/emulator.out" 2>/dev/null && break
-    sleep 0.1
-done
-base=$(sed -n 's/.*listening on \(http:[^ ]*\).*/\1/p' "$work/emulator.out")
-[ -n "$base" ] || fail "the emulator did not start: $(cat "$work/emulator.out")"
+start_emulator
 
 TIDEMARK_GOOGLE_BASE_URL=$base TIDEMARK_BIN_DIR="$bin" TIDEMARK_LIVE_RECORD_DIR="$work/record" \
     "$src/scripts/live-check" || fail "live-check against the emulator failed"

@@ -195,6 +195,16 @@ QString ChildEmulator::mintAccessToken() {
     return call("POST", QStringLiteral("/_emulator/tokens")).value(QStringLiteral("access_token")).toString();
 }
 
+QString ChildEmulator::mintRefreshToken() {
+    return call("POST", QStringLiteral("/_emulator/tokens")).value(QStringLiteral("refresh_token")).toString();
+}
+
+std::pair<QString, QString> ChildEmulator::client() {
+    const QJsonObject answer = call("GET", QStringLiteral("/_emulator/client"));
+    return {answer.value(QStringLiteral("client_id")).toString(),
+            answer.value(QStringLiteral("client_secret")).toString()};
+}
+
 QJsonObject ChildEmulator::state() {
     return call("GET", QStringLiteral("/_emulator/state"));
 }

@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 // Helpers every benchmark shares: a scratch folder in memory, medians, memory readings, the Drive emulator as a
@@ -56,6 +57,9 @@ public:
     bool start(const QStringList& options = {});
     QUrl baseUrl() const { return m_baseUrl; }
     QString mintAccessToken();
+    QString mintRefreshToken();
+    // The client id and secret the emulator accepts.
+    std::pair<QString, QString> client();
     // What /_emulator/state answers; empty when the call failed.
     QJsonObject state();
     // Bytes of the body of every finished file, by name (folders left out).

@@ -18,7 +18,8 @@ _tidemark_cli() {
     sync | verify)
         if [[ $cur == -* ]]; then
             local options="--json --help"
-            [[ ${COMP_WORDS[1]} == sync ]] && options+=" --limit-mbps"
+            [[ ${COMP_WORDS[1]} == sync ]] && options+=" --limit-mbps --recheck"
+            [[ ${COMP_WORDS[1]} == verify ]] && options+=" --ignore-unsupported"
             COMPREPLY=($(compgen -W "$options" -- "$cur"))
         else
             compopt -o filenames 2>/dev/null

@@ -6,11 +6,13 @@
 
 #include "CliCommand.h"
 
-CliArguments::CliArguments(QString command, const QStringList& args, const QStringList& knownFlags)
+CliArguments::CliArguments(QString command, const QStringList& args, const QStringList& knownFlags, Operands kind)
     : m_command(std::move(command)) {
     bool optionsEnded = false;
     for (const QString& arg : args) {
         if (optionsEnded || !arg.startsWith(QLatin1Char('-')) || arg == QLatin1String("-")) {
+            if (arg.isEmpty() && kind == Operands::paths && m_error.isEmpty())
+                m_error = QStringLiteral("an empty PATH was given (is a shell variable unset?)");
             m_operands.append(arg);
         } else if (arg == QLatin1String("--")) {
             optionsEnded = true;
@@ -59,6 +61,12 @@ std::optional<double> CliArguments::speedLimit(const QString& option, const QStr
     }
     if (value < 0) {
         *problem = QStringLiteral("%1 cannot be negative (%2); use 0 for no limit").arg(option, text);
+        return std::nullopt;
+    }
+    if (value > 0 && value < AuthManager::minUploadSpeedLimitMBps) {
+        *problem = QStringLiteral("%1 of %2 MB/s is too small to limit by; the least is %3 (0 = no limit)")
+                       .arg(option, text)
+                       .arg(AuthManager::minUploadSpeedLimitMBps);
         return std::nullopt;
     }
     if (value > AuthManager::maxUploadSpeedLimitMBps) {

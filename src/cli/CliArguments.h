@@ -9,7 +9,11 @@
 // with a dash. Anything else that starts with a dash is an unknown option.
 class CliArguments {
 public:
-    CliArguments(QString command, const QStringList& args, const QStringList& knownFlags);
+    // Operands name files unless said otherwise: an empty one (an unset shell variable) is then a usage error,
+    // never "no operand".
+    enum class Operands { paths, values };
+    CliArguments(QString command, const QStringList& args, const QStringList& knownFlags,
+                 Operands kind = Operands::paths);
 
     // Takes "NAME VALUE" or "NAME=VALUE" out of args (before any "--"); nullopt when absent. A NAME without its
     // value leaves an empty text.

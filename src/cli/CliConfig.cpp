@@ -184,7 +184,8 @@ int set(AuthManager& manager, const QString& key, const QString& value, QString&
 
 QCoro::Task<int> runConfig(QStringList args) {
     const CliArguments arguments(QStringLiteral("config"), args,
-                                 {QStringLiteral("--json"), CliSecrets::insecureStorageFlag});
+                                 {QStringLiteral("--json"), CliSecrets::insecureStorageFlag},
+                                 CliArguments::Operands::values);
     if (!arguments.isValid())
         co_return arguments.reportUsageError(synopsis);
     const QStringList& operands = arguments.operands();

@@ -38,12 +38,7 @@ QString CliProgressPrinter::bytesText(qint64 bytes) {
 
 void CliProgressPrinter::progress(const UploadProgressState& state) {
     m_totalFiles = state.totalFiles;
-    if (m_pending) {
-        const Pending file = *m_pending;
-        m_pending.reset();
-        report(file, state.currentFileIndex == file.index);
-    }
-    m_lastSnapshotIndex = state.currentFileIndex;
+    reportPending();
     m_lastState = state;
     if (!m_terminal)
         return;
@@ -53,17 +48,29 @@ void CliProgressPrinter::progress(const UploadProgressState& state) {
     drawBar();
 }
 
-void CliProgressPrinter::fileCompleted(const QString& filename, qint64 sizeBytes) {
-    if (m_pending) {
-        const Pending earlier = *m_pending;
-        m_pending.reset();
-        report(earlier, false);
-    }
-    const Pending file{filename, sizeBytes, ++m_completedCount};
-    if (m_lastSnapshotIndex == file.index)
-        report(file, false);
+void CliProgressPrinter::fileCompleted(const QString& filename, qint64 sizeBytes, bool skipped) {
+    finished(Pending{filename, sizeBytes, 0, skipped ? Outcome::skipped : Outcome::uploaded, {}});
+}
+
+void CliProgressPrinter::fileFailed(const QString& filename, const QString& reason) {
+    finished(Pending{filename, 0, 0, Outcome::failed, reason});
+}
+
+void CliProgressPrinter::finished(Pending file) {
+    reportPending();
+    file.index = ++m_completedCount;
+    if (m_totalFiles > 0)
+        report(file);
     else
         m_pending = file;
+}
+
+void CliProgressPrinter::reportPending() {
+    if (!m_pending)
+        return;
+    const Pending file = *m_pending;
+    m_pending.reset();
+    report(file);
 }
 
 void CliProgressPrinter::message(const QString& text) {
@@ -74,26 +81,29 @@ void CliProgressPrinter::message(const QString& text) {
 }
 
 void CliProgressPrinter::finish() {
-    if (m_pending) {
-        const Pending file = *m_pending;
-        m_pending.reset();
-        report(file, false);
-    }
+    reportPending();
     clearBar();
     // The next run numbers its files from one again.
     m_lastState.reset();
     m_completedCount = 0;
-    m_lastSnapshotIndex = 0;
     m_totalFiles = 0;
 }
 
-void CliProgressPrinter::report(const Pending& file, bool skipped) {
+void CliProgressPrinter::report(const Pending& file) {
+    const QString index = QString::number(file.index);
     const QString total = m_totalFiles > 0 ? QString::number(m_totalFiles) : QStringLiteral("?");
-    const QString line = skipped
-                             ? QStringLiteral("[%1/%2] skipped %3 (already uploaded)")
-                                   .arg(QString::number(file.index), total, file.filename)
-                             : QStringLiteral("[%1/%2] uploaded %3 (%4)")
-                                   .arg(QString::number(file.index), total, file.filename, bytesText(file.sizeBytes));
+    QString line;
+    switch (file.outcome) {
+    case Outcome::uploaded:
+        line = QStringLiteral("[%1/%2] uploaded %3 (%4)").arg(index, total, file.filename, bytesText(file.sizeBytes));
+        break;
+    case Outcome::skipped:
+        line = QStringLiteral("[%1/%2] skipped %3 (already uploaded)").arg(index, total, file.filename);
+        break;
+    case Outcome::failed:
+        line = QStringLiteral("[%1/%2] failed %3 (%4)").arg(index, total, file.filename, file.reason);
+        break;
+    }
     clearBar();
     cliErr(line + QLatin1Char('\n'));
 }

@@ -16,7 +16,9 @@ public:
 
     void progress(const UploadProgressState& state);
     // The engine reports a file as done: sent, or skipped because Drive or the ledger already holds it.
-    void fileCompleted(const QString& filename, qint64 sizeBytes);
+    void fileCompleted(const QString& filename, qint64 sizeBytes, bool skipped);
+    // A file whose source could not be read; the run goes on.
+    void fileFailed(const QString& filename, const QString& reason);
     // A line of its own that the bar does not overwrite.
     void message(const QString& text);
     // Reports the last file and takes the bar away; the printer is then ready for another run.
@@ -25,22 +27,25 @@ public:
     static QString bytesText(qint64 bytes);
 
 private:
+    enum class Outcome { uploaded, skipped, failed };
     struct Pending {
         QString filename;
         qint64 sizeBytes = 0;
         int index = 0;
+        Outcome outcome = Outcome::uploaded;
+        QString reason; // failed only
     };
 
-    void report(const Pending& file, bool skipped);
+    void finished(Pending file);
+    void reportPending();
+    void report(const Pending& file);
     void drawBar();
     void clearBar();
 
     bool m_terminal;
     int m_completedCount = 0;
     int m_totalFiles = 0;
-    int m_lastSnapshotIndex = 0;
-    // A file reported done before any snapshot of its own: the snapshot that follows tells a skip from a file that
-    // an earlier run had already finished sending.
+    // A file reported done before the run's first snapshot: its line waits for the number of files.
     std::optional<Pending> m_pending;
     std::optional<UploadProgressState> m_lastState;
     bool m_barShown = false;

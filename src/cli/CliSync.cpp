@@ -8,15 +8,24 @@
 #include "platform/StopSignalWatcher.h"
 #include "upload/UploadEngine.h"
 
+#include <QSet>
+
 #include <cstdlib>
 
 namespace {
 
-const QString synopsis = QStringLiteral("sync [--json] [--force] [--limit-mbps N] [PATH...]");
+const QString synopsis = QStringLiteral("sync [--json] [--recheck] [--force] [--limit-mbps N] [PATH...]");
+
+// Every item worth having in Drive: neither junk nor corrupt.
+QList<ScannedMediaItem> usableItems(QList<ScannedMediaItem> items) {
+    items.removeIf([](const ScannedMediaItem& item) { return item.isJunk || item.isCorrupt; });
+    return items;
+}
 
 QCoro::Task<int> runSync(QStringList args) {
     const std::optional<QString> limitText = CliArguments::takeValueOption(args, QStringLiteral("--limit-mbps"));
-    const CliArguments arguments(QStringLiteral("sync"), args, {QStringLiteral("--json"), QStringLiteral("--force")});
+    const CliArguments arguments(QStringLiteral("sync"), args,
+                                 {QStringLiteral("--json"), QStringLiteral("--recheck"), QStringLiteral("--force")});
     if (!arguments.isValid())
         co_return arguments.reportUsageError(synopsis);
     std::optional<double> limit;
@@ -27,6 +36,7 @@ QCoro::Task<int> runSync(QStringList args) {
             co_return arguments.reportUsageError(problem, synopsis);
     }
     const bool json = arguments.has(QStringLiteral("--json"));
+    const bool recheck = arguments.has(QStringLiteral("--recheck"));
 
     CliProgressPrinter printer(CliProgressPrinter::stderrIsTerminal());
     HeadlessPanel headless;
@@ -55,7 +65,7 @@ QCoro::Task<int> runSync(QStringList args) {
 
     QList<ScannedMediaItem> items;
     if (arguments.operands().isEmpty()) {
-        items = panel.selectedItems();
+        items = recheck ? usableItems(panel.allScannedItems()) : panel.selectedItems();
     } else {
         QString unknown;
         items = HeadlessPanel::itemsNamed(panel.allScannedItems(), arguments.operands(), &unknown);
@@ -64,6 +74,15 @@ QCoro::Task<int> runSync(QStringList args) {
                 QStringLiteral("tidemark-cli sync: '%1' is not a media file of a connected DJI volume\n").arg(unknown));
             co_return CliExit::usage;
         }
+    }
+
+    if (recheck) {
+        // A ledger record is no proof: each file is looked for in Drive by content (a copy trashed or altered there
+        // since counts as missing) and sent again when Drive lacks it.
+        QSet<QString> ids;
+        for (const ScannedMediaItem& item : std::as_const(items))
+            ids.insert(item.id());
+        panel.uploadEngine().setLedgerDistrusted(std::move(ids));
     }
 
     UploadRunOutcome outcome;
@@ -89,7 +108,8 @@ QCoro::Task<int> runSync(QStringList args) {
         cliErr(HeadlessPanel::stopText(outcome) + QLatin1Char('\n'));
         co_return outcome.stop == UploadRunOutcome::Stop::needsSignIn ? CliExit::notSignedIn : CliExit::failed;
     }
-    co_return CliExit::ok;
+    // A file that could not be read is not in Drive: the sync did not do all it was asked to.
+    co_return outcome.result->failedItems.isEmpty() ? CliExit::ok : CliExit::failed;
 }
 
 const CliRegistration registration({
@@ -104,17 +124,24 @@ const CliRegistration registration({
                    "with ', failed 1 (FILE: REASON)' for the file it stopped on). When Drive fails for a while\n"
                    "(5xx, no connection, rate limits) the run waits it out ('Waiting for Google Drive, retrying\n"
                    "in N s'), up to the outage-wait-min setting (default 30 minutes), keeping its place.\n\n"
-                   "  --json          print the summary as {\"uploaded\":N,\"skipped\":M,\"bytes\":B}; a run that\n"
-                   "                  failed adds \"failed\":[{\"path\",\"reason\"}] and \"error\", an interrupted\n"
-                   "                  one \"interrupted\":true\n"
+                   "  --json          print the summary as {\"uploaded\":N,\"skipped\":M,\"bytes\":B}, with\n"
+                   "                  \"failed\":[{\"path\",\"reason\"}] for files that could not be read and the\n"
+                   "                  file a failed run stopped on (then also \"error\"), \"interrupted\":true when\n"
+                   "                  interrupted\n"
+                   "  --recheck       trust no ledger record: look for every file (without PATH: every file\n"
+                   "                  that is neither junk nor damaged) in Drive by content and upload the\n"
+                   "                  ones Drive lacks, such as those 'verify' found missing or mismatched\n"
                    "  --force         upload even when Drive reports less free space than the files need\n"
                    "                  (without it such a sync stops before anything is created, exit 1)\n"
                    "  --limit-mbps N  hold uploads to N MB/s for this run instead of the upload-limit-mbps\n"
                    "                  setting (0 = unlimited; negative or above 10000 is refused)\n\n"
+                   "A file that cannot be read (a bad sector, removed, changed while it was sent) fails alone:\n"
+                   "the others are uploaded and the summary names it with the reason ('failed 1: NAME (reason)').\n"
                    "Ctrl-C or SIGTERM stops the upload at once (exit 130); the next sync resumes the file from\n"
                    "what Drive kept.\n"
-                   "Exit 0 ok, 1 the upload failed (Drive full, daily limit, ...), 2 bad option or unknown PATH,\n"
-                   "3 not signed in, or Google no longer accepts the sign-in (run 'tidemark-cli login')."),
+                   "Exit 0 ok, 1 the upload failed (Drive full, daily limit, ...) or a file could not be read,\n"
+                   "2 bad option, empty or unknown PATH, 3 not signed in, or Google no longer accepts the sign-in\n"
+                   "(run 'tidemark-cli login')."),
     runSync,
 });
 

@@ -16,16 +16,19 @@
 
 namespace {
 
-const QString synopsis = QStringLiteral("verify [--json] [PATH...]");
+const QString synopsis = QStringLiteral("verify [--json] [--ignore-unsupported] [PATH...]");
 
 QString verdictText(const VolumeVerdict& verdict) {
-    QString text = QStringLiteral("%1: %2 verified, %3 missing, %4 mismatched, %5 junk, %6 corrupt: ")
+    QString text = QStringLiteral("%1: %2 verified, %3 missing, %4 mismatched, %5 junk, %6 corrupt")
                        .arg(verdict.path)
                        .arg(verdict.verified.size())
                        .arg(verdict.missing.size())
                        .arg(verdict.mismatched.size())
                        .arg(verdict.junk.size())
                        .arg(verdict.corrupt.size());
+    if (!verdict.notCovered.isEmpty())
+        text += QStringLiteral(", %1 not covered").arg(verdict.notCovered.size());
+    text += QStringLiteral(": ");
     if (verdict.cardRemoved)
         text += QStringLiteral("not safe to format (the card was removed during verification)\n");
     else if (!verdict.error.isEmpty())
@@ -36,6 +39,9 @@ QString verdictText(const VolumeVerdict& verdict) {
         text += QStringLiteral("  missing: %1\n").arg(name);
     for (const QString& name : verdict.mismatched)
         text += QStringLiteral("  mismatched: %1\n").arg(name);
+    for (const UncoveredFile& file : verdict.notCovered)
+        text +=
+            QStringLiteral("  not covered: %1 (%2)\n").arg(file.path, CliProgressPrinter::bytesText(file.sizeBytes));
     return text;
 }
 
@@ -47,6 +53,12 @@ QJsonObject verdictJson(const VolumeVerdict& verdict) {
                        {QStringLiteral("mismatched"), QJsonArray::fromStringList(verdict.mismatched)},
                        {QStringLiteral("junk"), QJsonArray::fromStringList(verdict.junk)},
                        {QStringLiteral("corrupt"), QJsonArray::fromStringList(verdict.corrupt)}};
+    if (!verdict.notCovered.isEmpty()) {
+        QJsonArray files;
+        for (const UncoveredFile& file : verdict.notCovered)
+            files.append(QJsonObject{{QStringLiteral("name"), file.path}, {QStringLiteral("size"), file.sizeBytes}});
+        object.insert(QStringLiteral("notCovered"), files);
+    }
     if (verdict.cardRemoved)
         object.insert(QStringLiteral("cardRemoved"), true);
     if (!verdict.error.isEmpty())
@@ -55,10 +67,12 @@ QJsonObject verdictJson(const VolumeVerdict& verdict) {
 }
 
 QCoro::Task<int> runVerify(QStringList args) {
-    const CliArguments arguments(QStringLiteral("verify"), args, {QStringLiteral("--json")});
+    const CliArguments arguments(QStringLiteral("verify"), args,
+                                 {QStringLiteral("--json"), QStringLiteral("--ignore-unsupported")});
     if (!arguments.isValid())
         co_return arguments.reportUsageError(synopsis);
     const bool json = arguments.has(QStringLiteral("--json"));
+    const bool ignoreUnsupported = arguments.has(QStringLiteral("--ignore-unsupported"));
 
     if (const std::optional<int> notSignedIn = co_await HeadlessPanel::requireSignIn())
         co_return *notSignedIn;
@@ -98,17 +112,25 @@ QCoro::Task<int> runVerify(QStringList args) {
         if (onCard.isEmpty() && !arguments.operands().isEmpty())
             continue;
         progress.start(device.id());
-        QCoro::Task<VolumeVerdict> check = verifier.verifyVolume(device.id(), onCard);
-        verdicts.append(co_await check);
+        // A whole card is checked for files no sync takes as well; named files only for themselves.
+        const QString dcim = arguments.operands().isEmpty() ? device.dcimPath() : QString();
+        QCoro::Task<VolumeVerdict> check = verifier.verifyVolume(device.id(), onCard, dcim);
+        VolumeVerdict verdict = co_await check;
+        verdict.notCoveredAccepted = ignoreUnsupported;
+        verdicts.append(std::move(verdict));
         progress.finish();
     }
     QObject::disconnect(connection);
 
     bool allSafe = true;
+    bool notInDrive = false;
+    bool notCovered = false;
     QJsonArray volumes;
     QString text;
     for (const VolumeVerdict& verdict : verdicts) {
         allSafe = allSafe && verdict.safeToFormat();
+        notInDrive = notInDrive || verdict.notInDriveCount() > 0;
+        notCovered = notCovered || (!verdict.notCovered.isEmpty() && !verdict.notCoveredAccepted);
         volumes.append(verdictJson(verdict));
         text += verdictText(verdict);
     }
@@ -118,6 +140,11 @@ QCoro::Task<int> runVerify(QStringList args) {
                QLatin1Char('\n'));
     else
         cliOut(text);
+    if (notInDrive)
+        cliErr(QStringLiteral("'tidemark-cli sync --recheck' uploads the files Drive lacks again.\n"));
+    if (notCovered)
+        cliErr(QStringLiteral("No sync takes the files listed as not covered: copy them elsewhere, or run "
+                              "'tidemark-cli verify --ignore-unsupported' if they may be lost.\n"));
     // Lookups Google refused for want of a sign-in say nothing about the card: the user has to sign in first.
     if (!allSafe && AuthManager::shared().needsSignIn()) {
         // The refused tokens leave the keyring before the process does.
@@ -137,14 +164,20 @@ const CliRegistration registration({
                    "MD5 with the local file's, hashed now. A file is verified only when Drive holds a non-trashed\n"
                    "copy with the same content. One line per volume ends 'safe to format' when every file that is\n"
                    "neither junk nor corrupt is verified, else 'not safe to format', followed by the files that\n"
-                   "are missing or mismatched. Progress (bytes hashed) goes to stderr.\n\n"
-                   "  --json   print {\"volumes\":[{\"path\",\"safeToFormat\",\"verified\":[names],\"missing\":[...],\n"
-                   "           \"mismatched\":[...],\"junk\":[...],\"corrupt\":[...]}]}; names are relative to the\n"
-                   "           volume\n\n"
+                   "are missing or mismatched. Without PATH, the files under DCIM that no sync takes (hidden\n"
+                   "names, names not valid in the system's encoding, unknown extensions, folders a scan does\n"
+                   "not enter) are listed as 'not covered' with their size, and the card is not safe to format\n"
+                   "while any is there. Progress (bytes hashed) goes to stderr.\n\n"
+                   "  --json                print {\"volumes\":[{\"path\",\"safeToFormat\",\"verified\":[names],\n"
+                   "                        \"missing\":[...],\"mismatched\":[...],\"junk\":[...],\"corrupt\":[...],\n"
+                   "                        \"notCovered\":[{\"name\",\"size\"}]}]}; names are relative to the volume\n"
+                   "  --ignore-unsupported  files listed as not covered may be lost: they do not keep a card\n"
+                   "                        from being safe to format\n\n"
                    "A file that changes while it is hashed counts as mismatched; a volume removed during the check,\n"
                    "or a Drive lookup that keeps failing, is never safe to format.\n"
-                   "Exit 0 every volume is safe to format, 1 one is not (or none is connected), 2 bad option or\n"
-                   "unknown PATH, 3 not signed in (also when Google refused the saved sign-in during the check)."),
+                   "Exit 0 every volume is safe to format, 1 one is not (or none is connected), 2 bad option,\n"
+                   "empty or unknown PATH, 3 not signed in (also when Google refused the saved sign-in during the\n"
+                   "check)."),
     runVerify,
 });
 

@@ -20,6 +20,8 @@
 #include <QJsonObject>
 #include <QSet>
 
+#include <memory>
+
 namespace {
 
 QString absoluteClean(const QString& path) {
@@ -67,16 +69,27 @@ QString HeadlessPanel::signInExpiredText() {
 }
 
 QCoro::Task<UploadRunOutcome> HeadlessPanel::sync(QList<ScannedMediaItem> items, CliProgressPrinter& printer) {
-    const QMetaObject::Connection completions =
-        QObject::connect(UploadNotificationCenter::shared(), &UploadNotificationCenter::singleFileCompleted,
-                         m_panel.get(), [&printer](const QString&, const QString& filename, qint64 fileSize) {
-                             printer.fileCompleted(filename, fileSize);
+    // The engine says which items it skipped just before their completion notice.
+    auto skipped = std::make_shared<QSet<QString>>();
+    const QMetaObject::Connection skips =
+        QObject::connect(&m_panel->uploadEngine(), &UploadEngine::itemSkipped, m_panel.get(),
+                         [skipped](const QString& itemId, const QString&) { skipped->insert(itemId); });
+    const QMetaObject::Connection completions = QObject::connect(
+        UploadNotificationCenter::shared(), &UploadNotificationCenter::singleFileCompleted, m_panel.get(),
+        [&printer, skipped](const QString& itemId, const QString& filename, qint64 fileSize) {
+            printer.fileCompleted(filename, fileSize, skipped->remove(itemId));
+        });
+    const QMetaObject::Connection failures =
+        QObject::connect(&m_panel->uploadEngine(), &UploadEngine::itemFailed, m_panel.get(),
+                         [&printer](const QString&, const QString& filename, const QString& reason) {
+                             printer.fileFailed(filename, reason);
                          });
     const QMetaObject::Connection deferrals = QObject::connect(
         &m_panel->uploadEngine(), &UploadEngine::itemDeferred, m_panel.get(),
-        [&printer](const QString& itemId, const QString&) {
-            printer.message(QStringLiteral("%1: another process on this machine is uploading it; left for a later sync")
-                                .arg(itemId));
+        [&printer](const QString& itemId, const QString&, const QString& holder) {
+            const QString who = holder.isEmpty() ? QStringLiteral("another process on this machine")
+                                                 : QStringLiteral("another process on this machine (%1)").arg(holder);
+            printer.message(QStringLiteral("%1: %2 is uploading it; left for a later sync").arg(itemId, who));
         });
     UploadEngine& engine = m_panel->uploadEngine();
     // One line per wait (it ends the bar's line on a terminal and goes to the log elsewhere).
@@ -91,7 +104,9 @@ QCoro::Task<UploadRunOutcome> HeadlessPanel::sync(QList<ScannedMediaItem> items,
     };
     QCoro::Task<UploadRunOutcome> run = runUpload(m_panel->uploadEngine(), std::move(items), onProgress);
     const UploadRunOutcome outcome = co_await run;
+    QObject::disconnect(skips);
     QObject::disconnect(completions);
+    QObject::disconnect(failures);
     QObject::disconnect(deferrals);
     QObject::disconnect(waits);
     printer.finish();
@@ -109,6 +124,12 @@ QString HeadlessPanel::summaryText(const UploadResult& result) {
                        .arg(result.totalBytesUploaded);
     if (result.deferredCount > 0)
         text += QStringLiteral(", left for a later sync %1").arg(result.deferredCount);
+    if (!result.failedItems.isEmpty()) {
+        QStringList failed;
+        for (const UploadResult::FailedItem& item : result.failedItems)
+            failed.append(QStringLiteral("%1 (%2)").arg(item.filename, item.reason));
+        text += QStringLiteral(", failed %1: %2").arg(result.failedItems.size()).arg(failed.join(QStringLiteral(", ")));
+    }
     return text;
 }
 
@@ -119,6 +140,12 @@ QString HeadlessPanel::summaryJson(const UploadResult& result) {
     // Only when there are any: readers of the three-member summary keep working.
     if (result.deferredCount > 0)
         object.insert(QStringLiteral("deferred"), result.deferredCount);
+    if (!result.failedItems.isEmpty()) {
+        QJsonArray failed;
+        for (const UploadResult::FailedItem& item : result.failedItems)
+            failed.append(QJsonObject{{QStringLiteral("path"), item.itemId}, {QStringLiteral("reason"), item.reason}});
+        object.insert(QStringLiteral("failed"), failed);
+    }
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 

@@ -12,6 +12,7 @@ import (
 	"encoding/hex"
 	"flag"
 	"fmt"
+	"io"
 	"os"
 	"path/filepath"
 	"strings"
@@ -96,21 +97,26 @@ func upload(ctx context.Context, srv *drive.Service, name, parent string, data [
 		Context(ctx).Do()
 }
 
+// The file is read while it is sent and hashed on the way, as a sync tool checks what it sent.
 func benchUpload(ctx context.Context, srv *drive.Service) int {
-	data, err := os.ReadFile(*uploadPath)
+	started := time.Now()
+	file, err := os.Open(*uploadPath)
 	if err != nil {
 		fmt.Fprintln(os.Stderr, err)
 		return 1
 	}
-	started := time.Now()
-	file, err := upload(ctx, srv, filepath.Base(*uploadPath), *parentID, data, *chunkSize, nil)
+	defer file.Close()
+	hash := md5.New()
+	stored, err := srv.Files.Create(&drive.File{Name: filepath.Base(*uploadPath), Parents: []string{*parentID}}).
+		Media(io.TeeReader(file, hash), googleapi.ChunkSize(*chunkSize), googleapi.ContentType("video/mp4")).
+		Fields("id, md5Checksum").Context(ctx).Do()
 	elapsed := time.Since(started).Seconds()
 	if err != nil {
 		fmt.Fprintln(os.Stderr, err)
 		return 1
 	}
-	if file.Md5Checksum != md5Hex(data) {
-		fmt.Fprintf(os.Stderr, "stored MD5 %s differs\n", file.Md5Checksum)
+	if stored.Md5Checksum != hex.EncodeToString(hash.Sum(nil)) {
+		fmt.Fprintf(os.Stderr, "stored MD5 %s differs\n", stored.Md5Checksum)
 		return 1
 	}
 	fmt.Printf("%.3f\n", elapsed)

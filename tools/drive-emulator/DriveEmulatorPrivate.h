@@ -41,6 +41,9 @@ struct Md5 {
 // Root folder ids of accounts other than the default one: this prefix, then the account's name in hex.
 inline constexpr const char* otherRootPrefix = "0AEmuRootOf";
 
+// The members of a file resource that "fields" may name.
+extern const QStringList fileFields;
+
 struct FailRule {
     int remaining = 0;
     QString method;
@@ -159,7 +162,10 @@ public:
     File* findLocked(const QString& id);
     // The file and, for a folder, everything below it; empty when no such file.
     QStringList withDescendantsLocked(const QString& id) const;
-    bool validFileFields(const FieldMask& mask, httplib::Response& res) const;
+    // The request's "fields" over a resource with the known members; nothing after answering 400.
+    std::optional<FieldMask> requestedFields(const httplib::Request& req, httplib::Response& res,
+                                             const QStringList& known) const;
+    static bool knownFields(const FieldMask& mask, const QStringList& known, httplib::Response& res);
     // The JSON object of a request's body (when metadata is given) and its "fields" over a file resource; nothing
     // after answering 400 when either is unusable.
     std::optional<FieldMask> readFileRequest(const httplib::Request& req, httplib::Response& res,

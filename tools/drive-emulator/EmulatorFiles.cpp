@@ -10,13 +10,14 @@
 
 using namespace emulator;
 
-namespace {
-
 const QStringList fileFields{
     QStringLiteral("kind"),         QStringLiteral("id"),           QStringLiteral("name"),
     QStringLiteral("mimeType"),     QStringLiteral("parents"),      QStringLiteral("size"),
     QStringLiteral("md5Checksum"),  QStringLiteral("trashed"),      QStringLiteral("createdTime"),
     QStringLiteral("modifiedTime"), QStringLiteral("appProperties")};
+
+namespace {
+
 const QStringList listFields{QStringLiteral("kind"), QStringLiteral("nextPageToken"),
                              QStringLiteral("incompleteSearch"), QStringLiteral("files")};
 
@@ -173,6 +174,11 @@ std::optional<FieldMask> DriveEmulator::Private::readFileRequest(const httplib::
         }
         *metadata = doc.object();
     }
+    return requestedFields(req, res, fileFields);
+}
+
+std::optional<FieldMask> DriveEmulator::Private::requestedFields(const httplib::Request& req, httplib::Response& res,
+                                                                 const QStringList& known) const {
     QString why;
     const auto mask = FieldMask::parse(q(req.get_param_value("fields")), &why);
     if (!mask) {
@@ -180,13 +186,13 @@ std::optional<FieldMask> DriveEmulator::Private::readFileRequest(const httplib::
                    QStringLiteral("parameter"));
         return std::nullopt;
     }
-    if (!validFileFields(*mask, res))
+    if (!knownFields(*mask, known, res))
         return std::nullopt;
     return mask;
 }
 
-bool DriveEmulator::Private::validFileFields(const FieldMask& mask, httplib::Response& res) const {
-    const QString unknown = mask.firstUnknown(fileFields);
+bool DriveEmulator::Private::knownFields(const FieldMask& mask, const QStringList& known, httplib::Response& res) {
+    const QString unknown = mask.firstUnknown(known);
     if (unknown.isEmpty())
         return true;
     const QString message = QStringLiteral("Invalid field selection %1").arg(unknown);
@@ -199,23 +205,15 @@ void DriveEmulator::Private::handleAbout(const httplib::Request& req, httplib::R
     const auto account = authorized(req, res);
     if (!account)
         return;
-    QString why;
-    const QString fields = q(req.get_param_value("fields"));
-    const auto mask = FieldMask::parse(fields, &why);
-    if (!mask)
-        return driveError(res, 400, QStringLiteral("invalidParameter"), why, QStringLiteral("fields"),
-                          QStringLiteral("parameter"));
     // about.get answers nothing by default.
-    if (fields.trimmed().isEmpty())
+    if (q(req.get_param_value("fields")).trimmed().isEmpty())
         return driveError(res, 400, QStringLiteral("required"),
                           QStringLiteral("The 'fields' parameter is required for this method."),
                           QStringLiteral("fields"), QStringLiteral("parameter"));
-    const QString unknown =
-        mask->firstUnknown({QStringLiteral("kind"), QStringLiteral("user"), QStringLiteral("storageQuota")});
-    if (!unknown.isEmpty())
-        return driveError(res, 400, QStringLiteral("invalidParameter"),
-                          QStringLiteral("Invalid field selection %1").arg(unknown), QStringLiteral("fields"),
-                          QStringLiteral("parameter"));
+    const auto mask =
+        requestedFields(req, res, {QStringLiteral("kind"), QStringLiteral("user"), QStringLiteral("storageQuota")});
+    if (!mask)
+        return;
     std::lock_guard lock(mutex);
     const Account& user = accountLocked(*account);
     const qint64 inDrive = usageInDriveLocked(*account);
@@ -255,18 +253,10 @@ void DriveEmulator::Private::handleList(const httplib::Request& req, httplib::Re
                                   .arg(q(req.get_param_value("pageSize"))),
                               QStringLiteral("pageSize"), QStringLiteral("parameter"));
     }
-    const auto mask = FieldMask::parse(q(req.get_param_value("fields")), &why);
-    if (!mask)
-        return driveError(res, 400, QStringLiteral("invalidParameter"), why, QStringLiteral("fields"),
-                          QStringLiteral("parameter"));
-    const QString unknown = mask->firstUnknown(listFields);
-    if (!unknown.isEmpty())
-        return driveError(res, 400, QStringLiteral("invalidParameter"),
-                          QStringLiteral("Invalid field selection %1").arg(unknown), QStringLiteral("fields"),
-                          QStringLiteral("parameter"));
-    const FieldMask filesMask = mask->child(QStringLiteral("files"));
-    if (!validFileFields(filesMask, res))
+    const auto mask = requestedFields(req, res, listFields);
+    if (!mask || !knownFields(mask->child(QStringLiteral("files")), fileFields, res))
         return;
+    const FieldMask filesMask = mask->child(QStringLiteral("files"));
 
     std::lock_guard lock(mutex);
     qsizetype offset = 0;

@@ -126,13 +126,9 @@ void DriveEmulator::Private::handleStartSession(const httplib::Request& req, htt
             return driveError(res, 400, QStringLiteral("badRequest"),
                               QStringLiteral("Invalid X-Upload-Content-Length header"));
     }
-    QString why;
     const QString fields = q(req.get_param_value("fields"));
-    const auto mask = FieldMask::parse(fields, &why);
+    const auto mask = requestedFields(req, res, fileFields);
     if (!mask)
-        return driveError(res, 400, QStringLiteral("invalidParameter"), why, QStringLiteral("fields"),
-                          QStringLiteral("parameter"));
-    if (!validFileFields(*mask, res))
         return;
     QString mime = metadata.value(QStringLiteral("mimeType")).toString();
     if (mime.isEmpty())

@@ -82,42 +82,30 @@ std::optional<AuthConfig> AuthConfig::fromJson(const QByteArray& json) {
         const QJsonValue value = object.value(QLatin1String(f.jsonKey));
         if (value.isUndefined() || value.isNull())
             continue;
-        if (!value.isString())
-            return std::nullopt;
-        config.*(f.member) = value.toString();
+        if (value.isString())
+            config.*(f.member) = value.toString();
     }
 
     const QJsonValue flag = object.value(QLatin1String("createDateSubfolder"));
-    if (!flag.isUndefined() && !flag.isNull()) {
-        if (!flag.isBool())
-            return std::nullopt;
+    if (flag.isBool())
         config.createDateSubfolder = flag.toBool();
-    }
 
     const QJsonValue size = object.value(QLatin1String("minVideoSizeMB"));
-    if (!size.isUndefined() && !size.isNull()) {
-        if (!size.isDouble())
-            return std::nullopt;
-        // A fraction or a number beyond 64 bits is the wrong type, not something to round.
+    if (size.isDouble()) {
+        // A fraction is the wrong type, not something to round; a negative threshold or one whose bytes do not fit
+        // 64 bits is no threshold.
         const double number = size.toDouble();
-        if (std::trunc(number) != number || number < -9223372036854775808.0 || number >= 9223372036854775808.0)
-            return std::nullopt;
-        config.minVideoSizeMB = size.toInteger();
+        if (std::trunc(number) == number && number >= 0 && number < double(maxMinVideoSizeMB))
+            config.minVideoSizeMB = size.toInteger();
     }
 
     const QJsonValue limit = object.value(QLatin1String("uploadSpeedLimitMBps"));
-    if (!limit.isUndefined() && !limit.isNull()) {
-        if (!limit.isDouble())
-            return std::nullopt;
+    if (limit.isDouble())
         config.uploadSpeedLimitMBps = limit.toDouble();
-    }
 
     const QJsonValue outage = object.value(QLatin1String("outageWaitMinutes"));
-    if (!outage.isUndefined() && !outage.isNull()) {
-        if (!outage.isDouble())
-            return std::nullopt;
+    if (outage.isDouble())
         config.outageWaitMinutes = outage.toDouble();
-    }
     return config;
 }
 

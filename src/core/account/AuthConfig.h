@@ -35,9 +35,12 @@ struct AuthConfig {
     // The member names of the settings in auth.json.
     static const QStringList& settingsFileKeys();
 
-    // Decodes auth.json. nullopt when the bytes are not a JSON object or a known key has the wrong type; null counts
+    // Decodes auth.json. nullopt when the bytes are not a JSON object. A known key with the wrong type or a value
+    // out of range (a threshold below 0) counts as absent, so one bad value costs only its own setting; null counts
     // as absent and unknown keys are ignored. The secrets are read too (older files carried them).
     static std::optional<AuthConfig> fromJson(const QByteArray& json);
+    // Thresholds from here on would overflow as bytes (× 2^20).
+    static constexpr qint64 maxMinVideoSizeMB = qint64(1) << 43;
     // Compact JSON without absent fields and without secrets, except the secret keys named in keepSecrets.
     QByteArray toJson(const QSet<QString>& keepSecrets = {}) const;
 

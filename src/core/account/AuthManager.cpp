@@ -294,7 +294,9 @@ void AuthManager::saveConfig(const QStringList& changedFileKeys) {
     // under the lock. A failure keeps the in-memory values in force; the next change writes these keys too.
     SharedFileLock lock = SharedFileLock::forFile(m_storagePath);
     if (!lock.lock()) {
-        qWarning().noquote() << QStringLiteral("auth.json 正被另一个进程占用，设置暂存于内存，下次更改时写入");
+        qWarning().noquote() << SharedFileLock::describeFailure(lock.failure(), lock.holderDescription(),
+                                                                QStringLiteral("auth.json")) +
+                                    QStringLiteral("，设置暂存于内存，下次更改时写入");
         return;
     }
     QJsonObject file = readConfigObject(m_storagePath);
@@ -462,20 +464,26 @@ qint64 AuthManager::getMinVideoSizeMB() const {
 }
 
 void AuthManager::setMinVideoSizeMB(qint64 megabytes) {
-    m_config.minVideoSizeMB = std::max<qint64>(megabytes, 1);
+    m_config.minVideoSizeMB = std::clamp<qint64>(megabytes, 1, AuthConfig::maxMinVideoSizeMB - 1);
     saveConfig({QStringLiteral("minVideoSizeMB")});
     Q_EMIT settingsChanged();
 }
 
 double AuthManager::getUploadSpeedLimitMBps() const {
     const double limit = m_config.uploadSpeedLimitMBps.value_or(0);
-    // A value edited by hand outside the range means no limit rather than a stalled upload.
-    return std::isfinite(limit) && limit > 0 && limit <= maxUploadSpeedLimitMBps ? limit : 0;
+    // A value edited by hand beyond the range means no limit rather than a stalled upload; a positive one below it
+    // still limits.
+    if (!std::isfinite(limit) || limit <= 0 || limit > maxUploadSpeedLimitMBps)
+        return 0;
+    return std::max(limit, minUploadSpeedLimitMBps);
 }
 
 void AuthManager::setUploadSpeedLimitMBps(double megabytesPerSecond) {
-    m_config.uploadSpeedLimitMBps =
+    double limit =
         std::isfinite(megabytesPerSecond) ? std::clamp(megabytesPerSecond, 0.0, maxUploadSpeedLimitMBps) : 0.0;
+    if (limit > 0)
+        limit = std::max(limit, minUploadSpeedLimitMBps);
+    m_config.uploadSpeedLimitMBps = limit;
     saveConfig({QStringLiteral("uploadSpeedLimitMBps")});
     Q_EMIT settingsChanged();
 }

@@ -100,8 +100,10 @@ public:
     void setCreateDateSubfolder(bool flag);
     qint64 getMinVideoSizeMB() const;         // or 10
     void setMinVideoSizeMB(qint64 megabytes); // at least 1
-    // Megabytes (10^6 bytes) per second, 0 = unlimited; a setter clamps to 0...maxUploadSpeedLimitMBps.
+    // Megabytes (10^6 bytes) per second, 0 = unlimited; a setter clamps to 0...maxUploadSpeedLimitMBps, and a
+    // positive limit to at least minUploadSpeedLimitMBps (a tiny limit never turns into none).
     static constexpr double maxUploadSpeedLimitMBps = 10000;
+    static constexpr double minUploadSpeedLimitMBps = 0.01;
     double getUploadSpeedLimitMBps() const; // or 0
     void setUploadSpeedLimitMBps(double megabytesPerSecond);
     // How long a run waits out a Drive outage (5xx, no connection, rate limits) before the file fails; minutes,

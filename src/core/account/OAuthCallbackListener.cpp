@@ -65,21 +65,33 @@ QByteArray OAuthCallbackListener::successPage(bool english) {
 
 void OAuthCallbackListener::acceptConnections() {
     while (QTcpSocket* socket = m_server->nextPendingConnection()) {
-        if (m_finished || m_buffers.size() >= maxOpenConnections) {
+        if (m_finished) {
             socket->abort();
             socket->deleteLater();
             continue;
         }
+        // Full of connections that sent nothing yet (a browser's spares, or someone holding the port busy): the
+        // oldest makes room, so the browser's redirect, which sends its request at once, always gets in.
+        if (m_buffers.size() >= maxOpenConnections && !m_acceptOrder.isEmpty()) {
+            QTcpSocket* oldest = m_acceptOrder.takeFirst();
+            m_buffers.remove(oldest);
+            disconnect(oldest, nullptr, this, nullptr);
+            oldest->abort();
+            oldest->deleteLater();
+        }
         m_buffers.insert(socket, {});
+        m_acceptOrder.append(socket);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             // An empty or half-sent request (a browser's speculative connection) is not an answer; keep waiting.
             m_buffers.remove(socket);
+            m_acceptOrder.removeOne(socket);
             socket->deleteLater();
         });
         // A connection that never completes its request line must not hold a slot forever.
         QTimer::singleShot(connectionTimeoutMs, socket, [this, socket] {
             if (m_buffers.remove(socket) > 0) {
+                m_acceptOrder.removeOne(socket);
                 socket->abort();
                 socket->deleteLater();
             }
@@ -109,6 +121,7 @@ void OAuthCallbackListener::readFrom(QTcpSocket* socket) {
 
 void OAuthCallbackListener::answer(QTcpSocket* socket, const QByteArray& response) {
     m_buffers.remove(socket);
+    m_acceptOrder.removeOne(socket);
     disconnect(socket, nullptr, this, nullptr);
     // The socket outlives this listener until its answer is out, so the browser always sees the page.
     socket->setParent(nullptr);
@@ -169,6 +182,7 @@ void OAuthCallbackListener::finish(std::optional<QString> code) {
     m_server->close();
     const QList<QTcpSocket*> open = m_buffers.keys();
     m_buffers.clear();
+    m_acceptOrder.clear();
     for (QTcpSocket* socket : open) {
         disconnect(socket, nullptr, this, nullptr);
         socket->abort();

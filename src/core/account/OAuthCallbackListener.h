@@ -4,6 +4,7 @@
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QHostAddress>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -55,6 +56,7 @@ private:
     QString m_expectedState;
     bool m_english;
     QHash<QTcpSocket*, QByteArray> m_buffers;
+    QList<QTcpSocket*> m_acceptOrder; // the open connections of m_buffers, oldest first
     bool m_finished = false;
     std::optional<QString> m_code;
 };

@@ -1,6 +1,7 @@
 #include "common/AppPaths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 
 namespace AppPaths {
@@ -8,10 +9,14 @@ namespace AppPaths {
 QString applicationFolder() {
     const QString folder =
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Ferrywell");
-    QDir().mkpath(folder);
+    // Tokens aside, the folder tells what the user filmed and where it went: owner only.
+    if (QDir().mkpath(folder))
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return folder;
 }
 
-QString fileInApplicationFolder(const QString& name) { return applicationFolder() + QLatin1Char('/') + name; }
+QString fileInApplicationFolder(const QString& name) {
+    return applicationFolder() + QLatin1Char('/') + name;
+}
 
 } // namespace AppPaths

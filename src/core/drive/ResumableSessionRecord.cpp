@@ -28,6 +28,11 @@ QJsonObject ResumableSessionRecord::toJson() const {
     };
     if (!fingerprint.isEmpty())
         object.insert(QStringLiteral("fingerprint"), fingerprint);
+    if (isCompleted()) {
+        object.insert(QStringLiteral("completedFileId"), completedFileId);
+        if (!completedMd5Checksum.isEmpty())
+            object.insert(QStringLiteral("completedMd5Checksum"), completedMd5Checksum);
+    }
     return object;
 }
 
@@ -45,6 +50,11 @@ std::optional<ResumableSessionRecord> ResumableSessionRecord::fromJson(const QJs
         return std::nullopt;
     if (!fingerprint.isUndefined() && !fingerprint.isString())
         return std::nullopt;
+    const QJsonValue completedFileId = object.value(QStringLiteral("completedFileId"));
+    const QJsonValue completedMd5 = object.value(QStringLiteral("completedMd5Checksum"));
+    if ((!completedFileId.isUndefined() && !completedFileId.isString()) ||
+        (!completedMd5.isUndefined() && !completedMd5.isString()))
+        return std::nullopt;
 
     ResumableSessionRecord record;
     record.filePath = filePath.toString();
@@ -53,5 +63,7 @@ std::optional<ResumableSessionRecord> ResumableSessionRecord::fromJson(const QJs
     record.destinationFolderId = folder.toString();
     record.createdAt = ReferenceDate::fromSecondsSinceReference(createdAt.toDouble());
     record.fingerprint = fingerprint.toString();
+    record.completedFileId = completedFileId.toString();
+    record.completedMd5Checksum = completedMd5.toString();
     return record;
 }

@@ -17,8 +17,15 @@ struct ResumableSessionRecord {
     // Content fingerprint of the file the session was opened for; empty in records written without one, which are
     // then never reused.
     QString fingerprint;
+    // Set once Drive finished the upload and the copy was checked, until the ledger holds the file's record: the
+    // trace from which a later run makes that record when this process died in between. Such a record is never
+    // sent to again.
+    QString completedFileId;
+    QString completedMd5Checksum;
 
-    // createdAt as seconds since 2001-01-01 UTC; "fingerprint" only when known.
+    bool isCompleted() const { return !completedFileId.isEmpty(); }
+
+    // createdAt as seconds since 2001-01-01 UTC; "fingerprint" and the completion only when known.
     QJsonObject toJson() const;
     // Nothing when a required key is missing or has the wrong type.
     static std::optional<ResumableSessionRecord> fromJson(const QJsonValue& value);

@@ -150,9 +150,32 @@ QCoro::Task<> ResumableSessionStore::removeResumableSession(QString filePath) {
     co_await future;
 }
 
+QCoro::Task<> ResumableSessionStore::removeResumableSessions(QStringList filePaths) {
+    QFuture<void> future = changeInPool(resumableSessionsURL(), [filePaths](RecordMap& records) {
+        bool removed = false;
+        for (const QString& path : filePaths)
+            removed = records.remove(path) > 0 || removed;
+        return removed;
+    });
+    co_await future;
+}
+
+QCoro::Task<> ResumableSessionStore::markCompleted(QString filePath, QString fileId, QString md5Checksum) {
+    QFuture<void> future = changeInPool(resumableSessionsURL(), [filePath, fileId, md5Checksum](RecordMap& records) {
+        const auto found = records.find(filePath);
+        if (found == records.end())
+            return false;
+        found->completedFileId = fileId;
+        found->completedMd5Checksum = md5Checksum;
+        return true;
+    });
+    co_await future;
+}
+
 bool ResumableSessionStore::isReusable(const ResumableSessionRecord& record, qint64 fileSize,
                                        const QString& fingerprint, const QString& parentFolderId) const {
-    if (record.fileSize != fileSize || record.destinationFolderId != parentFolderId)
+    // A finished session takes no more bytes; a file asked for again after one needs a new upload.
+    if (record.isCompleted() || record.fileSize != fileSize || record.destinationFolderId != parentFolderId)
         return false;
     // Another file at the same path and size must never be appended to this session.
     if (record.fingerprint.isEmpty() || record.fingerprint != fingerprint)
@@ -196,7 +219,6 @@ QCoro::Task<SessionAndOffset> ResumableSessionStore::obtainSessionAndOffset(QStr
 
     if (answer.statusCode == 200 || answer.statusCode == 201) {
         if (const auto object = answer.jsonObject(); object && object->value(QStringLiteral("id")).isString()) {
-            co_await removeResumableSession(filePath);
             SessionAndOffset result{
                 uri, record.fileSize, object->value(QStringLiteral("id")).toString(), {}, std::nullopt};
             result.finishedMd5Checksum = object->value(QStringLiteral("md5Checksum")).toString();

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -29,9 +30,10 @@ public:
     QString resumableSessionsURL() const;
 
     // The session for the file and how many bytes Drive holds: a remembered session when it is for the same size,
-    // content (fingerprint), folder, younger than 7 days and still known to Drive; else a new one, remembered.
-    // Both requests are retried by the policy. A remembered record goes only when Drive says its session is gone
-    // (404, 410) or finished, or when a new record replaces it: a status query that still fails throws
+    // content (fingerprint), folder, younger than 7 days, not marked completed and still known to Drive; else a new
+    // one, remembered. Both requests are retried by the policy. A remembered record goes only when Drive says its
+    // session is gone (404, 410), or when a new record replaces it; one Drive reports finished stays for the caller
+    // to mark completed (or remove) once it has checked the copy. A status query that still fails throws
     // DriveRequestError (sessionQueryFailed) or NetworkError and keeps it for the next attempt.
     // Throws DriveRequestError (sessionNotCreated) when Drive refuses a new session, NetworkError when a request
     // cannot be carried out, DriveUnauthorizedError on a 401.
@@ -41,6 +43,11 @@ public:
     QCoro::Task<QHash<QString, ResumableSessionRecord>> loadResumableSessions() const;
     QCoro::Task<> saveResumableSession(ResumableSessionRecord record);
     QCoro::Task<> removeResumableSession(QString filePath);
+    // One read-modify-write for all of them.
+    QCoro::Task<> removeResumableSessions(QStringList filePaths);
+    // Keeps the file's record as the trace of a finished upload (see ResumableSessionRecord); nothing when the file
+    // has no record.
+    QCoro::Task<> markCompleted(QString filePath, QString fileId, QString md5Checksum);
 
 private:
     bool isReusable(const ResumableSessionRecord& record, qint64 fileSize, const QString& fingerprint,

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QStorageInfo>
 #include <QtConcurrent>
 #include <algorithm>
 #include <memory>
@@ -97,10 +98,15 @@ Ledger::~Ledger() {
     }
 }
 
-std::optional<QString> Ledger::calculateFingerprintSync(const QString& filePath, qint64 fileSize) {
+std::optional<QString> Ledger::calculateFingerprintSync(const QString& filePath, qint64 fileSize, QString* readError) {
     QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    const auto failed = [&] {
+        if (readError)
+            *readError = file.errorString();
         return std::nullopt;
+    };
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return failed();
 
     const std::unique_ptr<EVP_MD_CTX, DigestContextDeleter> context(EVP_MD_CTX_new());
     if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
@@ -124,11 +130,11 @@ std::optional<QString> Ledger::calculateFingerprintSync(const QString& filePath,
     };
 
     if (!feed(kWindowBytes))
-        return std::nullopt;
+        return failed();
     // Up to 8 MiB the head alone stands for the content; stored ledgers depend on exactly this rule.
     if (fileSize > 2 * kWindowBytes) {
         if (!file.seek(fileSize - kWindowBytes) || !feed(kWindowBytes))
-            return std::nullopt;
+            return failed();
     }
     const QByteArray sizeText = QByteArray::number(fileSize);
     EVP_DigestUpdate(context.get(), sizeText.constData(), size_t(sizeText.size()));
@@ -141,7 +147,18 @@ std::optional<QString> Ledger::calculateFingerprintSync(const QString& filePath,
 }
 
 QCoro::Task<std::optional<QString>> Ledger::calculateFingerprint(QString filePath, qint64 fileSize) {
-    co_return co_await QtConcurrent::run(&Ledger::calculateFingerprintSync, filePath, fileSize);
+    QFuture<std::optional<QString>> future =
+        QtConcurrent::run([filePath, fileSize] { return calculateFingerprintSync(filePath, fileSize); });
+    co_return co_await future;
+}
+
+QCoro::Task<Ledger::Fingerprinted> Ledger::fingerprintOrReadError(QString filePath, qint64 fileSize) {
+    QFuture<Fingerprinted> future = QtConcurrent::run([filePath, fileSize] {
+        Fingerprinted result;
+        result.fingerprint = calculateFingerprintSync(filePath, fileSize, &result.readError);
+        return result;
+    });
+    co_return co_await future;
 }
 
 QCoro::Task<void> Ledger::waitUntilLoaded() {
@@ -337,6 +354,21 @@ void Ledger::startWrite() {
     m_writeWatcher.setFuture(m_writeFuture);
 }
 
+QString Ledger::saveErrorText(const SaveResult& result, const QString& path) {
+    SharedFileLock::Failure failure = result.lockFailure;
+    if (failure == SharedFileLock::Failure::none || failure == SharedFileLock::Failure::other) {
+        // The write itself failed: say why when the folder tells.
+        const QStorageInfo storage(QFileInfo(path).absolutePath());
+        if (storage.isValid() && storage.isReadOnly())
+            failure = SharedFileLock::Failure::notWritable;
+        else if (storage.isValid() && storage.bytesAvailable() == 0)
+            failure = SharedFileLock::Failure::diskFull;
+    }
+    return QStringLiteral("账本文件：") +
+           SharedFileLock::describeFailure(failure, result.holder, QFileInfo(path).fileName()) +
+           QStringLiteral("，记录暂存于内存，稍后重试");
+}
+
 void Ledger::finishWrite(const SaveResult& result) {
     m_writeInFlight = false;
     m_lastWriteOk = result.ok;
@@ -347,9 +379,7 @@ void Ledger::finishWrite(const SaveResult& result) {
         m_seenStamp = result.stamp;
         m_lastSaveError.clear();
     } else {
-        m_lastSaveError = result.lockTimedOut
-                              ? QStringLiteral("账本文件 ledger.json 正被另一个进程占用，记录暂存于内存，稍后重试")
-                              : QStringLiteral("无法写入账本文件 ledger.json，记录暂存于内存，稍后重试");
+        m_lastSaveError = saveErrorText(result, m_filePath);
         qWarning().noquote() << m_lastSaveError;
         m_retryTimer.start();
     }
@@ -418,7 +448,8 @@ Ledger::SaveResult Ledger::writeSnapshot(const QString& path, const QMap<QString
     SaveResult result;
     SharedFileLock lock = SharedFileLock::forFile(path);
     if (!lock.lock()) {
-        result.lockTimedOut = QFileInfo(lock.lockFilePath()).absoluteDir().exists();
+        result.lockFailure = lock.failure();
+        result.holder = lock.holderDescription();
         return result;
     }
     if (setAsideFirst) {

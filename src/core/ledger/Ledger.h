@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/FileStamp.h"
+#include "common/SharedFileLock.h"
 #include "ledger/LedgerEntry.h"
 #include "ledger/LedgerFile.h"
 
@@ -42,8 +43,16 @@ public:
     // SHA-256 over the first 4 MiB, the last 4 MiB when fileSize exceeds 8 MiB, and the decimal text of fileSize,
     // as 64 lower-case hex digits. None when the file cannot be opened or read. Runs on the thread pool.
     static QCoro::Task<std::optional<QString>> calculateFingerprint(QString filePath, qint64 fileSize);
-    // The same computation on the calling thread, for code already running on the thread pool.
-    static std::optional<QString> calculateFingerprintSync(const QString& filePath, qint64 fileSize);
+    // The same computation on the calling thread, for code already running on the thread pool. `readError`, when
+    // given, gets the system's reason when none is returned.
+    static std::optional<QString> calculateFingerprintSync(const QString& filePath, qint64 fileSize,
+                                                           QString* readError = nullptr);
+    // The fingerprint, or why the file could not be read (on the thread pool).
+    struct Fingerprinted {
+        std::optional<QString> fingerprint;
+        QString readError;
+    };
+    static QCoro::Task<Fingerprinted> fingerprintOrReadError(QString filePath, qint64 fileSize);
 
     QString filePath() const { return m_filePath; }
     bool isLoaded() const { return m_loaded; }
@@ -74,6 +83,10 @@ public:
     // The signed-in account's id (about.get's user.permissionId); empty when unknown, and then every record counts.
     void setAccountId(const QString& accountId);
     QString accountId() const { return m_accountId; }
+
+    // Counts the records made by this object; a record is on disk once isSavedThrough() its generation.
+    quint64 recordGeneration() const { return m_generation; }
+    bool isSavedThrough(quint64 generation) const { return m_savedGeneration >= generation; }
 
     // Returns once every record made before the call is on disk, or the write of them has failed.
     QCoro::Task<void> flush();
@@ -126,7 +139,8 @@ private:
     };
     struct SaveResult {
         bool ok = false;
-        bool lockTimedOut = false;
+        SharedFileLock::Failure lockFailure = SharedFileLock::Failure::none;
+        QString holder; // the live process holding the lock, when it could be read
         bool setAsideDone = false;
         FileStamp stamp;
         // The other writers' records found in the file, when it had changed since this object last saw it.
@@ -143,6 +157,7 @@ private:
     void scheduleSave();
     void startWrite();
     void finishWrite(const SaveResult& result);
+    static QString saveErrorText(const SaveResult& result, const QString& path);
     static void addToIndex(NameSizeIndex& index, const LedgerEntry& entry, int delta);
     static SaveResult writeSnapshot(const QString& path, const QMap<QString, LedgerEntry>& entries, bool setAsideFirst,
                                     const FileStamp& lastSeen);

@@ -82,6 +82,8 @@ bool LedgerFile::write(const QString& path, const QMap<QString, LedgerEntry>& en
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
+    // Owner only, like every file of the application folder; set on the new file before any byte goes in.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QByteArray bytes = serialize(entries);
     // Buffered bytes that find no space fail in flush(); commit() would still put the short file in place.
     if (file.write(bytes) != bytes.size() || !file.flush()) {

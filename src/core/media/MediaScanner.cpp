@@ -179,7 +179,88 @@ private:
     ScanResult m_result;
 };
 
+// Walks everything under DCIM, hidden entries and packages included, and keeps the files a scan would not take.
+class UncoveredWalk {
+public:
+    QList<UncoveredFile> run(const QString& dcimPath) {
+        const int fd = ::open(QFile::encodeName(dcimPath).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0)
+            walkFolder(fd, dcimPath, true, 0);
+        return std::move(m_found);
+    }
+
+private:
+    // Each level keeps one folder open; far below the descriptor limit.
+    static constexpr int deepestWalked = 512;
+
+    // Takes ownership of fd. `covered`: a scan enters this folder (not hidden, not a package, not too deep, its path
+    // valid in the system's encoding).
+    void walkFolder(int fd, const QString& path, bool covered, int depth) {
+        DIR* dir = ::fdopendir(fd);
+        if (!dir) {
+            ::close(fd);
+            return;
+        }
+        std::vector<QByteArray> names;
+        while (const dirent* d = ::readdir(dir)) {
+            const QByteArray name(d->d_name);
+            if (name != "." && name != "..")
+                names.push_back(name);
+        }
+        for (const QByteArray& raw : names) {
+            struct statx info {};
+            if (::statx(dirfd(dir), raw.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_SIZE,
+                        &info) != 0)
+                continue;
+            const QString name = QFile::decodeName(raw);
+            const bool valid = QFile::encodeName(name) == raw;
+            const bool hidden = raw.startsWith('.');
+            if (S_ISDIR(info.stx_mode)) {
+                if (depth + 1 > deepestWalked)
+                    continue;
+                const int child =
+                    ::openat(dirfd(dir), raw.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                if (child >= 0)
+                    walkFolder(child, path + QLatin1Char('/') + name,
+                               covered && valid && !hidden && !isPackageName(name) && depth + 1 <= maximumDepth,
+                               depth + 1);
+                continue;
+            }
+            // Links hold nothing of their own; empty files nothing at all.
+            if (!S_ISREG(info.stx_mode) || info.stx_size == 0)
+                continue;
+            const QString extension = lowerCaseExtension(name);
+            // Proxies the camera derives from its media, and other systems' metadata files.
+            if (MediaScanner::blacklistedExtensions().contains(extension) || raw.startsWith("._"))
+                continue;
+            if (covered && valid && !hidden && kindForExtension(extension))
+                continue;
+            m_found.append({path + QLatin1Char('/') + name, qint64(info.stx_size)});
+        }
+        ::closedir(dir);
+    }
+
+    QList<UncoveredFile> m_found;
+};
+
 } // namespace
+
+QCoro::Task<QList<UncoveredFile>> MediaScanner::findUncoveredFiles(QUrl dcimURL) const {
+    const QString path = dcimURL.toLocalFile();
+    QFuture<QList<UncoveredFile>> future = QtConcurrent::run([path] { return findUncoveredFilesBlocking(path); });
+    co_return co_await future;
+}
+
+QList<UncoveredFile> MediaScanner::findUncoveredFilesBlocking(const QString& dcimPath) {
+    QString path = dcimPath;
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    if (path.isEmpty())
+        return {};
+    QList<UncoveredFile> found = UncoveredWalk().run(path);
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.path < b.path; });
+    return found;
+}
 
 const QSet<QString>& MediaScanner::allowedVideoExtensions() {
     static const QSet<QString> set = makeSet({"mp4", "mov", "osv"});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "media/ScanResult.h"
+#include "media/UncoveredFile.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -26,6 +27,11 @@ public:
 
     // The same walk on the calling thread.
     static ScanResult scanBlocking(const QString& dcimPath, qint64 minVideoSizeBytes);
+
+    // Every file under the DCIM folder that a scan passes over although it holds something, at any depth. On the
+    // thread pool; a folder that cannot be read is passed over.
+    QCoro::Task<QList<UncoveredFile>> findUncoveredFiles(QUrl dcimURL) const;
+    static QList<UncoveredFile> findUncoveredFilesBlocking(const QString& dcimPath);
 
     // The local capture time written into a DJI file name (DJI_20240115123045_0001_D.MP4), or none.
     static std::optional<QDateTime> parseDateFromFilename(const QString& filename);

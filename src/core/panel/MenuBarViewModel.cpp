@@ -582,7 +582,20 @@ QCoro::Task<> MenuBarViewModel::runSync(QList<ScannedMediaItem> items) {
                                  ? QLatin1Char(' ') + m_loc->runStoppedDone(done.uploadedCount, done.skippedCount,
                                                                             formattedBytes(done.totalBytesUploaded))
                                  : QString();
-    if (result) {
+    if (result && !result->failedItems.isEmpty()) {
+        // The others went up; the files that could not be read are named, each with its reason.
+        QStringList failures;
+        for (const UploadResult::FailedItem& item : result->failedItems)
+            failures.append(QStringLiteral("%1 (%2)").arg(item.filename, item.reason));
+        const QString text = m_loc->syncItemsFailed(result->uploadedCount, failures);
+        setMessages(text, std::nullopt);
+        m_notifier->sendNotification(QStringLiteral("Tidemark ") +
+                                         (english ? QStringLiteral("Sync Incomplete") : QStringLiteral("同步未完成")),
+                                     text);
+        co_await scanAllConnectedVolumes();
+        if (!self)
+            co_return;
+    } else if (result) {
         setMessages(std::nullopt, m_loc->syncCompletedToast(result->uploadedCount, result->skippedCount,
                                                             formattedBytes(result->totalBytesUploaded)));
         m_notifier->sendNotification(QStringLiteral("Tidemark ") + (english ? QStringLiteral("Media Sync Completed")
@@ -850,7 +863,12 @@ void MenuBarViewModel::verifyCard(const QString& cardId) {
 
 QCoro::Task<> MenuBarViewModel::runVerification(QString cardId, QList<ScannedMediaItem> items) {
     QPointer<MenuBarViewModel> self(this);
-    QCoro::Task<VolumeVerdict> check = m_verifier->verifyVolume(cardId, std::move(items));
+    QString dcim;
+    for (const ConnectedDevice& device : m_detector->connectedDevices()) {
+        if (device.id() == cardId)
+            dcim = device.dcimPath();
+    }
+    QCoro::Task<VolumeVerdict> check = m_verifier->verifyVolume(cardId, std::move(items), dcim);
     const VolumeVerdict verdict = co_await check;
     if (!self)
         co_return;
@@ -891,6 +909,12 @@ QString MenuBarViewModel::verifyTextOf(const QString& cardId) const {
         return m_loc->verifyFailed(verdict.error);
     if (verdict.safeToFormat())
         return m_loc->verifySafeToFormat(int(verdict.verified.size()));
+    if (verdict.notInDriveCount() == 0 && !verdict.notCovered.isEmpty()) {
+        qint64 bytes = 0;
+        for (const UncoveredFile& file : verdict.notCovered)
+            bytes += file.sizeBytes;
+        return m_loc->verifyNotCovered(int(verdict.notCovered.size()), formattedBytes(bytes));
+    }
     return m_loc->verifyNotInDrive(verdict.notInDriveCount());
 }
 

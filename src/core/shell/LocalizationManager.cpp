@@ -363,6 +363,18 @@ QString LocalizationManager::syncCompletedToast(int count, int skipped, const QS
            QString::number(skipped) + QStringLiteral(" 个，传输流量 ") + bytesStr + QStringLiteral("。");
 }
 
+QString LocalizationManager::syncItemsFailed(int uploaded, const QStringList& failures) const {
+    if (isEnglish())
+        return QStringLiteral("%1 uploaded, %2 failed: %3")
+            .arg(uploaded)
+            .arg(failures.size())
+            .arg(failures.join(QStringLiteral(", ")));
+    return QStringLiteral("已上传 %1 个，%2 个失败：%3")
+        .arg(uploaded)
+        .arg(failures.size())
+        .arg(failures.join(QStringLiteral("；")));
+}
+
 QString LocalizationManager::preferencesTitle() const {
     return isEnglish() ? QStringLiteral("Preferences") : QStringLiteral("偏好设置");
 }
@@ -665,6 +677,14 @@ QString LocalizationManager::verifyNotInDrive(int count) const {
     if (isEnglish())
         return QString::number(count) + QStringLiteral(" media not in Drive");
     return QString::number(count) + QStringLiteral(" 个素材不在 Drive 中");
+}
+
+QString LocalizationManager::verifyNotCovered(int count, const QString& sizeStr) const {
+    if (isEnglish())
+        return QString::number(count) + QStringLiteral(" files (") + sizeStr +
+               QStringLiteral(") on the card are not synced by Tidemark — not safe to format");
+    return QStringLiteral("卡上有 ") + QString::number(count) + QStringLiteral(" 个文件（") + sizeStr +
+           QStringLiteral("）不在 Tidemark 同步范围内 — 不可格式化");
 }
 
 QString LocalizationManager::verifyCardRemoved() const {

@@ -220,6 +220,8 @@ public:
     QString cancel() const;
     Q_INVOKABLE QString freedSpaceToast(const QString& sizeStr) const;
     Q_INVOKABLE QString syncCompletedToast(int count, int skipped, const QString& bytesStr) const;
+    // A run that went on past files it could not read: how many went up, and each failed file with its reason.
+    QString syncItemsFailed(int uploaded, const QStringList& failures) const;
     QString preferencesTitle() const;
     QString languageSetting() const;
     QString credentialsSection() const;
@@ -316,6 +318,8 @@ public:
     Q_INVOKABLE QString verifyProgress(int percent) const;
     Q_INVOKABLE QString verifySafeToFormat(int count) const;
     Q_INVOKABLE QString verifyNotInDrive(int count) const;
+    // Files under DCIM that no sync takes, with their total size.
+    QString verifyNotCovered(int count, const QString& sizeStr) const;
     QString verifyCardRemoved() const;
     Q_INVOKABLE QString verifyFailed(const QString& reason) const;
 

@@ -1,5 +1,6 @@
 #include "upload/ChunkTransfer.h"
 
+#include "common/KillPoint.h"
 #include "common/NetworkError.h"
 #include "drive/DriveFileLookup.h"
 #include "drive/DriveRequestError.h"
@@ -17,6 +18,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <exception>
 
 namespace {
 
@@ -135,8 +137,10 @@ ChunkTransfer::uploadSingleFile(ScannedMediaItem item, std::optional<QString> fi
         // Finished in an earlier run: nothing is sent, but the content is still checked when Drive named it.
         QString md5;
         if (!session.finishedMd5Checksum.isEmpty() && co_await reader.open())
-            md5 = co_await verifiedOrTrashed(reader, size, session.finishedMd5Checksum, session.finishedSize,
-                                             *session.finishedFileId, token);
+            md5 = co_await completedCopyChecked(reader, path, size, session.finishedMd5Checksum, session.finishedSize,
+                                                *session.finishedFileId, token);
+        else
+            co_await m_sessions.markCompleted(path, *session.finishedFileId, QString());
         co_return SingleFileUploadOutcome{*session.finishedFileId, false, md5};
     }
     if (!co_await reader.open())
@@ -211,11 +215,10 @@ ChunkTransfer::uploadSingleFile(ScannedMediaItem item, std::optional<QString> fi
 
         if (answer.isComplete) {
             const QJsonObject json = answer.completion.jsonObject().value_or(QJsonObject());
-            // The session is finished either way; a kept record would later report Drive's copy as done.
-            co_await m_sessions.removeResumableSession(path);
+            KillPoint::reached("drive-completed");
             const QString id = json.value(QStringLiteral("id")).toString();
-            const QString md5 = co_await verifiedOrTrashed(
-                reader, size, json.value(QStringLiteral("md5Checksum")).toString(), jsonSize(json), id, token);
+            const QString md5 = co_await completedCopyChecked(
+                reader, path, size, json.value(QStringLiteral("md5Checksum")).toString(), jsonSize(json), id, token);
             co_return SingleFileUploadOutcome{id, false, md5};
         }
 
@@ -224,6 +227,33 @@ ChunkTransfer::uploadSingleFile(ScannedMediaItem item, std::optional<QString> fi
             throw UploadError::chunkUploadFailed(308, QStringLiteral("服务器未接收任何数据"));
         offset = answer.nextOffset;
     }
+}
+
+QCoro::Task<QString> ChunkTransfer::completedCopyChecked(SourceFileReader& reader, QString path, qint64 size,
+                                                         QString driveMd5, std::optional<qint64> driveSize,
+                                                         QString fileId, QString token) {
+    QString md5;
+    std::exception_ptr mismatch;
+    try {
+        md5 = co_await verifiedOrTrashed(reader, size, driveMd5, driveSize, fileId, token);
+    } catch (const UploadError& error) {
+        if (error.kind() != UploadError::Kind::verificationFailed)
+            throw;
+        mismatch = std::current_exception();
+    }
+    if (mismatch) {
+        // A copy that is not the file is no trace of a finished upload; the session cannot take the file again.
+        co_await m_sessions.removeResumableSession(path);
+        std::rethrow_exception(mismatch);
+    }
+    // Until the ledger has the file's record, the record of its finished session is the trace that it is in Drive:
+    // a run killed now still finds it next time, without asking Drive anything.
+    if (fileId.isEmpty())
+        co_await m_sessions.removeResumableSession(path);
+    else
+        co_await m_sessions.markCompleted(path, fileId, md5);
+    KillPoint::reached("session-marked");
+    co_return md5;
 }
 
 QCoro::Task<QString> ChunkTransfer::verifiedOrTrashed(SourceFileReader& reader, qint64 size, QString driveMd5,

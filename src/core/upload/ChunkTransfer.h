@@ -97,6 +97,10 @@ private:
     // Our MD5 of the whole file when Drive named one and it matches; throws verificationFailed on any difference.
     static QCoro::Task<QString> verifiedMd5(SourceFileReader& reader, qint64 size, QString driveMd5,
                                             std::optional<qint64> driveSize);
+    // verifiedOrTrashed(), then the session's record is marked completed with the copy's id (removed when Drive
+    // named none, or when the copy differs).
+    QCoro::Task<QString> completedCopyChecked(SourceFileReader& reader, QString path, qint64 size, QString driveMd5,
+                                              std::optional<qint64> driveSize, QString fileId, QString token);
     // The same; a copy that differs is moved to Drive's trash (best effort) before verificationFailed is thrown.
     QCoro::Task<QString> verifiedOrTrashed(SourceFileReader& reader, qint64 size, QString driveMd5,
                                            std::optional<qint64> driveSize, QString fileId, QString token);

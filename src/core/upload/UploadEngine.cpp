@@ -3,6 +3,7 @@
 #include "account/AuthError.h"
 #include "account/AuthManager.h"
 #include "common/AppPaths.h"
+#include "common/KillPoint.h"
 #include "common/NetworkError.h"
 #include "drive/DriveAbout.h"
 #include "drive/DriveRequestError.h"
@@ -33,7 +34,8 @@ UploadEngine::UploadEngine(Ledger* ledger, std::optional<UploadAccount> account,
         const double mbps = m_speedLimitOverride                ? *m_speedLimitOverride
                             : m_account.getUploadSpeedLimitMBps ? m_account.getUploadSpeedLimitMBps()
                                                                 : 0.0;
-        return mbps > 0 ? qint64(mbps * 1e6) : qint64(0);
+        // A positive limit never rounds down to "none".
+        return mbps > 0 ? std::max<qint64>(qint64(mbps * 1e6), 1) : qint64(0);
     });
 }
 
@@ -161,9 +163,12 @@ QCoro::Task<UploadResult> UploadEngine::uploadItems(QList<ScannedMediaItem> item
         if (m_currentUploadingItemId)
             m_failedItem = m_queue.knownItem(*m_currentUploadingItemId);
     }
-    // Records made during the run reach the disk before the run reports its end.
+    // Records made during the run reach the disk before the run reports its end; then the traces they replace go.
     if (m_ledger)
         co_await m_ledger->flush();
+    co_await dropSessionsOnceRecorded();
+    m_sessionsToDrop.clear();
+    m_runSessions.clear();
     // Removing hundreds of lock files takes tens of milliseconds: off the main thread, and awaited, so that the next
     // run finds them free.
     QFuture<void> released = QtConcurrent::run([locks = std::exchange(m_fileLocks, {})]() mutable { locks.clear(); });
@@ -213,6 +218,22 @@ QCoro::Task<UploadResult> UploadEngine::runQueue(int totalFiles, qint64 grandTot
     if (m_ledger)
         co_await m_ledger->waitUntilLoaded();
     throwIfCancelled();
+    // The sessions earlier runs left: finished uploads whose ledger record a crash kept from the disk, and sessions
+    // of files that turn out to be in Drive already.
+    m_runSessions = co_await m_sessions.loadResumableSessions();
+    throwIfCancelled();
+    // Sessions of files the ledger holds (a run killed after its ledger write) have nothing left to do.
+    if (m_ledger) {
+        for (auto it = m_runSessions.cbegin(); it != m_runSessions.cend(); ++it) {
+            if (!it->fingerprint.isEmpty() && m_ledger->isUploaded(it->fingerprint))
+                dropSessionOnceRecorded(it.key());
+        }
+    }
+    // Upload locks that killed runs left behind would pile up in the folder.
+    QFuture<int> swept = QtConcurrent::run([folder = AppPaths::applicationFolder()] {
+        return SharedFileLock::removeOwnerless(folder, QStringLiteral("upload-"));
+    });
+    co_await swept;
 
     m_transfer.resetSpeedSampling();
     RunTotals totals;
@@ -249,11 +270,31 @@ QCoro::Task<UploadResult> UploadEngine::runQueue(int totalFiles, qint64 grandTot
         }
         const QString cloudPath = folderPath + QLatin1Char('/') + item.filename;
 
-        const std::optional<QString> fingerprint = co_await Ledger::calculateFingerprint(item.id(), item.sizeBytes);
+        const Ledger::Fingerprinted fingerprinted = co_await Ledger::fingerprintOrReadError(item.id(), item.sizeBytes);
         throwIfCancelled();
+        const std::optional<QString>& fingerprint = fingerprinted.fingerprint;
+        if (!fingerprint) {
+            // Unreadable (a bad sector) or gone: this file fails, the others still go; Drive is not asked anything.
+            failItem(item, fingerprinted.readError, &totals);
+            continue;
+        }
         const bool trustLedger = m_ledger && !m_ledgerDistrustedIds.contains(item.id());
-        bool skip = fingerprint && trustLedger && m_ledger->isUploaded(*fingerprint);
-        if (!skip && !lockFileForUpload(item, fingerprint)) {
+        bool skip = trustLedger && m_ledger->isUploaded(*fingerprint);
+        if (!skip && trustLedger && recordFromCompletedSession(item, *fingerprint, cloudPath)) {
+            // Sent by an earlier run that ended before its ledger record was written.
+            finishItem(item.id());
+            totals.processedBytes += item.sizeBytes;
+            totals.result.totalBytesUploaded += item.sizeBytes;
+            totals.result.uploadedCount += 1;
+            QSet<QString> completed = m_completedItemIds;
+            completed.insert(item.id());
+            setCompletedItemIds(std::move(completed));
+            UploadNotificationCenter::shared()->postSingleFileCompleted(item.id(), item.filename, item.sizeBytes);
+            co_await dropSessionsOnceRecorded();
+            continue;
+        }
+        QString holder;
+        if (!skip && !lockFileForUpload(item, fingerprint, &holder)) {
             finishItem(item.id());
             totals.result.deferredCount += 1;
             m_runTotals = totals.result;
@@ -261,16 +302,16 @@ QCoro::Task<UploadResult> UploadEngine::runQueue(int totalFiles, qint64 grandTot
             QSet<QString> deferred = m_deferredItemIds;
             deferred.insert(item.id());
             setDeferredItemIds(std::move(deferred));
-            emit itemDeferred(item.id(), item.filename);
+            emit itemDeferred(item.id(), item.filename, holder);
             continue;
         }
-        if (!skip && fingerprint && trustLedger) {
+        if (!skip && trustLedger) {
             // The uploader that held the lock before may have recorded the file since this run looked.
             co_await m_ledger->refresh();
             throwIfCancelled();
             skip = m_ledger->isUploaded(*fingerprint);
         }
-        if (!skip && fingerprint) {
+        if (!skip) {
             const std::optional<Reconciled> found =
                 co_await reconcileWithDrive(item, *fingerprint, folderId, folderPath, &listings, totals, onProgress);
             throwIfCancelled();
@@ -282,12 +323,16 @@ QCoro::Task<UploadResult> UploadEngine::runQueue(int totalFiles, qint64 grandTot
 
         if (skip) {
             finishItem(item.id());
+            // A session of this file left by an earlier run has nothing more to do.
+            if (m_runSessions.contains(item.id()))
+                dropSessionOnceRecorded(item.id());
             totals.result.skippedCount += 1;
             m_runTotals = totals.result;
             totals.processedBytes += item.sizeBytes;
             QSet<QString> completed = m_completedItemIds;
             completed.insert(item.id());
             setCompletedItemIds(std::move(completed));
+            emit itemSkipped(item.id(), item.filename);
             UploadNotificationCenter::shared()->postSingleFileCompleted(item.id(), item.filename, item.sizeBytes);
             UploadProgressState state;
             state.currentFilename = item.filename;
@@ -299,18 +344,33 @@ QCoro::Task<UploadResult> UploadEngine::runQueue(int totalFiles, qint64 grandTot
             state.overallProgress = double(totals.processedBytes) / double(std::max<qint64>(totals.grandTotal, 1));
             state.speedBytesPerSec = m_transfer.currentSpeedBytesPerSec();
             publishProgress(state, onProgress);
+            co_await dropSessionsOnceRecorded();
             continue;
         }
 
         std::optional<PreemptionReason> consumed;
         SingleFileUploadOutcome outcome;
+        QString sourceFailure;
         try {
             // No session is opened for a run already cancelled.
             throwIfCancelled();
             outcome = co_await uploadItem(item, fingerprint, folderId, totals, onProgress, &consumed);
+        } catch (const SourceFileError& error) {
+            sourceFailure = error.localizedDescription();
+        } catch (const UploadError& error) {
+            if (error.kind() != UploadError::Kind::fileNotFound) {
+                finishItem(item.id());
+                throw;
+            }
+            sourceFailure = error.localizedDescription();
         } catch (...) {
             finishItem(item.id());
             throw;
+        }
+        if (!sourceFailure.isEmpty()) {
+            // Its session stays, so a later run resumes it once the file reads again.
+            failItem(item, sourceFailure, &totals);
+            continue;
         }
 
         if (outcome.isPreempted) {
@@ -332,19 +392,64 @@ QCoro::Task<UploadResult> UploadEngine::runQueue(int totalFiles, qint64 grandTot
         QSet<QString> completed = m_completedItemIds;
         completed.insert(item.id());
         setCompletedItemIds(std::move(completed));
-        if (fingerprint && m_ledger) {
+        if (m_ledger) {
             m_ledger->recordUpload(*fingerprint, item.filename, item.sizeBytes, outcome.cloudFileId, cloudPath,
                                    outcome.md5Checksum.isEmpty() ? std::nullopt
                                                                  : std::optional<QString>(outcome.md5Checksum),
                                    sourceModifiedAt(item), m_accountId);
         }
+        // The finished session's record stays as the upload's trace until the ledger's record is on disk.
+        dropSessionOnceRecorded(item.id());
         UploadNotificationCenter::shared()->postSingleFileCompleted(item.id(), item.filename, item.sizeBytes);
+        co_await dropSessionsOnceRecorded();
     }
     // A file whose last chunk was in flight at the cancel is recorded above, but the run still ends cancelled.
     throwIfCancelled();
 
     UploadNotificationCenter::shared()->postLifecycleState(this, UploadNotificationCenter::completed);
     co_return totals.result;
+}
+
+void UploadEngine::failItem(const ScannedMediaItem& item, const QString& reason, RunTotals* totals) {
+    finishItem(item.id());
+    totals->processedBytes += item.sizeBytes;
+    totals->result.failedItems.append({item.id(), item.filename, reason});
+    m_runTotals = totals->result;
+    emit itemFailed(item.id(), item.filename, reason);
+}
+
+bool UploadEngine::recordFromCompletedSession(const ScannedMediaItem& item, const QString& fingerprint,
+                                              const QString& cloudPath) {
+    const auto found = m_runSessions.constFind(item.id());
+    if (!m_ledger || found == m_runSessions.constEnd() || !found->isCompleted() || found->fingerprint != fingerprint ||
+        found->fileSize != item.sizeBytes)
+        return false;
+    m_ledger->recordUpload(fingerprint, item.filename, item.sizeBytes, found->completedFileId, cloudPath,
+                           found->completedMd5Checksum.isEmpty() ? std::nullopt
+                                                                 : std::optional<QString>(found->completedMd5Checksum),
+                           sourceModifiedAt(item));
+    dropSessionOnceRecorded(item.id());
+    return true;
+}
+
+void UploadEngine::dropSessionOnceRecorded(const QString& itemId) {
+    m_sessionsToDrop.append({itemId, m_ledger ? m_ledger->recordGeneration() : 0});
+}
+
+QCoro::Task<void> UploadEngine::dropSessionsOnceRecorded() {
+    QStringList paths;
+    m_sessionsToDrop.removeIf([&](const SessionToDrop& drop) {
+        if (m_ledger && !m_ledger->isSavedThrough(drop.generation))
+            return false;
+        paths.append(drop.path);
+        return true;
+    });
+    if (paths.isEmpty())
+        co_return;
+    KillPoint::reached("ledger-written");
+    for (const QString& path : std::as_const(paths))
+        m_runSessions.remove(path);
+    co_await m_sessions.removeResumableSessions(paths);
 }
 
 std::optional<QDateTime> UploadEngine::sourceModifiedAt(const ScannedMediaItem& item) {
@@ -558,7 +663,8 @@ void UploadEngine::cleanUp(bool endedWithError) {
         UploadNotificationCenter::shared()->postLifecycleState(this, UploadNotificationCenter::idle);
 }
 
-bool UploadEngine::lockFileForUpload(const ScannedMediaItem& item, const std::optional<QString>& fingerprint) {
+bool UploadEngine::lockFileForUpload(const ScannedMediaItem& item, const std::optional<QString>& fingerprint,
+                                     QString* holder) {
     // By content where it can be read (the same card mounted elsewhere is the same file), else by path.
     const QString key =
         fingerprint ? *fingerprint
@@ -570,6 +676,7 @@ bool UploadEngine::lockFileForUpload(const ScannedMediaItem& item, const std::op
         return true;
     SharedFileLock lock(AppPaths::applicationFolder(), name);
     if (!lock.tryLock()) {
+        *holder = lock.holderDescription();
         // Only another uploader defers the file. A lock that cannot be written (a full or read-only app folder)
         // must not keep footage from reaching Drive; the content check after the upload still guards it.
         return !lock.isHeldElsewhere();

@@ -124,7 +124,12 @@ signals:
     void currentProgressChanged();
     void waitingForDriveChanged();
     // Another process (or panel) of this machine holds the file's upload lock: this run leaves it alone.
-    void itemDeferred(const QString& itemId, const QString& filename);
+    // `holder` names that process when its lock tells ("PID 1234, tidemark-cli"), else it is empty.
+    void itemDeferred(const QString& itemId, const QString& filename, const QString& holder);
+    // The item's file could not be read (or vanished, or changed while it was sent): it failed, the run goes on.
+    void itemFailed(const QString& itemId, const QString& filename, const QString& reason);
+    // Emitted just before the single-file notification of an item found already uploaded.
+    void itemSkipped(const QString& itemId, const QString& filename);
 
 private:
     struct RunTotals {
@@ -157,6 +162,13 @@ private:
     // whole or its size or modification time changed while it was read.
     QCoro::Task<std::optional<QString>> localMd5(ScannedMediaItem item, RunTotals totals, ProgressCallback onProgress);
     static std::optional<QDateTime> sourceModifiedAt(const ScannedMediaItem& item);
+    void failItem(const ScannedMediaItem& item, const QString& reason, RunTotals* totals);
+    // An earlier run's finished session of this very file (same content) whose ledger record never reached the disk:
+    // the record is made from it now. False when there is none.
+    bool recordFromCompletedSession(const ScannedMediaItem& item, const QString& fingerprint, const QString& cloudPath);
+    // The item's session record goes once the ledger's record of the item is on disk (at once without a ledger).
+    void dropSessionOnceRecorded(const QString& itemId);
+    QCoro::Task<void> dropSessionsOnceRecorded();
     QCoro::Task<SingleFileUploadOutcome> uploadItem(ScannedMediaItem item, std::optional<QString> fingerprint,
                                                     QString folderId, RunTotals totals, ProgressCallback onProgress,
                                                     std::optional<PreemptionReason>* consumed);
@@ -197,7 +209,8 @@ private:
     void setDeferredItemIds(QSet<QString> value);
     // Takes the machine-wide upload lock of the file (kept until the run's records are on disk); false when another
     // uploader holds it.
-    bool lockFileForUpload(const ScannedMediaItem& item, const std::optional<QString>& fingerprint);
+    // false when another uploader holds it, with that holder in *holder.
+    bool lockFileForUpload(const ScannedMediaItem& item, const std::optional<QString>& fingerprint, QString* holder);
 
     QString currentUploadingItemIdText() const { return m_currentUploadingItemId.value_or(QString()); }
     QStringList pausedItemIdList() const { return QStringList(m_pausedItemIds.cbegin(), m_pausedItemIds.cend()); }
@@ -225,6 +238,13 @@ private:
     // Upload locks this run took, by lock name; released once the run's ledger records are on disk, so that another
     // uploader finds either the lock or the record.
     std::map<QString, SharedFileLock> m_fileLocks;
+    // The session file as the run found it, and the records waiting for the ledger's write before they go.
+    QHash<QString, ResumableSessionRecord> m_runSessions;
+    struct SessionToDrop {
+        QString path;
+        quint64 generation; // the ledger's, when the item was recorded
+    };
+    QList<SessionToDrop> m_sessionsToDrop;
 
     Ledger* m_ledger;
     UploadAccount m_account;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "media/UncoveredFile.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -13,9 +15,16 @@ struct VolumeVerdict {
     QStringList corrupt;
     bool cardRemoved = false; // the card went away during the check: what is left unchecked is not verified
     QString error;            // a lookup Drive kept failing: nothing can be said about the rest
+    // Files under DCIM no sync takes (paths relative to the volume): formatting would lose them.
+    QList<UncoveredFile> notCovered;
+    bool notCoveredAccepted = false; // the user said they may go
 
-    // Every item that is neither junk nor corrupt is verified, and the check ran to its end.
-    bool safeToFormat() const { return !cardRemoved && error.isEmpty() && missing.isEmpty() && mismatched.isEmpty(); }
+    // Every item that is neither junk nor corrupt is verified, nothing else of value is on the card (or the user
+    // accepted losing it), and the check ran to its end.
+    bool safeToFormat() const {
+        return !cardRemoved && error.isEmpty() && missing.isEmpty() && mismatched.isEmpty() &&
+               (notCovered.isEmpty() || notCoveredAccepted);
+    }
     // Items the card would lose if formatted now.
     int notInDriveCount() const { return int(missing.size() + mismatched.size()); }
 };
