@@ -50,7 +50,8 @@ run 0 sync --help
 
 # Interrupted in the middle of the big file: exit 130, the session keeps what the server holds.
 admin bandwidth '{"mbps": 24}' # a chunk takes over 5 s: time to interrupt the second one
-timeout 120 "$cli" sync "$big" >"$work/out" 2>"$work/err" </dev/null &
+# Not under timeout(1): it passes a signal on to its child and to its process group, so the sync would get two.
+"$cli" sync "$big" >"$work/out" 2>"$work/err" </dev/null &
 sync_pid=$!
 stored_bytes() {
     state | python3 -c 'import json,sys; print(max([s["storedBytes"] for s in json.load(sys.stdin)["sessions"]] or [0]))'
