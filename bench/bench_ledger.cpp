@@ -43,7 +43,8 @@ QMap<QString, LedgerEntry> storedEntries() {
         entries.insert(fp,
                        LedgerEntry{fp, fileName(i), fileSize(i), QStringLiteral("1a2B3c4D5e6F7g8H9i0JkLmNoPqRsTuVw"),
                                    QStringLiteral("DJI_Media/2024-05-01/") + fileName(i), at,
-                                   QStringLiteral("9e107d9d372bb6826bd81d3542a419d6"), std::nullopt});
+                                   QStringLiteral("9e107d9d372bb6826bd81d3542a419d6"), std::nullopt, std::nullopt,
+                                   std::nullopt});
     }
     return entries;
 }

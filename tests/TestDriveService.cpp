@@ -221,6 +221,22 @@ private Q_SLOTS:
         QCOMPARE(about->storageUsage, usage);
     }
 
+    // One about.get per account: each names its own stable id; a refused token is the caller's to renew.
+    void aboutTellsWhoIsSignedIn() {
+        const DriveAbout first = awaitTask(DriveAbout::fetch(m_token));
+        const DriveAbout second = awaitTask(DriveAbout::fetch(m_emulator->mintTokens("b").accessToken));
+        QVERIFY(!first.permissionId.isEmpty());
+        QVERIFY(first.permissionId != second.permissionId);
+        QCOMPARE(first.permissionId, m_emulator->account().permissionId);
+        QCOMPARE(first.emailAddress, m_emulator->account().emailAddress);
+        QCOMPARE(first.storageLimit, std::nullopt);
+        const auto request = m_emulator->requests().first();
+        QCOMPARE(request.path, QStringLiteral("/drive/v3/about"));
+        QCOMPARE(request.queryItem("fields"), QString::fromLatin1(DriveAbout::fields));
+        m_emulator->expireAllTokens();
+        QVERIFY_THROWS_EXCEPTION(DriveUnauthorizedError, awaitTask(DriveAbout::fetch(m_token)));
+    }
+
     void refusedTokenThrowsButSessionAnswersReturn() {
         const QUrl session = newSession(10);
         m_emulator->expireAllTokens();

@@ -616,6 +616,59 @@ private Q_SLOTS:
         QVERIFY(running.isUploaded(fingerprintOf('z')));
     }
 
+    // A check found the copy gone: the record stays, marked, and no longer counts, in this process and in another
+    // that wrote the record before; the mark survives that writer's next save; a new upload counts again.
+    void markedRecordNoLongerCounts() {
+        Ledger ledger(ledgerPath());
+        Ledger other(ledgerPath());
+        QCoro::waitFor(ledger.waitUntilLoaded());
+        QCoro::waitFor(other.waitUntilLoaded());
+        other.recordUpload(fingerprintOf('a'), QStringLiteral("A.MP4"), 1, QStringLiteral("id"), QStringLiteral("p"));
+        QCoro::waitFor(other.flush());
+        QCoro::waitFor(ledger.refresh());
+        QVERIFY(ledger.isUploaded(fingerprintOf('a')));
+
+        ledger.markCloudCopyMissing(fingerprintOf('a'));
+        QVERIFY(!ledger.isUploaded(fingerprintOf('a')));
+        QVERIFY(!ledger.isUploaded(QStringLiteral("A.MP4"), 1));
+        QVERIFY(ledger.getEntry(fingerprintOf('a'))->cloudCopyMissingAt);
+        QCoro::waitFor(ledger.flush());
+        other.recordUpload(fingerprintOf('b'), QStringLiteral("B.MP4"), 2, QStringLiteral("id"), QStringLiteral("p"));
+        QCoro::waitFor(other.flush());
+        QVERIFY(!other.isUploaded(fingerprintOf('a')));
+        QVERIFY(LedgerFile::load(ledgerPath()).entries.value(fingerprintOf('a')).cloudCopyMissingAt);
+
+        other.recordUpload(fingerprintOf('a'), QStringLiteral("A.MP4"), 1, QStringLiteral("id2"), QStringLiteral("p"));
+        QVERIFY(other.isUploaded(fingerprintOf('a')));
+        QCoro::waitFor(other.flush());
+        QCoro::waitFor(ledger.refresh());
+        QVERIFY(ledger.isUploaded(QStringLiteral("A.MP4"), 1));
+    }
+
+    // Records count for the account that made them and for records that name none; with no account known, all do.
+    void recordsCountForTheirAccount() {
+        Ledger ledger(ledgerPath());
+        ledger.setAccountId(QStringLiteral("me")); // before the load: applied when it arrives
+        QCoro::waitFor(ledger.waitUntilLoaded());
+        const QDateTime none;
+        ledger.recordUpload(fingerprintOf('a'), QStringLiteral("A.MP4"), 1, "id", "p", std::nullopt, std::nullopt,
+                            "me");
+        ledger.recordUpload(fingerprintOf('b'), QStringLiteral("B.MP4"), 2, "id", "p", std::nullopt, std::nullopt,
+                            "you");
+        ledger.recordUpload(fingerprintOf('c'), QStringLiteral("C.MP4"), 3, "id", "p");
+        QCOMPARE(QList<bool>({ledger.isUploaded(fingerprintOf('a')), ledger.isUploaded(fingerprintOf('b')),
+                              ledger.isUploaded(fingerprintOf('c'))}),
+                 QList<bool>({true, false, true}));
+        QVERIFY(!ledger.isUploaded(QStringLiteral("B.MP4"), 2, none));
+        QVERIFY(ledger.isUploadedWithAnotherAccount(QStringLiteral("B.MP4"), 2, none));
+        QVERIFY(!ledger.isUploadedWithAnotherAccount(QStringLiteral("A.MP4"), 1, none));
+        ledger.setAccountId(QString());
+        QVERIFY(ledger.isUploaded(QStringLiteral("B.MP4"), 2, none));
+        QVERIFY(!ledger.isUploadedWithAnotherAccount(QStringLiteral("B.MP4"), 2, none));
+        QCoro::waitFor(ledger.flush());
+        QCOMPARE(LedgerFile::load(ledgerPath()).entries.value(fingerprintOf('b')).accountId, QStringLiteral("you"));
+    }
+
     // Another process holds the lock for long: the write gives up with a reason, keeps the record and tries again.
     void lockHeldElsewhereKeepsRecordsAndRetries() {
         SharedFileLock::setDefaultWaitForTesting(std::chrono::milliseconds(200));

@@ -25,6 +25,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
@@ -469,8 +471,10 @@ private Q_SLOTS:
         EmulatedGoogle google;
         QVERIFY(google.start());
         DriveEmulator& emulator = google.drive();
+        // The copies are the default account's; another account's token sees none of them.
         const QString token = google.token();
-        const auto valid = [token]() -> QCoro::Task<QString> { co_return token; };
+        const QString signedIn = drive == QLatin1String("otherAccount") ? emulator.mintTokens("b").accessToken : token;
+        const auto valid = [signedIn]() -> QCoro::Task<QString> { co_return signedIn; };
         const auto refused = []() -> QCoro::Task<QString> {
             throw AuthError(AuthError::Kind::notAuthenticated);
             co_return QString();
@@ -535,10 +539,10 @@ private Q_SLOTS:
         QVERIFY(f.panel->deletionCheckText().isEmpty());
 
         QSet<QString> kept;
-        if (badge == QLatin1String("notInDrive") || badge == QLatin1String("differs"))
-            kept = {second};
-        else if (drive == QLatin1String("503"))
+        if (drive == QLatin1String("otherAccount") || drive == QLatin1String("503"))
             kept = {first, second};
+        else if (badge == QLatin1String("notInDrive") || badge == QLatin1String("differs"))
+            kept = {second};
         else if (drive == QLatin1String("revoked"))
             kept = {checkedSecond};
         for (const QString& file : {first, second}) {
@@ -584,7 +588,20 @@ private Q_SLOTS:
         ledger.recordUpload("f1", "DJI_0001.MP4", 20 * MiB, "id1", "DJI_Media", std::nullopt, std::nullopt, "other");
         ledger.recordUpload("f2", "DJI_0002.MP4", 21 * MiB, "id2", "DJI_Media", std::nullopt, std::nullopt, "me");
         ledger.recordUpload("f3", "DJI_0003.MP4", 22 * MiB, "id3", "DJI_Media");
-        ledger.setAccountId("me");
+        // A sign-in elsewhere (another process, or this one's sign-in) leaves the account's id in auth.json.
+        const auto signedInAs = [&](const QString& accountId) {
+            QFile file(f.env.applicationFolder() + QStringLiteral("/auth.json"));
+            QJsonObject config;
+            if (file.open(QIODevice::ReadOnly))
+                config = QJsonDocument::fromJson(file.readAll()).object();
+            file.close();
+            config.insert(QStringLiteral("accountId"), accountId);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(QJsonDocument(config).toJson());
+            file.close();
+            QTRY_COMPARE_WITH_TIMEOUT(f.auth->accountId(), accountId, 10000);
+        };
+        signedInAs("me");
         f.mount(card);
         QVERIFY(f.scan());
         QCOMPARE(f.badgeOf("DJI_0001.MP4"), f.loc->badgeNameMatch());
@@ -593,7 +610,7 @@ private Q_SLOTS:
         QCOMPARE(names(f.panel->selectedItems()), QStringList{"DJI_0001.MP4"});
         QCOMPARE(names(f.panel->allUploadedItems()), (QStringList{"DJI_0003.MP4", "DJI_0002.MP4"}));
         // Back with the first account, its record counts again.
-        ledger.setAccountId("other");
+        signedInAs("other");
         QVERIFY(f.scan());
         QCOMPARE(f.badgeOf("DJI_0001.MP4"), f.loc->badgeSynced());
         QCOMPARE(f.badgeOf("DJI_0002.MP4"), f.loc->badgeNameMatch());

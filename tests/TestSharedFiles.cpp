@@ -218,10 +218,10 @@ private slots:
         QMap<QString, LedgerEntry> earlier;
         for (int i = 0; i < 200; ++i) {
             const QString fingerprint = QStringLiteral("%1").arg(i, 64, 10, QLatin1Char('0'));
-            earlier.insert(fingerprint,
-                           LedgerEntry{fingerprint, QStringLiteral("OLD_%1.MP4").arg(i), 1000 + i,
-                                       QStringLiteral("old-%1").arg(i), QStringLiteral("Trips/old"),
-                                       QDateTime::currentDateTimeUtc().addDays(-1), std::nullopt, std::nullopt});
+            earlier.insert(fingerprint, LedgerEntry{fingerprint, QStringLiteral("OLD_%1.MP4").arg(i), 1000 + i,
+                                                    QStringLiteral("old-%1").arg(i), QStringLiteral("Trips/old"),
+                                                    QDateTime::currentDateTimeUtc().addDays(-1), std::nullopt,
+                                                    std::nullopt, std::nullopt, std::nullopt});
         }
         QVERIFY(LedgerFile::write(appFile("ledger.json"), earlier));
 

@@ -3,8 +3,9 @@
 # emulator with a real tmpfs card, signed in through the private keyring (login's redirect goes to 127.0.0.1:8085:
 # this test holds that port's lock). Each case syncs a fresh card of three clips, changes what Drive holds, then
 # cleans: the clips Drive confirms go with their proxies, the others stay and are named with their reason, and the
-# exit status says whether anything stayed (1) or the sign-in is gone (3). A photo's clean never takes the proxy of
-# the video of its name; a read-only card and a card pulled during the check are failures, counted.
+# exit status says whether anything stayed (1) or the sign-in is gone (3). With another Google account signed in,
+# nothing of the first account's counts as synced. A photo's clean never takes the proxy of the video of its name; a
+# read-only card and a card pulled during the check are failures, counted.
 set -euo pipefail
 source "${TIDEMARK_SOURCE_DIR:?}/tests/support/cli-session.sh" "$@"
 start_card_session
@@ -59,18 +60,21 @@ run 3 clean --synced --yes
 sign_in
 
 # Each case: what happens to $b in Drive; $b stays with that reason, $a and $c go.
-for case in trashed altered; do
+for case in trashed deleted altered; do
     fresh_card
     case $case in
     trashed)
         curl -sf -X PATCH -H "Authorization: Bearer $(user_token)" -H 'Content-Type: application/json' \
             -d '{"trashed": true}' "$base/drive/v3/files/$(drive_id "$b")" >/dev/null || fail "the user could not trash $b"
-        reason=notInDrive text="not in Drive" ;;
+        reason=notInDrive ;;
+    deleted) # for good, as the web page does after the trash is emptied
+        admin delete "{\"id\": \"$(drive_id "$b")\"}"
+        reason=notInDrive ;;
     altered)
-        admin alter-content "{\"name\": \"$b\"}"
-        reason=driveCopyDiffers text="Drive copy differs" ;;
+        admin alter-content "{\"id\": \"$(drive_id "$b")\"}"
+        text="Drive copy differs" ;;
     esac
-    if [ "$case" = trashed ]; then
+    if [ "$case" != altered ]; then
         expect_clean 1 "o['deleted'] == 2 and kept == {'$b': '$reason'} and o['failed'] == [] and o['remaining'] == 1"
     else
         # The text form names the file with its reason and says what remains.
@@ -115,6 +119,29 @@ on_card "$b" "$c"
 grep -q "sign in again" "$work/err" || fail "no word of the sign-in: $(cat "$work/err")"
 sign_in
 expect_clean 0 "o['deleted'] == 2"
+
+# Another Google account signed in. Its Drive holds none of the card: the records of the first account no longer make
+# anything synced here, so nothing is deleted; records of an older version, which name no account, are asked about
+# and kept, each named.
+fresh_card
+ledger="${XDG_DATA_HOME:-$HOME/.local/share}/Ferrywell/ledger.json"
+admin sign-in-account '{"account": "b"}'
+sign_in
+"$cli" scan --json >"$work/scan.json"
+python3 -c 'import json,sys; items = json.load(open(sys.argv[1]))["volumes"][0]["items"]; sys.exit(any(i["uploaded"] for i in items))' \
+    "$work/scan.json" || fail "records of another account count as synced: $(cat "$work/scan.json")"
+expect_clean 0 "o['deleted'] == 0 and kept == {}"
+python3 - "$ledger" <<'PY'
+import json, sys
+ledger = json.load(open(sys.argv[1]))
+for entry in ledger.values():
+    entry.pop("accountId", None)
+json.dump(ledger, open(sys.argv[1], "w"))
+PY
+expect_clean 1 "o['deleted'] == 0 and kept == {'$a': 'notInDrive', '$b': 'notInDrive', '$c': 'notInDrive'}"
+on_card "$a" "$b" "$c"
+admin sign-in-account '{"account": "a"}'
+sign_in
 
 # A photo whose video of the same name is not synced yet: the photo goes, the video and its proxy stay.
 rm -rf "${media:?}"/*

@@ -17,13 +17,15 @@ namespace {
 // The junk threshold when the settings hold none.
 constexpr qint64 defaultMinVideoSizeMB = 10;
 
-qint64 minVideoSizeBytes() {
+std::optional<AuthConfig> storedConfig() {
     QFile file(AppPaths::fileInApplicationFolder(QStringLiteral("auth.json")));
-    qint64 megabytes = defaultMinVideoSizeMB;
-    if (file.open(QIODevice::ReadOnly)) {
-        if (const std::optional<AuthConfig> config = AuthConfig::fromJson(file.readAll()))
-            megabytes = config->minVideoSizeMB.value_or(defaultMinVideoSizeMB);
-    }
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return AuthConfig::fromJson(file.readAll());
+}
+
+qint64 minVideoSizeBytes(const std::optional<AuthConfig>& config) {
+    const qint64 megabytes = config ? config->minVideoSizeMB.value_or(defaultMinVideoSizeMB) : defaultMinVideoSizeMB;
     return megabytes * 1024 * 1024;
 }
 
@@ -39,9 +41,12 @@ QCoro::Task<int> runScan(QStringList args) {
         co_return CliExit::usage;
     }
 
-    const qint64 threshold = minVideoSizeBytes();
+    const std::optional<AuthConfig> config = storedConfig();
+    const qint64 threshold = minVideoSizeBytes(config);
     const DeviceDetector detector;
     Ledger ledger;
+    // The records of another Google account than the signed-in one do not make a file uploaded.
+    ledger.setAccountId(config ? config->accountId.value_or(QString()) : QString());
     co_await ledger.waitUntilLoaded();
     const MediaScanner scanner;
 

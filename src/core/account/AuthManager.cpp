@@ -557,8 +557,15 @@ QCoro::Task<> AuthManager::startAuthorization() {
     if (!self)
         throw AuthError(AuthError::Kind::userCancelled);
     co_await exchangeCodeForTokens(code, verifier, *clientId, *clientSecret, redirect, epoch);
-    if (self)
-        checkCredentialsStatus();
+    if (!self)
+        co_return;
+    checkCredentialsStatus();
+    // Who signed in decides which ledger records count as synced; learned now so that the first scan knows.
+    try {
+        co_await accountIdentity();
+    } catch (const TidemarkError&) {
+        // Asked again by the first sync, verification or clean-up.
+    }
 }
 
 QCoro::Task<> AuthManager::exchangeCodeForTokens(QString code, QString verifier, QString clientId, QString clientSecret,

@@ -398,8 +398,12 @@ QCoro::Task<> MenuBarViewModel::scanAllConnectedVolumes() {
     QSet<QString> newUploaded;
     QSet<QString> nameMatched;
     co_await m_ledger->waitUntilLoaded();
+    // Which records count depends on who is signed in, known once the account store is read.
+    if (self)
+        co_await m_authManager->ready();
     if (!self)
         co_return;
+    m_ledger->setAccountId(m_authManager->accountId());
     if (generation != m_scanGeneration) {
         co_await newestScanFinished();
         co_return;
