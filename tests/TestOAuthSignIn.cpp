@@ -320,8 +320,9 @@ private Q_SLOTS:
         QTest::newRow("rejected, not UTF-8")
             << 500 << QByteArray("\xff\xfe") << prefix + QStringLiteral("未知错误") << false << false << false;
         QTest::newRow("not JSON") << 200 << QByteArray("ok") << QString() << false << false << false;
+        // A refresh token alone: the account lookup after the sign-in renews the access token with it.
         QTest::newRow("refresh token only")
-            << 200 << QByteArray(R"({"refresh_token":"R"})") << QString() << false << true << false;
+            << 200 << QByteArray(R"({"refresh_token":"{minted}"})") << QString() << true << true << true;
         QTest::newRow("expiry of the wrong type")
             << 200 << QByteArray(R"({"access_token":"A","expires_in":"3600"})") << QString() << true << false << false;
     }
@@ -336,6 +337,7 @@ private Q_SLOTS:
         auto manager = newManager();
         Browser browser;
         manager->setBrowserOpener(browser.opener());
+        body.replace("{minted}", m_emulator.mintTokens().refreshToken.toUtf8());
         if (status)
             m_emulator.failNext(1, QStringLiteral("POST"), QStringLiteral("/token"), status, body);
         QSignalSpy published(manager.get(), &AuthManager::isAuthenticatedChanged);

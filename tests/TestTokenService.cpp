@@ -339,9 +339,16 @@ private Q_SLOTS:
         m_store = std::make_shared<MemorySecretStore>();
         m_store->items = {{QStringLiteral("client_secret"), QStringLiteral("s")},
                           {QStringLiteral("access_token"), QStringLiteral("old")}};
+        {
+            QFile file(AuthManager(m_store).storagePath());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QJsonDocument(QJsonObject{{QStringLiteral("clientId"), QStringLiteral("id")},
+                                                 {QStringLiteral("tokenExpiry"), TokenExpiry::format(startTime - 10)}})
+                           .toJson());
+        }
         AuthManager manager(m_store);
         awaitTask(manager.ready());
-        manager.setClientId(QStringLiteral("id"));
+        manager.setClock([] { return startTime; });
         m_emulator->clearRequests();
         QCOMPARE(errorOf([&] { awaitTask(manager.getValidAccessToken()); }), signInExpired());
         QVERIFY(manager.needsSignIn());

@@ -9,10 +9,10 @@
 #include "common/NetworkAccess.h"
 #include "common/PrivateFile.h"
 #include "common/SharedFileLock.h"
-#include "drive/DriveResponse.h"
-#include "drive/RetryPolicy.h"
 #include "drive/DriveAbout.h"
+#include "drive/DriveResponse.h"
 #include "drive/DriveUnauthorizedError.h"
+#include "drive/RetryPolicy.h"
 #include "platform/SecretStoreChoice.h"
 #include "shell/LocalizationManager.h"
 
@@ -330,8 +330,8 @@ void AuthManager::takeInFromFile(const QJsonObject& file) {
     for (const QString& key :
          {QStringLiteral("clientId"), QStringLiteral("tokenExpiry"), QStringLiteral("userEmail"),
           QStringLiteral("accountId"), QStringLiteral("signInExpired"), QStringLiteral("targetFolder"),
-          QStringLiteral("createDateSubfolder"), QStringLiteral("minVideoSizeMB"), QStringLiteral("uploadSpeedLimitMBps"),
-          QStringLiteral("outageWaitMinutes")}) {
+          QStringLiteral("createDateSubfolder"), QStringLiteral("minVideoSizeMB"),
+          QStringLiteral("uploadSpeedLimitMBps"), QStringLiteral("outageWaitMinutes")}) {
         if (m_unsavedFileKeys.contains(key) || file.value(key) == mine.value(key))
             continue;
         if (file.contains(key))
@@ -654,8 +654,9 @@ QCoro::Task<QString> AuthManager::accessToken(bool forceRefresh) {
     if (!clientId || !clientSecret)
         throw AuthError(AuthError::Kind::notAuthenticated);
     if (!refreshToken) {
-        // An access token that has run out and nothing to renew it with: only a new sign-in helps.
-        if (accessToken) {
+        // An access token known to have run out and nothing to renew it with: only a new sign-in helps.
+        const std::optional<double> expiry = TokenExpiry::parse(getSecureItem(tokenExpiryKey).value_or(QString()));
+        if (accessToken && expiry && now() >= *expiry - 60) {
             markSignInExpired();
             throw AuthError(AuthError::Kind::signInExpired);
         }
