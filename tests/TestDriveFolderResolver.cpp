@@ -73,55 +73,78 @@ private Q_SLOTS:
         QVERIFY2(broken.isEmpty(), qPrintable(broken));
     }
 
-    // Links and bare IDs resolve without a request; everything else is a folder name looked up without a parent.
+    // A link or bare ID is asked of Drive: a folder Tidemark can reach is used as it is, a link to anything else stops
+    // the run, an ID-shaped text Drive does not know is a folder name. Everything else is a folder name looked up
+    // without a parent. "{id}" in a setting stands for a folder that exists.
     void resolveTargetFolderId_data() {
         QTest::addColumn<QString>("setting");
-        QTest::addColumn<QString>("expectedId");   // resolved without any request
-        QTest::addColumn<QString>("expectedName"); // else: the folder looked up or created
-        QTest::addColumn<bool>("exists");          // the named folder is already in Drive
+        QTest::addColumn<QString>("expected"); // "{id}", "refused", or the name of the folder looked up or created
+        QTest::addColumn<bool>("exists");      // the named folder is already in Drive
 
-        const QString id = QStringLiteral("1AbCdEfGhIjKlMnOpQrStUvWxYz_-0123");
-        QTest::newRow("empty") << QString() << QString() << "DJI_Media" << false;
-        QTest::newRow("blanks and newline") << " \t\n " << QString() << "DJI_Media" << false;
-        QTest::newRow("default name, existing") << "DJI_Media" << QString() << "DJI_Media" << true;
-        QTest::newRow("blanks around a name") << "  Summer trip\n" << QString() << "Summer trip" << false;
-        QTest::newRow("single quote, existing") << "Tom's trip" << QString() << "Tom's trip" << true;
-        QTest::newRow("backslash, existing") << "C:\\footage" << QString() << "C:\\footage" << true;
-        QTest::newRow("link with query") << "https://drive.google.com/drive/folders/" + id + "?usp=sharing" << id
-                                         << QString() << false;
-        QTest::newRow("link with more path")
-            << "https://drive.google.com/drive/u/0/folders/" + id + "/view" << id << QString() << false;
-        QTest::newRow("link with &") << "folders/" + id + "&resourcekey=x" << id << QString() << false;
-        QTest::newRow("link, short piece not checked") << "drive/folders/abc"
-                                                       << "abc" << QString() << false;
-        QTest::newRow("link without id is a name") << "https://drive.google.com/drive/folders/?usp=sharing" << QString()
+        QTest::newRow("empty") << QString() << "DJI_Media" << false;
+        QTest::newRow("blanks and newline") << " \t\n "
+                                            << "DJI_Media" << false;
+        QTest::newRow("default name, existing") << "DJI_Media"
+                                                << "DJI_Media" << true;
+        QTest::newRow("blanks around a name") << "  Summer trip\n"
+                                              << "Summer trip" << false;
+        QTest::newRow("single quote, existing") << "Tom's trip"
+                                                << "Tom's trip" << true;
+        QTest::newRow("backslash, existing") << "C:\\footage"
+                                             << "C:\\footage" << true;
+        QTest::newRow("link with query") << "https://drive.google.com/drive/folders/{id}?usp=sharing"
+                                         << "{id}" << false;
+        QTest::newRow("link with more path") << "https://drive.google.com/drive/u/0/folders/{id}/view"
+                                             << "{id}" << false;
+        QTest::newRow("link with &") << "folders/{id}&resourcekey=x"
+                                     << "{id}" << false;
+        QTest::newRow("bare id of a folder") << "{id}"
+                                             << "{id}" << false;
+        QTest::newRow("link Drive does not know") << "drive/folders/abc"
+                                                  << "refused" << false;
+        QTest::newRow("link without id is a name") << "https://drive.google.com/drive/folders/?usp=sharing"
                                                    << "https://drive.google.com/drive/folders/?usp=sharing" << false;
-        QTest::newRow("24 id characters") << idOfLength(24) << QString() << idOfLength(24) << false;
-        QTest::newRow("25 id characters") << idOfLength(25) << idOfLength(25) << QString() << false;
-        QTest::newRow("45 id characters") << idOfLength(45) << idOfLength(45) << QString() << false;
-        QTest::newRow("46 id characters") << idOfLength(46) << QString() << idOfLength(46) << false;
+        QTest::newRow("24 id characters") << idOfLength(24) << idOfLength(24) << false;
+        QTest::newRow("25 id characters, no such folder") << idOfLength(25) << idOfLength(25) << false;
+        QTest::newRow("a name shaped like an id") << "Osmo_Pocket_3_Footage_2024"
+                                                  << "Osmo_Pocket_3_Footage_2024" << false;
+        QTest::newRow("46 id characters") << idOfLength(46) << idOfLength(46) << false;
         QTest::newRow("30 characters with a dot")
-            << QString(idOfLength(29) + ".") << QString() << QString(idOfLength(29) + ".") << false;
+            << QString(idOfLength(29) + ".") << QString(idOfLength(29) + ".") << false;
     }
     void resolveTargetFolderId() {
         QFETCH(QString, setting);
-        QFETCH(QString, expectedId);
-        QFETCH(QString, expectedName);
+        QFETCH(QString, expected);
         QFETCH(bool, exists);
 
+        const QString targetId = m_emulator->createFolder(QStringLiteral("Target"));
+        setting.replace(QStringLiteral("{id}"), targetId);
         // A folder of the same name elsewhere would also be found: lookups by name are not limited to the root.
-        const QString existingId = exists ? m_emulator->createFolder(expectedName) : QString();
+        const QString existingId = exists ? m_emulator->createFolder(expected) : QString();
         m_emulator->clearRequests();
 
         DriveFolderResolver resolver = quickResolver();
-        const QString result = awaitTask(resolver.resolveTargetFolderId(setting, m_token));
-
-        if (!expectedId.isEmpty()) {
-            QCOMPARE(result, expectedId);
-            QVERIFY(m_emulator->requests().isEmpty());
+        if (expected == QLatin1String("refused")) {
+            bool refused = false;
+            try {
+                awaitTask(resolver.resolveTargetFolderId(setting, m_token));
+            } catch (const DriveRequestError& error) {
+                refused = error.kind() == DriveRequestError::Kind::folderNotReachable;
+            }
+            QVERIFY(refused);
+            QCOMPARE(countRequests(QStringLiteral("POST")), 0); // never a folder elsewhere
             return;
         }
-        const auto matches = foldersNamed(expectedName);
+        const QString result = awaitTask(resolver.resolveTargetFolderId(setting, m_token));
+        if (expected == QLatin1String("{id}")) {
+            QCOMPARE(result, targetId);
+            QCOMPARE(m_emulator->requests().size(), 1);
+            // Asked once per resolver: the next run of the engine takes it from the cache.
+            QCOMPARE(awaitTask(resolver.resolveTargetFolderId(setting, m_token)), targetId);
+            QCOMPARE(m_emulator->requests().size(), 1);
+            return;
+        }
+        const auto matches = foldersNamed(expected);
         QCOMPARE(matches.size(), 1);
         QCOMPARE(result, matches.first().id);
         QCOMPARE(matches.first().parents, QStringList{DriveEmulator::rootFolderId()});
@@ -130,8 +153,33 @@ private Q_SLOTS:
         QCOMPARE(countRequests(QStringLiteral("POST")), exists ? 0 : 1);
         for (const auto& request : m_emulator->requests()) {
             QVERIFY(!request.queryItem(QStringLiteral("q")).contains(QStringLiteral("in parents")));
-            QCOMPARE(request.status / 100, 2);
+            // The ID-shaped name was asked of Drive first, which did not know it.
+            QCOMPARE(request.status / 100, request.path.startsWith(QLatin1String("/drive/v3/files/")) ? 4 : 2);
         }
+    }
+
+    // What saving a setting says: only a link or ID that names nothing reachable is a problem.
+    void problemWithSetting_data() {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<int>("problem"); // -1: none
+        QTest::newRow("a name") << "Trips" << -1;
+        QTest::newRow("link of a folder") << "https://drive.google.com/drive/folders/{id}" << -1;
+        QTest::newRow("link Drive does not know")
+            << "https://drive.google.com/drive/folders/1NoSuchFolderAnywhere_abcdefgh"
+            << int(DriveFolderResolver::FolderCheck::notFound);
+        QTest::newRow("link of a file") << "https://drive.google.com/drive/folders/{file}"
+                                        << int(DriveFolderResolver::FolderCheck::notAFolder);
+        QTest::newRow("an id-shaped name") << "Osmo_Pocket_3_Footage_2024" << -1;
+    }
+    void problemWithSetting() {
+        QFETCH(QString, setting);
+        QFETCH(int, problem);
+        setting.replace(QStringLiteral("{id}"), m_emulator->createFolder(QStringLiteral("Target")));
+        setting.replace(QStringLiteral("{file}"),
+                        m_emulator->addFile(QStringLiteral("clip.mp4"), DriveEmulator::rootFolderId(), 10));
+        const std::optional<DriveFolderResolver::FolderCheck> found =
+            awaitTask(DriveFolderResolver::problemWithSetting(setting, m_token));
+        QCOMPARE(found ? int(*found) : -1, problem);
     }
 
     void cacheKeysByParentAndName() {

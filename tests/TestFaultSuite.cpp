@@ -147,6 +147,7 @@ struct Rig {
     Card card;
     std::shared_ptr<MemorySecretStore> secrets = std::make_shared<MemorySecretStore>();
     QString targetFolder = QStringLiteral("Trips");
+    std::optional<double> outageWaitMinutes; // unset: the default wait
 
     QString appFile(const QString& name) const { return environment.applicationFolder() + QLatin1Char('/') + name; }
 
@@ -164,6 +165,7 @@ struct Rig {
         config.tokenExpiry = TokenExpiry::format(double(QDateTime::currentSecsSinceEpoch() + tokens.expiresIn));
         config.targetFolder = targetFolder;
         config.createDateSubfolder = true;
+        config.outageWaitMinutes = outageWaitMinutes;
         QDir().mkpath(environment.applicationFolder());
         QFile file(appFile("auth.json"));
         if (!file.open(QIODevice::WriteOnly))
@@ -183,6 +185,7 @@ struct Rig {
         AuthManager auth(secrets);
         Ledger ledger;
         TransferClock clock = TransferClock::system();
+        clock.jitter = {};
         clock.sleep = [&outcome](double seconds, WakeSignal*) -> QCoro::Task<void> {
             outcome.waits.append(seconds);
             co_return;
@@ -271,6 +274,7 @@ enum class Fault {
     droppedSessionRequest,
     serverErrorStorm,
     stormSpanningRuns,
+    outageOfMinutes,
     tooManyRequests,
     partialChunks,
     lostSession,
@@ -304,6 +308,8 @@ private slots:
             << Fault::serverErrorStorm << 1 << QStringList{c2, c3};
         QTest::newRow("storm of 500s reaching into the next run: the status query retried, the session resumed")
             << Fault::stormSpanningRuns << 1 << QStringList{c2, c3};
+        QTest::newRow("503 for over two minutes: waited out, the run completes")
+            << Fault::outageOfMinutes << 0 << QStringList{c1, rest, rest, rest, rest, rest, rest, rest, rest};
         QTest::newRow("429 with Retry-After: waits as long as asked, no run lost")
             << Fault::tooManyRequests << 0 << QStringList{c1, rest, rest, rest};
         QTest::newRow("partial request kept: the rest is sent again")
@@ -319,6 +325,9 @@ private slots:
         QFETCH(int, failedRuns);
         QFETCH(QStringList, finalRanges);
         Rig rig;
+        // Without a wait for outages the storms end the run: what the next run does then is the case.
+        if (fault == Fault::serverErrorStorm || fault == Fault::stormSpanningRuns)
+            rig.outageWaitMinutes = 0;
         QVERIFY2(rig.start(), "the Drive emulator did not start");
         rig.card.usePlainFolder();
         rig.card.fill();
@@ -339,6 +348,9 @@ private slots:
                 break;
             case Fault::stormSpanningRuns:
                 rig.emulator.failNext(6, "PUT", sessionPath, 500, "oops");
+                break;
+            case Fault::outageOfMinutes:
+                rig.emulator.failNext(7, "PUT", sessionPath, 503, "busy");
                 break;
             case Fault::tooManyRequests:
                 rig.emulator.failNext(2, "PUT", sessionPath, 429, "slow down", {{"Retry-After", "45"}});
@@ -374,6 +386,10 @@ private slots:
             break;
         case Fault::droppedChunks:
             QCOMPARE(outcomes.first().waits, (QList<double>{2}));
+            break;
+        case Fault::outageOfMinutes:
+            // The quick tries, then waits doubling up to their cap: 190 s in all.
+            QCOMPARE(outcomes.first().waits, (QList<double>{2, 4, 8, 16, 32, 64, 64}));
             break;
         case Fault::tooManyRequests:
             QCOMPARE(outcomes.first().waits, (QList<double>{45, 45}));
@@ -478,6 +494,7 @@ private slots:
         QFETCH(Corrupt, corrupt);
         QFETCH(QByteArray, bytes);
         Rig rig;
+        rig.outageWaitMinutes = 0; // the storm below ends the earlier run instead of being waited out
         QVERIFY2(rig.start(), "the Drive emulator did not start");
         rig.card.usePlainFolder();
         rig.card.fill();

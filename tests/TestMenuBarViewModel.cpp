@@ -345,18 +345,15 @@ private Q_SLOTS:
         }
     }
 
+    // A run that finds no sign-in says so in the interface language, not with the account's fixed error text.
     void failedSyncReportsAndNotifies_data() {
         QTest::addColumn<bool>("english");
-        QTest::addColumn<QString>("prefix");
         QTest::addColumn<QString>("title");
-        QTest::newRow("en") << true << "Upload failed: "
-                            << "Tidemark Sync Incomplete";
-        QTest::newRow("zh") << false << "上传失败: "
-                            << "Tidemark 同步未完成";
+        QTest::newRow("en") << true << "Tidemark Sync Incomplete";
+        QTest::newRow("zh") << false << "Tidemark 同步未完成";
     }
     void failedSyncReportsAndNotifies() {
         QFETCH(bool, english);
-        QFETCH(QString, prefix);
         QFETCH(QString, title);
         PanelFixture f(true, english);
         const QString card = f.addCard(QStringLiteral("SD_CARD"));
@@ -368,8 +365,8 @@ private Q_SLOTS:
         QSignalSpy scans(f.panel.get(), &MenuBarViewModel::scanFinished);
         f.panel->startSyncSelectedItems();
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
-        const QString description = AuthError(AuthError::Kind::notAuthenticated).localizedDescription();
-        QCOMPARE(f.panel->uploadErrorMessage(), prefix + description);
+        const QString description = f.loc->connectAccountFirst();
+        QCOMPARE(f.panel->uploadErrorMessage(), description);
         QVERIFY(!f.panel->uploadSuccessMessageValue());
         QCOMPARE(f.notifier.posted, (QList<QPair<QString, QString>>{{title, description}}));
         QCOMPARE(scans.size(), 0); // no rescan after a failed run
@@ -664,6 +661,51 @@ private Q_SLOTS:
         f.panel->verifyCard(card);
         QTRY_VERIFY_WITH_TIMEOUT(!cardState().value("verifying").toBool(), 30000);
         QCOMPARE(cardState().value("verifyText").toString(), f.loc->verifySafeToFormat(2));
+    }
+
+    // Google refuses the stored sign-in during a sync: the run stops with what to do, the start button offers a new
+    // sign-in, and one desktop notice says it however often the refusal comes.
+    void refusedSignInIsAStateOfItsOwn() {
+        DriveEmulator emulator;
+        QVERIFY(emulator.start());
+        Endpoints::overrideBaseUrlForTesting(emulator.baseUrl());
+        const auto restoreEndpoints = qScopeGuard([] { Endpoints::overrideBaseUrlForTesting(QUrl()); });
+        AuthManager* account = nullptr;
+        const auto token = [&account]() { return account->getValidAccessToken(); };
+        // The fixture's refresh token is one Google no longer knows.
+        PanelFixture f(true, true, {},
+                       UploadAccount{token, token, [] { return QStringLiteral("DJI_Media"); }, [] { return false; }});
+        account = f.auth.get();
+        f.auth->saveClientCredentials(DriveEmulator::defaultClientId(), DriveEmulator::defaultClientSecret());
+        const QString card = f.addCard(QStringLiteral("SD_CARD"));
+        makeFile(f.mediaPath(card, "DJI_0001.MP4"), 11 * MiB, 'a');
+        f.mount(card);
+        QVERIFY(f.scan());
+        QVERIFY(f.auth->isAuthenticated());
+
+        QSignalSpy finished(f.panel.get(), &MenuBarViewModel::syncFinished);
+        f.panel->startSyncSelectedItems();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
+        QVERIFY(f.auth->needsSignIn());
+        QVERIFY(!f.auth->isAuthenticated());
+        QVERIFY(f.panel->uploadErrorMessage().startsWith(f.loc->signInExpiredDetail()));
+        QCOMPARE(f.panel->syncButtonTitle(), f.loc->signInAgain());
+        QCOMPARE(f.notifier.posted.size(), 1);
+        QCOMPARE(f.notifier.posted.first().first, f.loc->signInExpiredNoticeTitle());
+        QVERIFY(emulator.files().isEmpty());
+
+        // Asked again, the answer stays and nothing more is posted; a sign-out ends the state.
+        bool refused = false;
+        try {
+            awaitTask(f.auth->getValidAccessToken());
+        } catch (const AuthError& error) {
+            refused = error.kind() == AuthError::Kind::signInExpired;
+        }
+        QVERIFY(refused);
+        QCOMPARE(f.notifier.posted.size(), 1);
+        f.auth->signOut();
+        QVERIFY(!f.auth->needsSignIn());
+        QCOMPARE(f.panel->syncButtonTitle(), f.loc->connectAccountFirst());
     }
 
     // A second run over the emulator, slowed down: from its first moment the dashboard shows its own first file;

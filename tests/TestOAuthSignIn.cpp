@@ -130,6 +130,7 @@ class TestOAuthSignIn : public QObject {
         awaitTask(manager->ready());
         manager->saveClientCredentials(DriveEmulator::defaultClientId(), DriveEmulator::defaultClientSecret());
         manager->setClock([] { return 1765000000.5; });
+        manager->setPageLanguage([] { return false; }); // the pages compared below are the Chinese ones
         return manager;
     }
 
@@ -282,9 +283,9 @@ private Q_SLOTS:
         QVERIFY(page.startsWith("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nConnection: close\r\n\r\n"
                                 "<html>\n<body style=\"font-family: -apple-system, sans-serif;"));
         QVERIFY(page.contains("\n    <div style=\"background:white;"));
-        QVERIFY(page.contains(QStringLiteral("\n        <h2 style=\"color:#1d1d1f; margin-bottom:8px;\">🎉 Ferrywell "
-                                             "授权成功！</h2>\n")
-                                  .toUtf8()));
+        QVERIFY(page.contains(
+            QStringLiteral("\n        <h2 style=\"color:#1d1d1f; margin-bottom:8px;\">🎉 Tidemark 授权成功！</h2>\n")
+                .toUtf8()));
         QVERIFY(page.endsWith("    </div>\n</body>\n</html>"));
         QVERIFY(!page.contains("Content-Length"));
     }
@@ -319,8 +320,9 @@ private Q_SLOTS:
         QTest::newRow("rejected, not UTF-8")
             << 500 << QByteArray("\xff\xfe") << prefix + QStringLiteral("未知错误") << false << false << false;
         QTest::newRow("not JSON") << 200 << QByteArray("ok") << QString() << false << false << false;
+        // A refresh token alone: the account lookup after the sign-in renews the access token with it.
         QTest::newRow("refresh token only")
-            << 200 << QByteArray(R"({"refresh_token":"R"})") << QString() << false << true << false;
+            << 200 << QByteArray(R"({"refresh_token":"{minted}"})") << QString() << true << true << true;
         QTest::newRow("expiry of the wrong type")
             << 200 << QByteArray(R"({"access_token":"A","expires_in":"3600"})") << QString() << true << false << false;
     }
@@ -335,6 +337,7 @@ private Q_SLOTS:
         auto manager = newManager();
         Browser browser;
         manager->setBrowserOpener(browser.opener());
+        body.replace("{minted}", m_emulator.mintTokens().refreshToken.toUtf8());
         if (status)
             m_emulator.failNext(1, QStringLiteral("POST"), QStringLiteral("/token"), status, body);
         QSignalSpy published(manager.get(), &AuthManager::isAuthenticatedChanged);
@@ -358,7 +361,6 @@ private Q_SLOTS:
         QTest::addColumn<QString>("error");
         QTest::addColumn<int>("browserOpened");
         QTest::newRow("denied") << QStringLiteral("denied") << describe(AuthError::Kind::userCancelled) << 1;
-        QTest::newRow("port taken") << QStringLiteral("port") << describe(AuthError::Kind::listenerFailed) << 0;
         QTest::newRow("empty secret") << QStringLiteral("secret") << describe(AuthError::Kind::missingClientCredentials)
                                       << 0;
         QTest::newRow("no client id") << QStringLiteral("id") << describe(AuthError::Kind::missingClientCredentials)
@@ -372,11 +374,8 @@ private Q_SLOTS:
         auto manager = newManager();
         Browser browser;
         manager->setBrowserOpener(browser.opener());
-        QTcpServer other;
         if (situation == QLatin1String("denied"))
             m_emulator.denyNextAuthorization();
-        if (situation == QLatin1String("port"))
-            QVERIFY(other.listen(QHostAddress::LocalHost, 8085));
         if (situation == QLatin1String("secret"))
             manager->saveClientCredentials(DriveEmulator::defaultClientId(), QStringLiteral(" "));
         if (situation == QLatin1String("id"))
@@ -384,6 +383,35 @@ private Q_SLOTS:
         QCOMPARE(signInError(*manager), error);
         QCOMPARE(browser.opened, browserOpened);
         QVERIFY(!manager->isAuthenticated());
+    }
+
+    // Another program holds 127.0.0.1:8085: the sign-in listens on another loopback port, names it in the redirect
+    // URI (Google accepts any loopback port for desktop clients) and completes; the browser's last page names
+    // Tidemark in the interface language.
+    void busyPortFallsBackToAnother_data() {
+        QTest::addColumn<bool>("english");
+        QTest::newRow("en") << true;
+        QTest::newRow("zh") << false;
+    }
+    void busyPortFallsBackToAnother() {
+        QFETCH(bool, english);
+        QTcpServer other;
+        QVERIFY(other.listen(QHostAddress::LocalHost, AuthManager::callbackPort));
+        auto manager = newManager();
+        manager->setPageLanguage([english] { return english; });
+        Browser browser;
+        manager->setBrowserOpener(browser.opener());
+        QUrl opened;
+        connect(manager.get(), &AuthManager::authorizationUrlReady, this, [&opened](const QUrl& url) { opened = url; });
+        QCOMPARE(signInError(*manager), QString());
+        QVERIFY(manager->isAuthenticated());
+        const QUrl redirect(QUrlQuery(opened).queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded));
+        QCOMPARE(redirect.host(), QStringLiteral("127.0.0.1"));
+        QVERIFY(redirect.port() > 0 && redirect.port() != AuthManager::callbackPort);
+        const QByteArray page = OAuthCallbackListener::successPage(english);
+        QTRY_COMPARE(browser.page, page.mid(page.indexOf("<html>")));
+        QVERIFY(browser.page.contains(english ? "Tidemark is connected" : "Tidemark 授权成功"));
+        QVERIFY(!browser.page.contains("Ferrywell"));
     }
 
     void newSignInEndsTheWaitingOne() {

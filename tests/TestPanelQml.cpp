@@ -232,6 +232,9 @@ class FrozenUploadPanel : public QObject {
     Q_PROPERTY(QString syncButtonTitle MEMBER syncButtonTitle NOTIFY changed)
     Q_PROPERTY(bool syncButtonEnabled MEMBER syncButtonEnabled NOTIFY changed)
     Q_PROPERTY(bool canRescan MEMBER canRescan NOTIFY changed)
+    Q_PROPERTY(bool isWaitingForDrive MEMBER isWaitingForDrive NOTIFY changed)
+    Q_PROPERTY(int retryInSeconds MEMBER retryInSeconds NOTIFY changed)
+    Q_PROPERTY(QString driveSpaceMessage MEMBER driveSpaceMessage NOTIFY changed)
     Q_PROPERTY(QObject* deletionHelper READ deletionHelperObject CONSTANT)
     Q_PROPERTY(bool showQuitConfirm MEMBER showQuitConfirm NOTIFY showQuitConfirmChanged)
 
@@ -261,6 +264,9 @@ public:
     QString syncButtonTitle;
     bool syncButtonEnabled = false;
     bool canRescan = false;
+    bool isWaitingForDrive = false;
+    int retryInSeconds = 0;
+    QString driveSpaceMessage;
     bool showQuitConfirm = false;
     MediaDeletionHelper deletionHelper;
     QStringList calls;
@@ -466,12 +472,17 @@ private:
     }
 
     // A fresh account store, signed in, with an e-mail on file; placeholders shaped like a client, never real ones.
-    void signIn() {
+    // Or one whose sign-in Google refused: the tokens gone, the mark left.
+    void signIn(bool refused = false) {
         AuthConfig config;
         config.clientId = QStringLiteral("123456789012-exampleclientid.apps.googleusercontent.com");
         config.clientSecret = QStringLiteral("GOCSPX-example-placeholder-secret");
-        config.accessToken = QStringLiteral("access-placeholder");
-        config.refreshToken = QStringLiteral("refresh-placeholder");
+        if (refused) {
+            config.signInExpired = QStringLiteral("1765000000.0");
+        } else {
+            config.accessToken = QStringLiteral("access-placeholder");
+            config.refreshToken = QStringLiteral("refresh-placeholder");
+        }
         config.userEmail = QStringLiteral("pilot@example.com");
         QVERIFY(QDir().mkpath(m_env->applicationFolder()));
         QFile file(m_env->applicationFolder() + QStringLiteral("/auth.json"));
@@ -481,7 +492,8 @@ private:
         file.close();
         AuthManager::setSharedForTesting(std::make_unique<AuthManager>(std::make_shared<MemorySecretStore>()));
         awaitTask(AuthManager::shared().ready());
-        QVERIFY(AuthManager::shared().isAuthenticated());
+        QCOMPARE(AuthManager::shared().isAuthenticated(), !refused);
+        QCOMPARE(AuthManager::shared().needsSignIn(), refused);
     }
 
     // Each language row starts signed in, over an engine that binds to that account store.
@@ -764,6 +776,63 @@ private Q_SLOTS:
         click(findVisibleText(root, loc().pauseUpload()));
         click(findVisibleText(root, loc().cancelAll()));
         QCOMPARE(panel.calls, (QStringList{QStringLiteral("pauseUpload"), QStringLiteral("cancelUpload")}));
+    }
+
+    // The account and Drive's limits as the panel shows them: a sign-in Google refused (red, with the way back), a
+    // selection larger than Drive's free space (the start off), a run waiting for Google Drive.
+    void accountAndDriveLimits_data() {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << QStringLiteral("en");
+        QTest::newRow("zh") << QStringLiteral("zh-Hans");
+    }
+    void accountAndDriveLimits() {
+        QFETCH(QString, language);
+        // The views bind to the account store the engine was prepared with: a new one for each account state.
+        const auto prepare = [this, &language](bool refused) {
+            loc().setCurrentLanguageId(language);
+            m_engine.reset();
+            signIn(refused);
+            m_engine = std::make_unique<QQmlEngine>();
+            QmlSetup::prepareEngine(*m_engine);
+        };
+        prepare(true);
+        {
+            FrozenUploadPanel panel(loc());
+            settleIdle(panel, false);
+            panel.syncButtonTitle = loc().signInAgain();
+            std::unique_ptr<QQuickView> view = loadPanel(panel);
+            QVERIFY2(view, qPrintable(g_warnings.join(QLatin1Char('\n'))));
+            QQuickItem* root = view->contentItem();
+            QVERIFY(findVisibleText(root, loc().signInExpiredHeader()));
+            QVERIFY(!findVisibleText(root, loc().googleDriveConnected()));
+            screenshot(*view, QStringLiteral("panel-needs-sign-in"));
+            click(findVisibleText(root, loc().signInAgain()));
+            QVERIFY(panel.calls.contains(QStringLiteral("openPreferences")));
+        }
+        prepare(false);
+        {
+            FrozenUploadPanel panel(loc());
+            settleIdle(panel, false);
+            panel.driveSpaceMessage = loc().driveSpaceShortfall(AppFormatters::formattedBytes(1'200'000'000),
+                                                                AppFormatters::formattedBytes(panel.selectedBytes));
+            panel.syncButtonEnabled = false;
+            std::unique_ptr<QQuickView> view = loadPanel(panel);
+            QVERIFY2(view, qPrintable(g_warnings.join(QLatin1Char('\n'))));
+            QVERIFY(findVisibleText(view->contentItem(), panel.driveSpaceMessage));
+            QVERIFY(!findVisibleText(view->contentItem(), loc().signInExpiredHeader()));
+            screenshot(*view, QStringLiteral("panel-drive-space"));
+        }
+        {
+            FrozenUploadPanel panel(loc());
+            freezeUpload(panel, true);
+            panel.isWaitingForDrive = true;
+            panel.retryInSeconds = 42;
+            std::unique_ptr<QQuickView> view = loadPanel(panel);
+            QVERIFY2(view, qPrintable(g_warnings.join(QLatin1Char('\n'))));
+            QTRY_VERIFY(findVisibleText(view->contentItem(), loc().waitingForDrive(42)));
+            QVERIFY(!findVisibleText(view->contentItem(), loc().sleepProtectionActive()));
+            screenshot(*view, QStringLiteral("panel-waiting-for-drive"));
+        }
     }
 
     // The fit check itself: a control below or beside the panel is found, one inside or scrolled out of a

@@ -142,7 +142,7 @@ private Q_SLOTS:
         }
     }
     // The states that add a line: both confirmations at once, the address of a sign-in whose browser did not
-    // start (it waits on 127.0.0.1:8085), the error of a port held by another program.
+    // start (it waits on 127.0.0.1:8085, or another port while a program holds that one).
     void fits() {
         QFETCH(QString, language);
         QFETCH(QString, state);
@@ -169,9 +169,12 @@ private Q_SLOTS:
             QVERIFY(!form->browserOpened());
         }
         if (state == QLatin1String("port-taken")) {
+            // Another program on the usual port: the sign-in waits on another one.
             QVERIFY(otherProgram.listen(QHostAddress::LocalHost, AuthManager::callbackPort));
             form->triggerOAuth();
-            QTRY_COMPARE(form->errorMessage(), AuthError(AuthError::Kind::listenerFailed).localizedDescription());
+            QTRY_VERIFY(!form->authorizationUrl().isEmpty());
+            QVERIFY(!form->authorizationUrl().contains(QStringLiteral("127.0.0.1%3A8085")));
+            QVERIFY(form->errorMessage().isEmpty());
         }
 
         // The whole form at once for the screenshot; the width is what the check is about.

@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
+#include <QUrlQuery>
 
 #include <memory>
 
@@ -150,9 +151,8 @@ private Q_SLOTS:
         QTest::newRow("cancelled by the user") << QStringLiteral("cancel") << true << QString() << false;
         QTest::newRow("redirect never comes")
             << QStringLiteral("timeout") << true << QStringLiteral("timeout") << false;
-        QTest::newRow("port held by another program")
-            << QStringLiteral("port") << true << AuthError(AuthError::Kind::listenerFailed).localizedDescription()
-            << false;
+        QTest::newRow("port held by another program: another port, then cancelled")
+            << QStringLiteral("port") << true << QString() << false;
     }
     void signInWaitingForTheBrowser() {
         QFETCH(QString, situation);
@@ -173,7 +173,7 @@ private Q_SLOTS:
         form.setSignInTimeoutMilliseconds(situation == QLatin1String("timeout") ? 300 : 60000);
 
         form.triggerOAuth();
-        if (situation != QLatin1String("port")) {
+        {
             QVERIFY(form.isAuthenticating());
             QTRY_VERIFY(!form.authorizationUrl().isEmpty());
             QCOMPARE(form.browserOpened(), browserStarts);
@@ -186,7 +186,12 @@ private Q_SLOTS:
             std::unique_ptr<QNetworkReply> page(browser.get(QNetworkRequest(QUrl(form.authorizationUrl()))));
             QTRY_VERIFY(page->isFinished());
         }
-        if (situation == QLatin1String("cancel"))
+        if (situation == QLatin1String("port")) {
+            const QUrl redirect(QUrlQuery(QUrl(form.authorizationUrl()))
+                                    .queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded));
+            QVERIFY(redirect.port() > 0 && redirect.port() != AuthManager::callbackPort);
+        }
+        if (situation == QLatin1String("cancel") || situation == QLatin1String("port"))
             form.cancelSignIn();
 
         QTRY_VERIFY_WITH_TIMEOUT(!form.isAuthenticating(), 20000);

@@ -34,6 +34,10 @@ QString notAuthenticated() {
     return AuthError(AuthError::Kind::notAuthenticated).localizedDescription();
 }
 
+QString signInExpired() {
+    return AuthError(AuthError::Kind::signInExpired).localizedDescription();
+}
+
 int tokenRequests(const DriveEmulator& emulator) {
     int count = 0;
     for (const auto& request : emulator.requests())
@@ -50,6 +54,7 @@ class TestTokenService : public QObject {
     std::unique_ptr<TestEnvironment> m_env;
     std::shared_ptr<MemorySecretStore> m_store;
     double m_now = startTime;
+    QList<double> m_retryWaits;
 
     // A manager signed in to the emulator with the given stored expiry text (absent: none).
     std::unique_ptr<AuthManager> signedInManager(const std::optional<QString>& expiry,
@@ -74,6 +79,10 @@ class TestTokenService : public QObject {
             awaitTask(manager->ready());
         }
         manager->setClock([this] { return m_now; });
+        manager->setRetryWait([this](double seconds) -> QCoro::Task<void> {
+            m_retryWaits.append(seconds);
+            co_return;
+        });
         m_emulator->clearRequests();
         return manager;
     }
@@ -90,6 +99,7 @@ private Q_SLOTS:
     void init() {
         m_env = std::make_unique<TestEnvironment>();
         m_now = startTime;
+        m_retryWaits.clear();
     }
     void cleanup() { m_env.reset(); }
 
@@ -195,8 +205,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("token"); // empty: notAuthenticated expected
         QTest::addColumn<bool>("expiryStored");
-        QTest::newRow("revoked") << 400 << QByteArray(R"({"error":"invalid_grant"})") << QString() << false;
-        QTest::newRow("server error") << 500 << QByteArray("oops") << QString() << false;
+        QTest::newRow("client refused") << 401 << QByteArray(R"({"error":"invalid_client"})") << QString() << false;
+        QTest::newRow("bad request") << 400 << QByteArray(R"({"error":"invalid_request"})") << QString() << false;
         QTest::newRow("empty object") << 200 << QByteArray("{}") << QString() << false;
         QTest::newRow("not JSON") << 200 << QByteArray("<html>") << QString() << false;
         QTest::newRow("array") << 200 << QByteArray(R"([{"access_token":"x"}])") << QString() << false;
@@ -268,6 +278,111 @@ private Q_SLOTS:
                 *manager->config().tokenExpiry == TokenExpiry::format(startTime - 100));
         if (change != QLatin1String("signInElsewhere"))
             QTRY_VERIFY(!manager->isAuthenticated());
+    }
+
+    // Google refuses the refresh token (revoked, or a testing-mode grant a week old): the dead tokens go, the account
+    // needs a new sign-in, and every process sharing the account sees it. A new sign-in or a sign-out ends it.
+    void refusedRefreshTokenNeedsSignIn_data() {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("signed out") << QStringLiteral("signOut");
+        QTest::newRow("signed in again") << QStringLiteral("signIn");
+    }
+    void refusedRefreshTokenNeedsSignIn() {
+        QFETCH(QString, end);
+        auto manager = signedInManager(TokenExpiry::format(startTime - 100));
+        QSignalSpy needs(manager.get(), &AuthManager::needsSignInChanged);
+        m_emulator->failNext(1, QStringLiteral("POST"), QStringLiteral("/token"), 400,
+                             R"({"error":"invalid_grant","error_description":"Token has been expired or revoked."})",
+                             {{"Content-Type", "application/json"}});
+        QCOMPARE(errorOf([&] { awaitTask(manager->getValidAccessToken()); }), signInExpired());
+        QVERIFY(manager->needsSignIn());
+        QVERIFY(!manager->isAuthenticated());
+        QCOMPARE(needs.count(), 1);
+        QVERIFY(!manager->config().accessToken && !manager->config().refreshToken && !manager->config().tokenExpiry);
+        QVERIFY(manager->config().clientSecret); // the credentials stay for the next sign-in
+        awaitTask(manager->flushSecrets());
+        QVERIFY(!m_store->items.contains(QStringLiteral("refresh_token")));
+        // Asked again, nothing goes to Google and the answer stays the same.
+        QCOMPARE(errorOf([&] { awaitTask(manager->getValidAccessToken()); }), signInExpired());
+        QCOMPARE(tokenRequests(*m_emulator), 1);
+
+        // Another process of the account (the app, while the CLI met the refusal) sees the state.
+        AuthManager other(m_store);
+        awaitTask(other.ready());
+        QVERIFY(other.needsSignIn());
+
+        if (end == QLatin1String("signOut")) {
+            manager->signOut();
+        } else {
+            const DriveEmulator::Tokens tokens = m_emulator->mintTokens();
+            // What another process's sign-in leaves: tokens in the store, the file without the mark.
+            awaitTask(m_store->write(QStringLiteral("refresh_token"), tokens.refreshToken));
+            other.signOut();
+            awaitTask(other.flushSecrets());
+            awaitTask(m_store->write(QStringLiteral("refresh_token"), tokens.refreshToken));
+            QFile file(manager->storagePath());
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
+            object.insert(QStringLiteral("tokenExpiry"), TokenExpiry::format(startTime - 100));
+            file.resize(0);
+            file.write(QJsonDocument(object).toJson());
+            file.close();
+            QTRY_VERIFY(manager->isAuthenticated());
+            QVERIFY(!awaitTask(manager->getValidAccessToken()).isEmpty());
+        }
+        QVERIFY(!manager->needsSignIn());
+        QTRY_VERIFY(!other.needsSignIn());
+    }
+
+    // An access token that ran out with no refresh token to renew it (an exchange that gave none): the same state.
+    void expiredTokenWithoutRefreshTokenNeedsSignIn() {
+        m_store = std::make_shared<MemorySecretStore>();
+        m_store->items = {{QStringLiteral("client_secret"), QStringLiteral("s")},
+                          {QStringLiteral("access_token"), QStringLiteral("old")}};
+        {
+            QFile file(AuthManager(m_store).storagePath());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QJsonDocument(QJsonObject{{QStringLiteral("clientId"), QStringLiteral("id")},
+                                                 {QStringLiteral("tokenExpiry"), TokenExpiry::format(startTime - 10)}})
+                           .toJson());
+        }
+        AuthManager manager(m_store);
+        awaitTask(manager.ready());
+        manager.setClock([] { return startTime; });
+        m_emulator->clearRequests();
+        QCOMPARE(errorOf([&] { awaitTask(manager.getValidAccessToken()); }), signInExpired());
+        QVERIFY(manager.needsSignIn());
+        QCOMPARE(tokenRequests(*m_emulator), 0);
+    }
+
+    // A token endpoint that fails for a while is tried again; one that stays down is reported as down, never as a
+    // sign-in that ended: the tokens and the published state stay.
+    void tokenEndpointOutage_data() {
+        QTest::addColumn<int>("failures");
+        QTest::addColumn<int>("status");
+        QTest::newRow("503 twice, then a token") << 2 << 503;
+        QTest::newRow("429 once, then a token") << 1 << 429;
+        QTest::newRow("503 every time") << 5 << 503;
+    }
+    void tokenEndpointOutage() {
+        QFETCH(int, failures);
+        QFETCH(int, status);
+        auto manager = signedInManager(TokenExpiry::format(startTime - 100));
+        const AuthConfig before = manager->config();
+        m_emulator->failNext(failures, QStringLiteral("POST"), QStringLiteral("/token"), status,
+                             R"({"error":"backendError"})", {{"Content-Type", "application/json"}});
+        const int tries = std::min(failures + 1, 5);
+        if (failures < 5) {
+            QVERIFY(!awaitTask(manager->getValidAccessToken()).isEmpty());
+        } else {
+            const QString error = errorOf([&] { awaitTask(manager->getValidAccessToken()); });
+            QCOMPARE(error, AuthError::tokenServiceUnavailable(status).localizedDescription());
+            QVERIFY(manager->config() == before);
+        }
+        QCOMPARE(tokenRequests(*m_emulator), tries);
+        QCOMPARE(m_retryWaits.size(), tries - 1);
+        QVERIFY(manager->isAuthenticated());
+        QVERIFY(!manager->needsSignIn());
     }
 
     void refreshNeedsEveryPiece_data() {

@@ -28,6 +28,11 @@ private slots:
         QTest::newRow("cancelled") << int(K::cancelled) << 0 << QString() << QStringLiteral("上传已被用户主动取消。");
         QTest::newRow("verification") << int(K::verificationFailed) << 0 << QString()
                                       << QStringLiteral("上传校验失败：云端文件与本地文件内容不一致。");
+        QTest::newRow("drive full") << int(K::storageQuotaExceeded) << 0 << QString()
+                                    << QStringLiteral("Google Drive 存储空间已满，上传已停止。");
+        QTest::newRow("not enough space")
+            << int(K::notEnoughSpace) << 0 << QString()
+            << QStringLiteral("Google Drive 剩余空间不足：剩余 1.5 GB，所选素材需要 2 GB。");
     }
 
     void errorDescriptions() {
@@ -45,6 +50,12 @@ private slots:
                 return UploadError::fileNotFound();
             case UploadError::Kind::cancelled:
                 return UploadError::cancelled();
+            case UploadError::Kind::storageQuotaExceeded:
+                return UploadError::storageQuotaExceeded();
+            case UploadError::Kind::dailyUploadLimit:
+                return UploadError::dailyUploadLimit();
+            case UploadError::Kind::notEnoughSpace:
+                return UploadError::notEnoughSpace(1'500'000'000, 2'000'000'000);
             case UploadError::Kind::verificationFailed:
                 break;
             }

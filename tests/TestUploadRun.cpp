@@ -1,4 +1,5 @@
 #include "DriveEmulator.h"
+#include "account/AuthError.h"
 #include "common/NetworkError.h"
 #include "common/ReferenceDate.h"
 #include "drive/DriveFileLookup.h"
@@ -42,6 +43,9 @@ struct Rig {
     int tokenRequests = 0;
     int refreshes = 0;
     bool tokenFails = false;
+    int tokenFailures = 0;         // the next token requests that fail as a token service that is down
+    double outageWaitMinutes = -1; // below 0: no outage wait
+    QList<bool> waitingAtWaits;    // the engine's waiting state at each wait
     std::function<void()> onTokenRequest;
     QString targetFolder = QStringLiteral("Trips");
     bool dateFolders = false;
@@ -67,6 +71,10 @@ struct Rig {
                 onTokenRequest();
             if (tokenFails)
                 throw NetworkError(QNetworkReply::HostNotFoundError, QStringLiteral("Host not found"));
+            if (tokenFailures > 0) {
+                --tokenFailures;
+                throw AuthError::tokenServiceUnavailable(503);
+            }
             co_return QString(token); // a copy: g++ 12 moves from any name in co_return
         };
         account.refreshAccessToken = [this]() -> QCoro::Task<QString> {
@@ -77,9 +85,13 @@ struct Rig {
         account.getTargetFolder = [this] { return targetFolder; };
         account.getCreateDateSubfolder = [this] { return dateFolders; };
         account.getUploadSpeedLimitMBps = [this] { return speedLimitMBps; };
+        if (outageWaitMinutes >= 0)
+            account.getOutageWaitMinutes = [this] { return outageWaitMinutes; };
         TransferClock clock = TransferClock::system();
+        clock.jitter = {};
         clock.sleep = [this](double seconds, WakeSignal*) -> QCoro::Task<void> {
             waits.append(seconds);
+            waitingAtWaits.append(engine->isWaitingForDrive() && engine->retryInSeconds() > 0);
             if (onWait)
                 onWait();
             co_return;
@@ -503,6 +515,116 @@ private slots:
                                                       << "answer lost" << false;
         QTest::addRow("session start, answer lost") << "POST" << sessionPath << "answer lost" << false;
     }
+    // Drive, or the token service, failing beyond the quick tries: the run waits (and says so), the waits doubling
+    // up to their cap, until its outage wait is spent; the file's session and position stay for the next run.
+    void outagesAreWaitedOut_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<double>("budgetMinutes");
+        QTest::addColumn<QList<double>>("waits");
+        QTest::addColumn<QString>("ending"); // "done", or the UploadError kind's name
+        const QList<double> quick{2, 4, 8, 16};
+        QTest::newRow("503 for over two minutes") << "503 x7" << 30.0 << (quick + QList<double>{32, 64, 64}) << "done";
+        QTest::newRow("token service down for a minute") << "token x3" << 30.0 << QList<double>{32, 64, 64} << "done";
+        QTest::newRow("503 beyond a one-minute wait")
+            << "503 x6" << 1.0 << (quick + QList<double>{30}) << "chunkUploadFailed";
+        QTest::newRow("daily upload limit") << "daily x6" << 1.0 << (quick + QList<double>{30}) << "dailyUploadLimit";
+        QTest::newRow("no outage wait: the quick tries only") << "503 x5" << 0.0 << quick << "chunkUploadFailed";
+    }
+    void outagesAreWaitedOut() {
+        QFETCH(QString, fault);
+        QFETCH(double, budgetMinutes);
+        QFETCH(QList<double>, waits);
+        QFETCH(QString, ending);
+        Rig rig;
+        rig.outageWaitMinutes = budgetMinutes;
+        QVERIFY(rig.start());
+        const ScannedMediaItem item = rig.file("clip.mp4", chunk + 5000);
+        bool armed = false;
+        rig.onSnapshot = [&](const UploadProgressState& state) {
+            if (state.currentFileProgress <= 0 || std::exchange(armed, true))
+                return;
+            const int count = fault.section(" x", 1).toInt();
+            if (fault.startsWith("503"))
+                rig.emulator.failNext(count, "PUT", sessionPath, 503, "busy");
+            else if (fault.startsWith("daily"))
+                rig.emulator.failNext(count, "PUT", sessionPath, 403,
+                                      R"({"error":{"code":403,"errors":[{"reason":"userRateLimitExceeded"}]}})");
+        };
+        if (fault == "token x3")
+            rig.tokenFailures = 3;
+        std::optional<UploadError::Kind> failure;
+        try {
+            awaitTask(rig.run({item}));
+        } catch (const UploadError& error) {
+            failure = error.kind();
+        }
+        QCOMPARE(rig.waits, waits);
+        // Every wait beyond the quick tries is shown as waiting, with the seconds left.
+        for (qsizetype i = 0; i < rig.waits.size(); ++i)
+            QCOMPARE(rig.waitingAtWaits.at(i), fault == "token x3" || i >= 4);
+        QVERIFY(!rig.engine->isWaitingForDrive());
+        if (ending == "done") {
+            QVERIFY(!failure);
+            verifyUploaded(rig, item);
+            return;
+        }
+        QVERIFY(failure);
+        QCOMPARE(*failure, ending == "dailyUploadLimit" ? UploadError::Kind::dailyUploadLimit
+                                                        : UploadError::Kind::chunkUploadFailed);
+        // The first chunk is kept: the next run goes on from it.
+        QCOMPARE(rig.engine->failedItem()->filename, QStringLiteral("clip.mp4"));
+        rig.emulator.clearRequests();
+        QCOMPARE(awaitTask(rig.run({item})).uploadedCount, 1);
+        QCOMPARE(rig.chunkBytesReceived(), 5000);
+        verifyUploaded(rig, item);
+    }
+
+    // Drive is full: the run stops at once (no retry, no later file tried), what finished counts, the file in
+    // progress keeps its session.
+    void fullDriveStopsTheRun_data() {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("at the session start") << "session";
+        QTest::newRow("at the chunk that crosses the quota") << "chunk";
+    }
+    void fullDriveStopsTheRun() {
+        QFETCH(QString, where);
+        Rig rig;
+        rig.outageWaitMinutes = 30;
+        QVERIFY(rig.start());
+        const ScannedMediaItem first = rig.file("first.mp4", 4000);
+        const ScannedMediaItem second = rig.file("second.mp4", chunk + 4000);
+        const ScannedMediaItem third = rig.file("third.mp4", 3000);
+        const QByteArray full = R"({"error":{"code":403,"message":"The Drive storage quota has been exceeded.",)"
+                                R"("errors":[{"reason":"storageQuotaExceeded","domain":"usageLimits"}]}})";
+        bool armed = false;
+        rig.onSnapshot = [&](const UploadProgressState& state) {
+            // Once the first file is in: Drive refuses the session of the second, or its first chunk.
+            const bool session =
+                where == "session" && state.currentFilename == "first.mp4" && state.currentFileProgress >= 1;
+            const bool chunk =
+                where == "chunk" && state.currentFilename == "second.mp4" && state.currentFileProgress > 0;
+            if ((session || chunk) && !std::exchange(armed, true))
+                rig.emulator.failNext(1, session ? "POST" : "PUT", sessionPath, 403, full);
+        };
+        std::optional<UploadError::Kind> failure;
+        try {
+            awaitTask(rig.run({first, second, third}));
+        } catch (const UploadError& error) {
+            failure = error.kind();
+        }
+        QCOMPARE(failure, std::optional(UploadError::Kind::storageQuotaExceeded));
+        QVERIFY(rig.waits.isEmpty());
+        QCOMPARE(rig.engine->runTotals().uploadedCount, 1);
+        QCOMPARE(rig.engine->runTotals().totalBytesUploaded, 4000);
+        QCOMPARE(rig.engine->failedItem()->filename, QStringLiteral("second.mp4"));
+        QVERIFY(!rig.cloudFile("third.mp4"));
+        const qsizetype sessions = rig.emulator.sessions().size();
+        QFile records(rig.environment.applicationFolder() + "/resumable_sessions.json");
+        QVERIFY(records.open(QIODevice::ReadOnly));
+        QCOMPARE(QJsonDocument::fromJson(records.readAll()).object().size(), where == "chunk" ? 1 : 0);
+        QVERIFY(sessions >= 1);
+    }
+
     void requestFaults() {
         QFETCH(QString, method);
         QFETCH(QString, path);

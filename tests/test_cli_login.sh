@@ -62,7 +62,8 @@ wait_for_line "$work/out" 20 || fail "login printed no URL: $(cat "$work/err")"
 url=$(head -n 1 "$work/out")
 case "$url" in "$base/o/oauth2/v2/auth?"*) ;; *) fail "unexpected URL $url" ;; esac
 curl -sS -L --max-time 30 "$url" >"$work/page" || fail "the browser's request failed"
-grep -q "授权成功" "$work/page" || fail "no success page: $(head -c 300 "$work/page")"
+# The page names Tidemark, in the interface language (the system's here).
+grep -qE "Tidemark (授权成功|is connected to Google Drive)" "$work/page" || fail "no success page: $(head -c 300 "$work/page")"
 status=0
 wait "$login" || status=$?
 login=""

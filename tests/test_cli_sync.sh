@@ -50,7 +50,8 @@ run 0 sync --help
 
 # Interrupted in the middle of the big file: exit 130, the session keeps what the server holds.
 admin bandwidth '{"mbps": 24}' # a chunk takes over 5 s: time to interrupt the second one
-timeout 120 "$cli" sync "$big" >"$work/out" 2>"$work/err" </dev/null &
+# Not under timeout(1): it passes a signal on to its child and to its process group, so the sync would get two.
+"$cli" sync "$big" >"$work/out" 2>"$work/err" </dev/null &
 sync_pid=$!
 stored_bytes() {
     state | python3 -c 'import json,sys; print(max([s["storedBytes"] for s in json.load(sys.stdin)["sessions"]] or [0]))'
@@ -61,7 +62,8 @@ status=0
 wait "$sync_pid" || status=$?
 sync_pid=""
 [ "$status" -eq 130 ] || fail "an interrupted sync exited $status: $(cat "$work/err")"
-[ ! -s "$work/out" ] || fail "an interrupted sync printed a summary: $(cat "$work/out") $(cat "$work/err")"
+# What it did is still reported: nothing finished yet.
+[ "$(cat "$work/out")" = "uploaded 0, skipped 0, bytes 0" ] || fail "interrupted sync summary: $(cat "$work/out")"
 held=$(stored_bytes)
 [ "$held" -lt "$big_size" ] || fail "the interrupt came too late to test a resume"
 admin bandwidth '{"mbps": 0}'

@@ -4,6 +4,8 @@
 
 #include "account/AuthManager.h"
 #include "account/TokenExpiry.h"
+#include "common/TidemarkError.h"
+#include "drive/DriveFolderResolver.h"
 #include "platform/SecretStoreChoice.h"
 
 #include <QDateTime>
@@ -42,12 +44,14 @@ int show(const AuthManager& manager, bool json) {
             {QStringLiteral("clientId"), optional(clientId)},
             {QStringLiteral("clientSecretSet"), secretSet},
             {QStringLiteral("isAuthenticated"), manager.isAuthenticated()},
+            {QStringLiteral("needsSignIn"), manager.needsSignIn()},
             {QStringLiteral("tokenExpiry"), expiry.isEmpty() ? QJsonValue() : QJsonValue(expiry)},
             {QStringLiteral("userEmail"), manager.hasUserEmail() ? QJsonValue(manager.userEmail()) : QJsonValue()},
             {QStringLiteral("targetFolder"), manager.getTargetFolder()},
             {QStringLiteral("createDateSubfolder"), manager.getCreateDateSubfolder()},
             {QStringLiteral("minVideoSizeMB"), manager.getMinVideoSizeMB()},
             {QStringLiteral("uploadSpeedLimitMBps"), manager.getUploadSpeedLimitMBps()},
+            {QStringLiteral("outageWaitMinutes"), manager.getOutageWaitMinutes()},
             {QStringLiteral("settingsFile"), manager.storagePath()},
             {QStringLiteral("secretStorage"),
              SecretStoreChoice::usesInsecureFile() ? QStringLiteral("file") : QStringLiteral("keyring")},
@@ -62,8 +66,11 @@ int show(const AuthManager& manager, bool json) {
     QString text;
     text += QStringLiteral("client-id:       %1\n").arg(clientId ? *clientId : none);
     text += QStringLiteral("client-secret:   %1\n").arg(secretSet ? QStringLiteral("(set)") : none);
-    text += QStringLiteral("signed in:       %1\n")
-                .arg(manager.isAuthenticated() ? QStringLiteral("yes") : QStringLiteral("no"));
+    text +=
+        QStringLiteral("signed in:       %1\n")
+            .arg(manager.isAuthenticated() ? QStringLiteral("yes")
+                 : manager.needsSignIn()   ? QStringLiteral("no: Google refused the sign-in, run 'tidemark-cli login'")
+                                           : QStringLiteral("no"));
     text += QStringLiteral("token expiry:    %1\n").arg(expiry.isEmpty() ? QStringLiteral("-") : expiry);
     text +=
         QStringLiteral("account:         %1\n").arg(manager.hasUserEmail() ? manager.userEmail() : QStringLiteral("-"));
@@ -72,6 +79,7 @@ int show(const AuthManager& manager, bool json) {
                 .arg(manager.getCreateDateSubfolder() ? QStringLiteral("on") : QStringLiteral("off"));
     text += QStringLiteral("min-video-mb:    %1\n").arg(manager.getMinVideoSizeMB());
     text += QStringLiteral("upload-limit-mbps: %1\n").arg(speedLimitText(manager.getUploadSpeedLimitMBps()));
+    text += QStringLiteral("outage-wait-min: %1\n").arg(manager.getOutageWaitMinutes());
     text += QStringLiteral("settings file:   %1\n").arg(manager.storagePath());
     text += QStringLiteral("secrets:         %1\n").arg(CliSecrets::storageDescription());
     cliOut(text);
@@ -85,8 +93,38 @@ QString readStandardInput() {
     return QString::fromUtf8(input.readAll());
 }
 
+QString folderProblemText(DriveFolderResolver::FolderCheck problem) {
+    switch (problem) {
+    case DriveFolderResolver::FolderCheck::notAFolder:
+        return QStringLiteral("this link names a file, not a folder.");
+    case DriveFolderResolver::FolderCheck::notFound:
+    case DriveFolderResolver::FolderCheck::reachable:
+        break;
+    }
+    return QStringLiteral(
+        "Tidemark cannot reach this folder. With the Drive permission it asks for (drive.file) it can use only folders "
+        "it made itself, in My Drive (not in a shared drive): give a folder name, or the link of a folder Tidemark "
+        "made.");
+}
+
+// A folder link or ID is asked of Drive when signed in: one Tidemark cannot reach is not saved.
+QCoro::Task<std::optional<DriveFolderResolver::FolderCheck>> targetFolderProblem(AuthManager& manager, QString value) {
+    const QString text = value.trimmed();
+    if (!manager.isAuthenticated() ||
+        (!DriveFolderResolver::linkedFolderId(text) && !DriveFolderResolver::isBareFolderId(text)))
+        co_return std::nullopt;
+    QString token;
+    try {
+        token = co_await manager.getValidAccessToken();
+    } catch (const TidemarkError&) {
+        co_return std::nullopt; // the run asks again
+    }
+    co_return co_await DriveFolderResolver::problemWithSetting(text, token);
+}
+
 // Stores one setting and puts its confirmation in 'done'; returns the exit code.
-int set(AuthManager& manager, const QString& key, const QString& value, QString& done) {
+int set(AuthManager& manager, const QString& key, const QString& value, QString& done,
+        std::optional<DriveFolderResolver::FolderCheck> problem = std::nullopt) {
     auto fail = [](const QString& text) {
         cliErr(QStringLiteral("tidemark-cli config set: ") + text + QLatin1Char('\n'));
         return CliExit::usage;
@@ -102,6 +140,10 @@ int set(AuthManager& manager, const QString& key, const QString& value, QString&
         manager.setClientSecret(secret);
         done = QStringLiteral("client-secret set\n");
     } else if (key == QLatin1String("target-folder")) {
+        if (problem) {
+            cliErr(QStringLiteral("tidemark-cli config set: ") + folderProblemText(*problem) + QLatin1Char('\n'));
+            return CliExit::failed;
+        }
         manager.setTargetFolder(value);
         done = QStringLiteral("target-folder: %1\n").arg(manager.getTargetFolder());
     } else if (key == QLatin1String("date-subfolders")) {
@@ -123,9 +165,18 @@ int set(AuthManager& manager, const QString& key, const QString& value, QString&
             return fail(problem);
         manager.setUploadSpeedLimitMBps(*limit);
         done = QStringLiteral("upload-limit-mbps: %1\n").arg(speedLimitText(manager.getUploadSpeedLimitMBps()));
+    } else if (key == QLatin1String("outage-wait-min")) {
+        bool ok = false;
+        const double minutes = value.toDouble(&ok);
+        if (!ok || !(minutes >= 0 && minutes <= AuthManager::maxOutageWaitMinutes))
+            return fail(QStringLiteral("outage-wait-min takes minutes from 0 to %1, not '%2'")
+                            .arg(AuthManager::maxOutageWaitMinutes)
+                            .arg(value));
+        manager.setOutageWaitMinutes(minutes);
+        done = QStringLiteral("outage-wait-min: %1\n").arg(manager.getOutageWaitMinutes());
     } else {
         return fail(QStringLiteral("unknown key '%1' (client-id, client-secret, target-folder, date-subfolders, "
-                                   "min-video-mb, upload-limit-mbps)")
+                                   "min-video-mb, upload-limit-mbps, outage-wait-min)")
                         .arg(key));
     }
     return CliExit::ok;
@@ -158,7 +209,10 @@ QCoro::Task<int> runConfig(QStringList args) {
         co_return show(manager, arguments.has(QStringLiteral("--json")));
 
     QString done;
-    const int result = set(manager, operands[1], operands[2], done);
+    std::optional<DriveFolderResolver::FolderCheck> problem;
+    if (operands[1] == QLatin1String("target-folder"))
+        problem = co_await targetFolderProblem(manager, operands[2]);
+    const int result = set(manager, operands[1], operands[2], done, problem);
     if (result != CliExit::ok)
         co_return result;
     if (!co_await manager.flushSecrets()) {
@@ -176,16 +230,22 @@ const CliRegistration config({
     QStringLiteral("Keys:\n"
                    "  client-id VALUE        the OAuth client ID of your Google Cloud desktop client\n"
                    "  client-secret VALUE|-  its client secret; '-' reads it from stdin (kept in the secret store)\n"
-                   "  target-folder VALUE    Drive folder name, folder link or folder ID (default DJI_Media)\n"
+                   "  target-folder VALUE    Drive folder name, folder link or folder ID (default DJI_Media); a link\n"
+                   "                         or ID is checked with Drive when signed in: Tidemark may use only\n"
+                   "                         folders it made itself (drive.file), in My Drive: a link into a\n"
+                   "                         shared drive is refused; an ID-shaped text Drive does not know is a\n"
+                   "                         folder name\n"
                    "  date-subfolders on|off one subfolder per capture date (default on)\n"
                    "  min-video-mb N         videos below N MB count as junk (default 10)\n"
                    "  upload-limit-mbps N    upload speed limit in MB/s, fractions allowed; 0 = unlimited (default);\n"
                    "                         negative or above 10000 is refused\n"
+                   "  outage-wait-min N      how long a sync waits out a Drive outage before the file fails\n"
+                   "                         (minutes, 0 to 1440; default 30)\n"
                    "'config show' never prints the secret; times are in the local time zone (TZ).\n\n"
                    "  --json              print the settings as a JSON object\n"
                    "  --insecure-storage  keep the secrets unencrypted in secrets.json (0600) in the app folder,\n"
                    "                      for a machine without a keyring; every later command uses that file\n"
-                   "Exit 0 ok, 1 the secret could not be stored, 2 bad usage."),
+                   "Exit 0 ok, 1 the secret could not be stored or the folder cannot be reached, 2 bad usage."),
     runConfig,
 });
 

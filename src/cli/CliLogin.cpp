@@ -7,6 +7,7 @@
 #include "platform/SecretStoreChoice.h"
 
 #include <QProcess>
+#include <QUrlQuery>
 
 namespace {
 
@@ -59,7 +60,7 @@ QCoro::Task<int> runLogin(QStringList args) {
                 cliErr(QStringLiteral("Could not start a browser; open the URL above yourself.\n"));
         }
         cliErr(QStringLiteral("Waiting for the sign-in in the browser (redirect to %1)...\n")
-                   .arg(AuthManager::redirectUri()));
+                   .arg(QUrlQuery(url).queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded)));
         return opened;
     });
 

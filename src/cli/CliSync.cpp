@@ -3,6 +3,7 @@
 #include "CliProgressPrinter.h"
 #include "HeadlessPanel.h"
 
+#include "account/AuthManager.h"
 #include "panel/MenuBarViewModel.h"
 #include "platform/StopSignalWatcher.h"
 #include "upload/UploadEngine.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-const QString synopsis = QStringLiteral("sync [--json] [--recheck] [--limit-mbps N] [PATH...]");
+const QString synopsis = QStringLiteral("sync [--json] [--recheck] [--force] [--limit-mbps N] [PATH...]");
 
 // Every item worth having in Drive: neither junk nor corrupt.
 QList<ScannedMediaItem> usableItems(QList<ScannedMediaItem> items) {
@@ -23,7 +24,8 @@ QList<ScannedMediaItem> usableItems(QList<ScannedMediaItem> items) {
 
 QCoro::Task<int> runSync(QStringList args) {
     const std::optional<QString> limitText = CliArguments::takeValueOption(args, QStringLiteral("--limit-mbps"));
-    const CliArguments arguments(QStringLiteral("sync"), args, {QStringLiteral("--json"), QStringLiteral("--recheck")});
+    const CliArguments arguments(QStringLiteral("sync"), args,
+                                 {QStringLiteral("--json"), QStringLiteral("--recheck"), QStringLiteral("--force")});
     if (!arguments.isValid())
         co_return arguments.reportUsageError(synopsis);
     std::optional<double> limit;
@@ -55,6 +57,7 @@ QCoro::Task<int> runSync(QStringList args) {
     MenuBarViewModel& panel = headless.panel();
     if (limit)
         panel.uploadEngine().setSpeedLimitOverride(*limit);
+    panel.uploadEngine().setCheckSpaceBeforeRun(!arguments.has(QStringLiteral("--force")));
     QCoro::Task<> scan = panel.scanAllConnectedVolumes();
     co_await scan;
     if (stopped)
@@ -82,7 +85,8 @@ QCoro::Task<int> runSync(QStringList args) {
         panel.uploadEngine().setLedgerDistrusted(std::move(ids));
     }
 
-    UploadRunOutcome outcome{UploadResult{}, false, {}};
+    UploadRunOutcome outcome;
+    outcome.result = UploadResult{};
     if (!items.isEmpty()) {
         const qint64 total = totalSizeBytes(items);
         cliErr(
@@ -90,19 +94,20 @@ QCoro::Task<int> runSync(QStringList args) {
         QCoro::Task<UploadRunOutcome> run = headless.sync(items, printer);
         outcome = co_await run;
     }
+    // What the run did is reported however it ended.
     if (stopped) {
-        if (outcome.result)
-            cliOut((json ? HeadlessPanel::summaryJson(*outcome.result) : HeadlessPanel::summaryText(*outcome.result)) +
-                   QLatin1Char('\n'));
+        cliOut((json ? HeadlessPanel::summaryJson(outcome, true) : HeadlessPanel::summaryText(outcome)) +
+               QLatin1Char('\n'));
         cliErr(QStringLiteral("Interrupted.\n"));
         co_return CliExit::interrupted;
     }
+    cliOut((json ? HeadlessPanel::summaryJson(outcome) : HeadlessPanel::summaryText(outcome)) + QLatin1Char('\n'));
+    // Tokens renewed or refused during the run reach the keyring before the process ends.
+    co_await AuthManager::shared().flushSecrets();
     if (!outcome.result) {
-        cliErr(outcome.error + QLatin1Char('\n'));
-        co_return CliExit::failed;
+        cliErr(HeadlessPanel::stopText(outcome) + QLatin1Char('\n'));
+        co_return outcome.stop == UploadRunOutcome::Stop::needsSignIn ? CliExit::notSignedIn : CliExit::failed;
     }
-    cliOut((json ? HeadlessPanel::summaryJson(*outcome.result) : HeadlessPanel::summaryText(*outcome.result)) +
-           QLatin1Char('\n'));
     // A file that could not be read is not in Drive: the sync did not do all it was asked to.
     co_return outcome.result->failedItems.isEmpty() ? CliExit::ok : CliExit::failed;
 }
@@ -115,20 +120,28 @@ const CliRegistration registration({
                    "damaged and not yet in the ledger, in the panel's order. With PATHs, uploads exactly those\n"
                    "media files of the connected volumes.\n"
                    "Progress goes to stderr (a bar on a terminal, a line per file otherwise); the summary\n"
-                   "'uploaded N, skipped M, bytes B' to stdout.\n\n"
+                   "'uploaded N, skipped M, bytes B' to stdout, also when the run fails or is interrupted (then\n"
+                   "with ', failed 1 (FILE: REASON)' for the file it stopped on). When Drive fails for a while\n"
+                   "(5xx, no connection, rate limits) the run waits it out ('Waiting for Google Drive, retrying\n"
+                   "in N s'), up to the outage-wait-min setting (default 30 minutes), keeping its place.\n\n"
                    "  --json          print the summary as {\"uploaded\":N,\"skipped\":M,\"bytes\":B}, with\n"
-                   "                  \"failed\":[{\"path\",\"reason\"}] when files could not be read\n"
+                   "                  \"failed\":[{\"path\",\"reason\"}] for files that could not be read and the\n"
+                   "                  file a failed run stopped on (then also \"error\"), \"interrupted\":true when\n"
+                   "                  interrupted\n"
                    "  --recheck       trust no ledger record: look for every file (without PATH: every file\n"
                    "                  that is neither junk nor damaged) in Drive by content and upload the\n"
                    "                  ones Drive lacks, such as those 'verify' found missing or mismatched\n"
+                   "  --force         upload even when Drive reports less free space than the files need\n"
+                   "                  (without it such a sync stops before anything is created, exit 1)\n"
                    "  --limit-mbps N  hold uploads to N MB/s for this run instead of the upload-limit-mbps\n"
                    "                  setting (0 = unlimited; negative or above 10000 is refused)\n\n"
                    "A file that cannot be read (a bad sector, removed, changed while it was sent) fails alone:\n"
                    "the others are uploaded and the summary names it with the reason ('failed 1: NAME (reason)').\n"
                    "Ctrl-C or SIGTERM stops the upload at once (exit 130); the next sync resumes the file from\n"
                    "what Drive kept.\n"
-                   "Exit 0 ok, 1 the upload failed or a file could not be read, 2 bad option, empty or unknown\n"
-                   "PATH, 3 not signed in."),
+                   "Exit 0 ok, 1 the upload failed (Drive full, daily limit, ...) or a file could not be read,\n"
+                   "2 bad option, empty or unknown PATH, 3 not signed in, or Google no longer accepts the sign-in\n"
+                   "(run 'tidemark-cli login')."),
     runSync,
 });
 

@@ -4,6 +4,7 @@
 #include "CliProgressPrinter.h"
 #include "HeadlessPanel.h"
 
+#include "account/AuthManager.h"
 #include "media/DeviceDetector.h"
 #include "panel/MenuBarViewModel.h"
 #include "upload/MediaVerifier.h"
@@ -144,6 +145,13 @@ QCoro::Task<int> runVerify(QStringList args) {
     if (notCovered)
         cliErr(QStringLiteral("No sync takes the files listed as not covered: copy them elsewhere, or run "
                               "'tidemark-cli verify --ignore-unsupported' if they may be lost.\n"));
+    // Lookups Google refused for want of a sign-in say nothing about the card: the user has to sign in first.
+    if (!allSafe && AuthManager::shared().needsSignIn()) {
+        // The refused tokens leave the keyring before the process does.
+        co_await AuthManager::shared().flushSecrets();
+        cliErr(HeadlessPanel::signInExpiredText() + QLatin1Char('\n'));
+        co_return CliExit::notSignedIn;
+    }
     co_return allSafe ? CliExit::ok : CliExit::failed;
 }
 
@@ -168,7 +176,8 @@ const CliRegistration registration({
                    "A file that changes while it is hashed counts as mismatched; a volume removed during the check,\n"
                    "or a Drive lookup that keeps failing, is never safe to format.\n"
                    "Exit 0 every volume is safe to format, 1 one is not (or none is connected), 2 bad option,\n"
-                   "empty or unknown PATH, 3 not signed in."),
+                   "empty or unknown PATH, 3 not signed in (also when Google refused the saved sign-in during the\n"
+                   "check)."),
     runVerify,
 });
 

@@ -3,31 +3,54 @@
 #include "CliProgressPrinter.h"
 #include "HeadlessPanel.h"
 
+#include "account/AuthManager.h"
 #include "media/DeviceDetector.h"
 #include "panel/MenuBarViewModel.h"
 #include "platform/StopSignalWatcher.h"
 #include "upload/UploadError.h"
 #include "upload/WakeSignal.h"
 
+#include <QHash>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 
 namespace {
 
-const QString synopsis = QStringLiteral("watch");
+const QString synopsis = QStringLiteral("watch [--retry-after SECONDS]");
+// A card whose sync failed is tried again after this, doubling with each failure in a row up to the cap.
+constexpr double defaultRetrySeconds = 60;
+constexpr double maxRetrySeconds = 30 * 60;
 
 void event(const QString& text) {
     cliOut(text + QLatin1Char('\n'));
 }
 
 QCoro::Task<int> runWatch(QStringList args) {
+    const std::optional<QString> retryText = CliArguments::takeValueOption(args, QStringLiteral("--retry-after"));
     const CliArguments arguments(QStringLiteral("watch"), args, {});
     if (!arguments.isValid())
         co_return arguments.reportUsageError(synopsis);
     if (!arguments.operands().isEmpty())
         co_return arguments.reportUsageError(QStringLiteral("unexpected argument '%1'").arg(arguments.operands()[0]),
                                              synopsis);
-    if (const std::optional<int> notSignedIn = co_await HeadlessPanel::requireSignIn())
-        co_return *notSignedIn;
+    double firstRetrySeconds = defaultRetrySeconds;
+    if (retryText) {
+        bool ok = false;
+        firstRetrySeconds = retryText->toDouble(&ok);
+        if (!ok || !(firstRetrySeconds >= 1 && firstRetrySeconds <= maxRetrySeconds))
+            co_return arguments.reportUsageError(
+                QStringLiteral("--retry-after takes seconds from 1 to %1").arg(maxRetrySeconds), synopsis);
+    }
+    AuthManager& account = AuthManager::shared();
+    co_await account.ready();
+    // A sign-in Google refused is waited for: a new one (from 'tidemark-cli login' or the app) resumes the work.
+    if (!account.needsSignIn()) {
+        if (const std::optional<int> notSignedIn = co_await HeadlessPanel::requireSignIn())
+            co_return *notSignedIn;
+    }
 
     CliProgressPrinter printer(CliProgressPrinter::stderrIsTerminal());
     HeadlessPanel headless;
@@ -39,6 +62,14 @@ QCoro::Task<int> runWatch(QStringList args) {
     std::optional<QString> syncingVolume;
     bool volumeGone = false;
     bool stopped = false;
+    bool toldSignIn = false;
+    QHash<QString, double> retryDelays; // per volume: the wait before its next retry
+    // Per volume waiting for a retry: the context of its timer (deleting it drops the retry).
+    QHash<QString, QObject*> retryTimers;
+    const auto dropRetry = [&retryTimers](const QString& id) {
+        if (QObject* context = retryTimers.take(id))
+            context->deleteLater();
+    };
 
     const auto update = [&] {
         const QList<ConnectedDevice> devices = detector.connectedDevices();
@@ -56,6 +87,8 @@ QCoro::Task<int> runWatch(QStringList args) {
             if (connected.contains(id))
                 continue;
             known.removeAll(id);
+            dropRetry(id);
+            retryDelays.remove(id);
             pending.removeIf([&id](const ConnectedDevice& device) { return device.id() == id; });
             event(QStringLiteral("volume removed: %1").arg(id));
             if (syncingVolume == id) {
@@ -67,6 +100,14 @@ QCoro::Task<int> runWatch(QStringList args) {
         wake.fire();
     };
     QObject::connect(&detector, &DeviceDetector::connectedDevicesChanged, &wake, update);
+    QObject::connect(&account, &AuthManager::isAuthenticatedChanged, &wake, [&] {
+        if (!account.isAuthenticated())
+            return;
+        if (toldSignIn)
+            event(QStringLiteral("signed in: syncing the connected volumes"));
+        toldSignIn = false;
+        wake.fire();
+    });
 
     StopSignalWatcher stops;
     QObject::connect(&stops, &StopSignalWatcher::stopRequested, &wake, [&](int count) {
@@ -80,9 +121,17 @@ QCoro::Task<int> runWatch(QStringList args) {
     });
 
     cliErr(QStringLiteral("Watching for DJI volumes; Ctrl-C stops.\n"));
+    const auto tellSignIn = [&] {
+        if (toldSignIn)
+            return;
+        toldSignIn = true;
+        event(QStringLiteral("sign-in needed: %1").arg(HeadlessPanel::signInExpiredText()));
+    };
     update();
     while (!stopped) {
-        if (pending.isEmpty()) {
+        if (!pending.isEmpty() && !account.isAuthenticated())
+            tellSignIn();
+        if (pending.isEmpty() || !account.isAuthenticated()) {
             QCoro::Task<> next = wake.wait();
             co_await next;
             continue;
@@ -108,7 +157,8 @@ QCoro::Task<int> runWatch(QStringList args) {
 
         syncingVolume = device.id();
         volumeGone = false;
-        UploadRunOutcome outcome{UploadResult{}, false, {}};
+        UploadRunOutcome outcome;
+        outcome.result = UploadResult{};
         if (!items.isEmpty()) {
             QCoro::Task<UploadRunOutcome> run = headless.sync(items, printer);
             outcome = co_await run;
@@ -117,11 +167,39 @@ QCoro::Task<int> runWatch(QStringList args) {
         if (stopped)
             break;
         if (outcome.result) {
+            retryDelays.remove(device.id());
             event(QStringLiteral("summary: %1: %2").arg(device.id(), HeadlessPanel::summaryText(*outcome.result)));
-        } else {
+        } else if (volumeGone) {
             // The card left mid-run: its files can no longer be read, whatever the last request said.
-            const QString error = volumeGone ? UploadError::fileNotFound().localizedDescription() : outcome.error;
-            event(QStringLiteral("error: %1: %2").arg(device.id(), error));
+            event(QStringLiteral("error: %1: %2").arg(device.id(), UploadError::fileNotFound().localizedDescription()));
+        } else if (outcome.stop == UploadRunOutcome::Stop::needsSignIn && !account.isAuthenticated()) {
+            // Synced again as soon as a new sign-in lands.
+            event(QStringLiteral("summary: %1: %2").arg(device.id(), HeadlessPanel::summaryText(outcome)));
+            pending.prepend(device);
+            tellSignIn();
+        } else {
+            event(QStringLiteral("error: %1: %2").arg(device.id(), HeadlessPanel::stopText(outcome)));
+            event(QStringLiteral("summary: %1: %2").arg(device.id(), HeadlessPanel::summaryText(outcome)));
+            // Not waiting for the card to come back: tried again after a while, the waits growing.
+            const double delay = retryDelays.value(device.id(), firstRetrySeconds);
+            retryDelays.insert(device.id(), std::min(delay * 2, maxRetrySeconds));
+            dropRetry(device.id());
+            auto* context = new QObject(&wake);
+            retryTimers.insert(device.id(), context);
+            QTimer::singleShot(std::chrono::milliseconds(qint64(delay * 1000)), context, [&, id = device.id()] {
+                dropRetry(id);
+                const QList<ConnectedDevice> devices = detector.connectedDevices();
+                for (const ConnectedDevice& connected : devices) {
+                    if (connected.id() == id && known.contains(id) &&
+                        std::none_of(pending.cbegin(), pending.cend(),
+                                     [&id](const ConnectedDevice& d) { return d.id() == id; })) {
+                        event(QStringLiteral("retry: %1").arg(id));
+                        pending.append(connected);
+                        wake.fire();
+                    }
+                }
+            });
+            event(QStringLiteral("retry scheduled: %1 in %2 s").arg(device.id()).arg(qint64(delay)));
         }
     }
     co_return CliExit::interrupted;
@@ -137,10 +215,16 @@ const CliRegistration registration({
                    "  sync started: PATH, N file(s), B bytes\n"
                    "  summary: PATH: uploaded N, skipped M, bytes B\n"
                    "  error: PATH: DESCRIPTION\n"
+                   "  retry scheduled: PATH in N s / retry: PATH\n"
+                   "  sign-in needed: WHAT TO DO / signed in: syncing the connected volumes\n"
                    "  volume removed: PATH\n"
-                   "A volume unmounted during its sync ends that sync with an error; watching goes on.\n"
+                   "A volume unmounted during its sync ends that sync with an error; watching goes on. A sync that\n"
+                   "fails otherwise is tried again while the volume stays mounted, after --retry-after seconds\n"
+                   "(default 60), doubling with each failure up to 30 minutes. When Google no longer accepts the\n"
+                   "sign-in, watch says so once and keeps running; a new sign-in ('tidemark-cli login' or the app)\n"
+                   "syncs the volumes still mounted.\n"
                    "Runs until SIGINT or SIGTERM (exit 130; a sync in progress stops at once, keeping its session).\n"
-                   "Exit 3 at start when not signed in."),
+                   "Exit 3 at start when never signed in."),
     runWatch,
 });
 

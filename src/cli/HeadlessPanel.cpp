@@ -51,12 +51,21 @@ QCoro::Task<std::optional<int>> HeadlessPanel::requireSignIn() {
         cliErr(AuthError(AuthError::Kind::missingClientCredentials).localizedDescription() + QLatin1Char('\n'));
         co_return CliExit::notSignedIn;
     }
+    if (manager.needsSignIn()) {
+        cliErr(signInExpiredText() + QLatin1Char('\n'));
+        co_return CliExit::notSignedIn;
+    }
     if (!manager.isAuthenticated()) {
         cliErr(AuthError(AuthError::Kind::notAuthenticated).localizedDescription() +
                QStringLiteral("\nSign in first with 'tidemark-cli login'.\n"));
         co_return CliExit::notSignedIn;
     }
     co_return std::nullopt;
+}
+
+QString HeadlessPanel::signInExpiredText() {
+    return QStringLiteral("Google no longer accepts Tidemark's sign-in (it expired or was revoked). Sign in again with "
+                          "'tidemark-cli login'; a consent screen left in testing mode ends sign-ins after 7 days.");
 }
 
 QCoro::Task<UploadRunOutcome> HeadlessPanel::sync(QList<ScannedMediaItem> items, CliProgressPrinter& printer) {
@@ -82,6 +91,14 @@ QCoro::Task<UploadRunOutcome> HeadlessPanel::sync(QList<ScannedMediaItem> items,
                                                  : QStringLiteral("another process on this machine (%1)").arg(holder);
             printer.message(QStringLiteral("%1: %2 is uploading it; left for a later sync").arg(itemId, who));
         });
+    UploadEngine& engine = m_panel->uploadEngine();
+    // One line per wait (it ends the bar's line on a terminal and goes to the log elsewhere).
+    const QMetaObject::Connection waits =
+        QObject::connect(&engine, &UploadEngine::waitingForDriveChanged, m_panel.get(), [&printer, &engine] {
+            if (engine.isWaitingForDrive())
+                printer.message(
+                    QStringLiteral("Waiting for Google Drive, retrying in %1 s").arg(engine.retryInSeconds()));
+        });
     const UploadEngine::ProgressCallback onProgress = [&printer](const UploadProgressState& state) {
         printer.progress(state);
     };
@@ -91,6 +108,7 @@ QCoro::Task<UploadRunOutcome> HeadlessPanel::sync(QList<ScannedMediaItem> items,
     QObject::disconnect(completions);
     QObject::disconnect(failures);
     QObject::disconnect(deferrals);
+    QObject::disconnect(waits);
     printer.finish();
     co_return outcome;
 }
@@ -129,6 +147,58 @@ QString HeadlessPanel::summaryJson(const UploadResult& result) {
         object.insert(QStringLiteral("failed"), failed);
     }
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+QString HeadlessPanel::summaryText(const UploadRunOutcome& outcome) {
+    QString text = summaryText(outcome.done);
+    if (!outcome.failedFile.isEmpty() && !outcome.cancelled)
+        text += QStringLiteral(", failed 1 (%1: %2)").arg(outcome.failedFile, outcome.error);
+    return text;
+}
+
+QString HeadlessPanel::summaryJson(const UploadRunOutcome& outcome, bool interrupted) {
+    QJsonObject object = QJsonDocument::fromJson(summaryJson(outcome.done).toUtf8()).object();
+    if (!outcome.result && !outcome.cancelled) {
+        // The file the run stopped on joins the files that failed alone, in the same form.
+        QJsonArray failed = object.value(QStringLiteral("failed")).toArray();
+        if (!outcome.failedPath.isEmpty())
+            failed.append(
+                QJsonObject{{QStringLiteral("path"), outcome.failedPath}, {QStringLiteral("reason"), outcome.error}});
+        object.insert(QStringLiteral("failed"), failed);
+        object.insert(QStringLiteral("error"), stopText(outcome));
+    }
+    if (interrupted || outcome.cancelled)
+        object.insert(QStringLiteral("interrupted"), true);
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+QString HeadlessPanel::stopText(const UploadRunOutcome& outcome) {
+    switch (outcome.stop) {
+    case UploadRunOutcome::Stop::none:
+        return {};
+    case UploadRunOutcome::Stop::needsSignIn:
+        return AuthManager::shared().needsSignIn()
+                   ? signInExpiredText()
+                   : outcome.error + QStringLiteral(" Sign in with 'tidemark-cli login'.");
+    case UploadRunOutcome::Stop::storageFull:
+        return QStringLiteral("Google Drive is full: the run stopped. Free space in Drive (or buy more), then sync "
+                              "again; files in progress resume.");
+    case UploadRunOutcome::Stop::dailyLimit:
+        return QStringLiteral("Drive's daily upload limit reached; the next sync resumes.");
+    case UploadRunOutcome::Stop::notEnoughSpace:
+        return QStringLiteral("Drive has %1 free; the selection needs %2. Nothing was uploaded: free space in Drive "
+                              "or name fewer files, or add --force to try anyway.")
+            .arg(CliProgressPrinter::bytesText(outcome.driveFreeBytes),
+                 CliProgressPrinter::bytesText(outcome.neededBytes));
+    case UploadRunOutcome::Stop::folderNotReachable:
+        return QStringLiteral("Tidemark cannot reach the target folder. With the Drive permission it asks for "
+                              "(drive.file) it can use only folders it made itself: set a folder name with "
+                              "'tidemark-cli config set target-folder NAME', or the link of a folder Tidemark made.");
+    case UploadRunOutcome::Stop::cancelled:
+    case UploadRunOutcome::Stop::failed:
+        break;
+    }
+    return outcome.error;
 }
 
 QList<ScannedMediaItem> HeadlessPanel::itemsNamed(const QList<ScannedMediaItem>& scanned, const QStringList& operands,

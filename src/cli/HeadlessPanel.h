@@ -27,6 +27,8 @@ public:
 
     // Nothing when signed in; otherwise prints why not and gives the exit code.
     static QCoro::Task<std::optional<int>> requireSignIn();
+    // What to tell the user when Google refused the saved sign-in.
+    static QString signInExpiredText();
 
     // Uploads the items in the order given, reporting to the printer. Never throws.
     QCoro::Task<UploadRunOutcome> sync(QList<ScannedMediaItem> items, CliProgressPrinter& printer);
@@ -40,6 +42,11 @@ public:
 
     static QString summaryText(const UploadResult& result);
     static QString summaryJson(const UploadResult& result);
+    // The summary of a run however it ended: what it did, and the file it failed on with the reason.
+    static QString summaryText(const UploadRunOutcome& outcome);
+    static QString summaryJson(const UploadRunOutcome& outcome, bool interrupted = false);
+    // Why the run stopped, in the words for the terminal; empty for a run that ended normally.
+    static QString stopText(const UploadRunOutcome& outcome);
 
 private:
     std::unique_ptr<SilentNotifier> m_notifier;

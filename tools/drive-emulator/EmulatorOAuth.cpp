@@ -45,6 +45,20 @@ DriveEmulator::Tokens DriveEmulator::Private::issueTokens(const QString& clientI
     return tokens;
 }
 
+namespace {
+
+// Google takes a desktop client's loopback redirect on any port: the registered URI with another port matches too.
+bool isRegisteredRedirect(const QString& redirect) {
+    const QUrl given(redirect, QUrl::StrictMode);
+    QUrl registered(DriveEmulator::redirectUri());
+    if (!given.isValid() || given.port() <= 0)
+        return false;
+    registered.setPort(given.port());
+    return given == registered;
+}
+
+} // namespace
+
 void DriveEmulator::Private::handleAuthorize(const httplib::Request& req, httplib::Response& res) {
     const auto param = [&](const char* name) { return q(req.get_param_value(name)); };
     const QString clientId = param("client_id");
@@ -55,7 +69,7 @@ void DriveEmulator::Private::handleAuthorize(const httplib::Request& req, httpli
                                           QStringLiteral("The OAuth client was not found."));
     }
     const QString redirect = param("redirect_uri");
-    if (redirect != DriveEmulator::redirectUri())
+    if (!isRegisteredRedirect(redirect))
         return authorizationErrorPage(
             res, 400, QStringLiteral("redirect_uri_mismatch"),
             QStringLiteral("redirect_uri=%1 is not registered for this client.").arg(redirect));

@@ -25,6 +25,15 @@ Page {
     readonly property var helper: panel.deletionHelper
     // The language, read by every binding that builds a text with a function of Localization (see Style).
     readonly property string language: Localization.currentLanguageId
+    // Seconds left of the wait for Google Drive, refreshed every second while the run waits.
+    property int retrySeconds: 0
+    Timer {
+        interval: 1000
+        repeat: true
+        triggeredOnStart: true
+        running: root.panel.isWaitingForDrive
+        onTriggered: root.retrySeconds = root.panel.retryInSeconds
+    }
 
     implicitWidth: 440
     implicitHeight: 645
@@ -95,10 +104,20 @@ Page {
                     }
                 }
                 Label {
-                    text: Auth.isAuthenticated ? Localization.googleDriveConnected : Localization.googleDriveNotConnected
-                    color: Auth.isAuthenticated ? root.style.secondary : root.style.orange
+                    text: Auth.isAuthenticated ? Localization.googleDriveConnected
+                                               : (Auth.needsSignIn ? Localization.signInExpiredHeader
+                                                                   : Localization.googleDriveNotConnected)
+                    color: Auth.isAuthenticated ? root.style.secondary
+                                                : (Auth.needsSignIn ? root.style.red : root.style.orange)
                     font.pixelSize: root.style.caption2Size
                 }
+            }
+            // Google refused the sign-in: the way back, right where the state shows.
+            ActionButton {
+                visible: Auth.needsSignIn
+                text: Localization.signInAgain
+                prominent: true
+                onClicked: root.panel.openPreferences()
             }
             Item {
                 Layout.fillWidth: true
@@ -463,15 +482,22 @@ Page {
                 RowLayout {
                     spacing: 4
                     Layout.topMargin: 1
-                    // Pausing releases the sleep inhibitor: the line says so instead of promising it.
+                    // Pausing releases the sleep inhibitor: the line says so instead of promising it. A run that
+                    // waits for Google Drive says so, with the seconds left.
                     Symbol {
-                        name: root.panel.isPaused ? "pause.fill" : "cup.and.saucer.fill"
+                        name: root.panel.isPaused ? "pause.fill"
+                                                  : (root.panel.isWaitingForDrive ? "arrow.clockwise"
+                                                                                  : "cup.and.saucer.fill")
                         color: root.style.orange
                         size: 12
                     }
                     Label {
-                        text: root.panel.isPaused ? Localization.uploadPausedNotice : Localization.sleepProtectionActive
-                        color: root.style.secondary
+                        text: root.panel.isPaused ? Localization.uploadPausedNotice
+                                                  : (root.panel.isWaitingForDrive ? Localization.waitingForDrive(
+                                                                                        root.retrySeconds)
+                                                                                  : Localization.sleepProtectionActive)
+                        color: root.panel.isWaitingForDrive && !root.panel.isPaused ? root.style.orange
+                                                                                     : root.style.secondary
                         font.pixelSize: root.style.smallSize
                         elide: Text.ElideRight
                         Layout.fillWidth: true
@@ -495,6 +521,26 @@ Page {
                 readonly property bool hasSuccess: root.panel.uploadSuccessMessage.length > 0
                 readonly property bool hasError: !hasSuccess && root.panel.uploadErrorMessage.length > 0
 
+                // Drive has less room than the selection needs: said before the start, which stays off.
+                RowLayout {
+                    visible: root.panel.driveSpaceMessage.length > 0
+                    spacing: 6
+                    Layout.fillWidth: true
+                    Symbol {
+                        name: "exclamationmark.triangle.fill"
+                        color: root.style.red
+                        size: 12
+                        Layout.alignment: Qt.AlignTop
+                    }
+                    Label {
+                        text: root.panel.driveSpaceMessage
+                        color: root.style.red
+                        font.pixelSize: root.style.caption2Size
+                        wrapMode: Text.Wrap
+                        Layout.fillWidth: true
+                        Accessible.description: text
+                    }
+                }
                 RowLayout {
                     visible: idleColumn.hasSuccess || idleColumn.hasError
                     spacing: 6

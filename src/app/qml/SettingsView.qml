@@ -315,16 +315,27 @@ ScrollView {
                             implicitWidth: 10
                             implicitHeight: 10
                             radius: 5
-                            color: Auth.isAuthenticated ? root.style.green : root.style.orange
+                            color: Auth.isAuthenticated ? root.style.green
+                                                        : (Auth.needsSignIn ? root.style.red : root.style.orange)
                         }
                         ColumnLayout {
                             spacing: 2
                             Layout.fillWidth: true
                             Label {
                                 text: Auth.isAuthenticated ? Localization.connectedGoogleDrive
-                                                           : Localization.notAuthorizedGoogleDrive
+                                                           : (Auth.needsSignIn ? Localization.signInExpiredHeader
+                                                                               : Localization.notAuthorizedGoogleDrive)
+                                color: Auth.needsSignIn ? root.style.red : root.style.text
                                 font.pixelSize: root.style.subheadlineSize
                                 font.weight: Font.DemiBold
+                            }
+                            Label {
+                                visible: Auth.needsSignIn
+                                text: Localization.signInExpiredDetail
+                                color: root.style.red
+                                font.pixelSize: root.style.caption2Size
+                                wrapMode: Text.Wrap
+                                Layout.fillWidth: true
                             }
                             Label {
                                 visible: Auth.userEmail.length > 0
@@ -342,7 +353,9 @@ ScrollView {
                         }
                         ActionButton {
                             visible: !Auth.isAuthenticated
-                            text: root.form.isAuthenticating ? Localization.openingBrowser : Localization.signInGoogle
+                            text: root.form.isAuthenticating ? Localization.openingBrowser
+                                                             : (Auth.needsSignIn ? Localization.signInAgain
+                                                                                 : Localization.signInGoogle)
                             prominent: true
                             enabled: Auth.hasClientCredentials && !root.form.isAuthenticating
                             onClicked: root.form.triggerOAuth()
@@ -446,6 +459,16 @@ ScrollView {
                             ToolTip.delay: 600
                             onClicked: root.form.pasteTargetFolder(DesktopServices.clipboardText())
                         }
+                    }
+                    // A link or ID of a folder Tidemark cannot reach: why, and what to enter instead.
+                    Label {
+                        visible: root.form.targetFolderError.length > 0
+                        text: root.form.targetFolderError
+                        color: root.style.red
+                        font.pixelSize: root.style.caption2Size
+                        wrapMode: Text.Wrap
+                        Layout.fillWidth: true
+                        Accessible.description: text
                     }
                 }
                 ToggleSwitch {
@@ -578,6 +601,7 @@ ScrollView {
                     ActionButton {
                         text: Localization.saveTargetSettingsBtn
                         prominent: true
+                        enabled: !root.form.isCheckingTargetFolder
                         onClicked: root.form.saveTargetSettings()
                     }
                     Confirmation {

@@ -22,6 +22,7 @@ constexpr StringField stringFields[] = {
     {"refresh_token", "refreshToken", &AuthConfig::refreshToken, true},
     {"token_expiry", "tokenExpiry", &AuthConfig::tokenExpiry, false},
     {"user_email", "userEmail", &AuthConfig::userEmail, false},
+    {"sign_in_expired", "signInExpired", &AuthConfig::signInExpired, false},
     {"account_id", "accountId", &AuthConfig::accountId, false},
     {nullptr, "targetFolder", &AuthConfig::targetFolder, false},
 };
@@ -64,7 +65,8 @@ QString AuthConfig::fileKey(const QString& itemKey) {
 
 const QStringList& AuthConfig::settingsFileKeys() {
     static const QStringList keys{QStringLiteral("targetFolder"), QStringLiteral("createDateSubfolder"),
-                                  QStringLiteral("minVideoSizeMB"), QStringLiteral("uploadSpeedLimitMBps")};
+                                  QStringLiteral("minVideoSizeMB"), QStringLiteral("uploadSpeedLimitMBps"),
+                                  QStringLiteral("outageWaitMinutes")};
     return keys;
 }
 
@@ -100,6 +102,10 @@ std::optional<AuthConfig> AuthConfig::fromJson(const QByteArray& json) {
     const QJsonValue limit = object.value(QLatin1String("uploadSpeedLimitMBps"));
     if (limit.isDouble())
         config.uploadSpeedLimitMBps = limit.toDouble();
+
+    const QJsonValue outage = object.value(QLatin1String("outageWaitMinutes"));
+    if (outage.isDouble())
+        config.outageWaitMinutes = outage.toDouble();
     return config;
 }
 
@@ -119,5 +125,7 @@ QByteArray AuthConfig::toJson(const QSet<QString>& keepSecrets) const {
         object.insert(QLatin1String("minVideoSizeMB"), *minVideoSizeMB);
     if (uploadSpeedLimitMBps)
         object.insert(QLatin1String("uploadSpeedLimitMBps"), *uploadSpeedLimitMBps);
+    if (outageWaitMinutes)
+        object.insert(QLatin1String("outageWaitMinutes"), *outageWaitMinutes);
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }

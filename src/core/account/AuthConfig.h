@@ -15,11 +15,15 @@ struct AuthConfig {
     std::optional<QString> refreshToken;
     std::optional<QString> tokenExpiry; // seconds since 1970 as decimal text, see TokenExpiry
     std::optional<QString> userEmail;
+    // When Google refused the stored refresh token (seconds since 1970, as tokenExpiry): the account needs a new
+    // sign-in. Gone after a sign-in or sign-out.
+    std::optional<QString> signInExpired;
     std::optional<QString> accountId; // about.get's user.permissionId of the signed-in account
     std::optional<QString> targetFolder;
     std::optional<bool> createDateSubfolder;
     std::optional<qint64> minVideoSizeMB;
     std::optional<double> uploadSpeedLimitMBps; // megabytes (10^6 bytes) per second; 0 = unlimited
+    std::optional<double> outageWaitMinutes;    // how long a run waits out a Drive outage before it gives up
 
     // The item keys ("client_id", "client_secret", ...) and the field each one names; nullptr for any other key.
     std::optional<QString>* field(const QString& key);

@@ -14,6 +14,10 @@ QString AuthError::localizedDescription() const {
         return QStringLiteral("用户已取消网页端授权。");
     case Kind::notAuthenticated:
         return QStringLiteral("尚未登录 Google 账号，请在控制台先点击授权登录。");
+    case Kind::signInExpired:
+        return QStringLiteral("Google 登录已过期或已被撤销，请重新登录。");
+    case Kind::tokenServiceUnavailable:
+        return QStringLiteral("Google 登录服务暂时不可用 (状态码 ") + m_detail + QStringLiteral(")，稍后重试。");
     }
     return {};
 }

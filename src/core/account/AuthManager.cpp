@@ -10,8 +10,11 @@
 #include "common/PrivateFile.h"
 #include "common/SharedFileLock.h"
 #include "drive/DriveAbout.h"
+#include "drive/DriveResponse.h"
 #include "drive/DriveUnauthorizedError.h"
+#include "drive/RetryPolicy.h"
 #include "platform/SecretStoreChoice.h"
+#include "shell/LocalizationManager.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroSignal>
@@ -33,6 +36,7 @@ const QString accessTokenKey = QStringLiteral("access_token");
 const QString refreshTokenKey = QStringLiteral("refresh_token");
 const QString tokenExpiryKey = QStringLiteral("token_expiry");
 const QString userEmailKey = QStringLiteral("user_email");
+const QString signInExpiredKey = QStringLiteral("sign_in_expired");
 const QString accountIdKey = QStringLiteral("account_id");
 
 QPointer<AuthManager>& sharedInstance() {
@@ -106,8 +110,8 @@ private:
 
 } // namespace
 
-QString AuthManager::redirectUri() {
-    return QStringLiteral("http://127.0.0.1:8085/oauth/callback");
+QString AuthManager::redirectUri(quint16 port) {
+    return QStringLiteral("http://127.0.0.1:%1/oauth/callback").arg(port);
 }
 
 AuthManager& AuthManager::shared() {
@@ -243,6 +247,11 @@ void AuthManager::checkCredentialsStatus() {
     Q_EMIT isAuthenticatedChanged();
     m_userEmail = m_config.userEmail;
     Q_EMIT userEmailChanged();
+    const bool needsSignIn = m_config.signInExpired.has_value() && !m_isAuthenticated;
+    if (needsSignIn != m_needsSignIn) {
+        m_needsSignIn = needsSignIn;
+        Q_EMIT needsSignInChanged();
+    }
     if (m_publishedAccountId != accountId()) {
         m_publishedAccountId = accountId();
         Q_EMIT accountIdChanged();
@@ -320,8 +329,9 @@ void AuthManager::takeInFromFile(const QJsonObject& file) {
     bool settingsChanged = false;
     for (const QString& key :
          {QStringLiteral("clientId"), QStringLiteral("tokenExpiry"), QStringLiteral("userEmail"),
-          QStringLiteral("accountId"), QStringLiteral("targetFolder"), QStringLiteral("createDateSubfolder"),
-          QStringLiteral("minVideoSizeMB"), QStringLiteral("uploadSpeedLimitMBps")}) {
+          QStringLiteral("accountId"), QStringLiteral("signInExpired"), QStringLiteral("targetFolder"),
+          QStringLiteral("createDateSubfolder"), QStringLiteral("minVideoSizeMB"),
+          QStringLiteral("uploadSpeedLimitMBps"), QStringLiteral("outageWaitMinutes")}) {
         if (m_unsavedFileKeys.contains(key) || file.value(key) == mine.value(key))
             continue;
         if (file.contains(key))
@@ -386,6 +396,17 @@ void AuthManager::signOut() {
     deleteSecureItem(tokenExpiryKey);
     deleteSecureItem(userEmailKey);
     deleteSecureItem(accountIdKey);
+    deleteSecureItem(signInExpiredKey);
+    checkCredentialsStatus();
+}
+
+void AuthManager::markSignInExpired() {
+    // A token answer still on its way belongs to the sign-in Google just refused.
+    ++m_accountEpoch;
+    deleteSecureItem(accessTokenKey);
+    deleteSecureItem(refreshTokenKey);
+    deleteSecureItem(tokenExpiryKey);
+    setSecureItem(signInExpiredKey, TokenExpiry::format(now()));
     checkCredentialsStatus();
 }
 
@@ -467,6 +488,19 @@ void AuthManager::setUploadSpeedLimitMBps(double megabytesPerSecond) {
     Q_EMIT settingsChanged();
 }
 
+double AuthManager::getOutageWaitMinutes() const {
+    const double minutes = m_config.outageWaitMinutes.value_or(defaultOutageWaitMinutes);
+    return std::isfinite(minutes) && minutes >= 0 && minutes <= maxOutageWaitMinutes ? minutes
+                                                                                     : defaultOutageWaitMinutes;
+}
+
+void AuthManager::setOutageWaitMinutes(double minutes) {
+    m_config.outageWaitMinutes =
+        std::isfinite(minutes) ? std::clamp(minutes, 0.0, maxOutageWaitMinutes) : defaultOutageWaitMinutes;
+    saveConfig({QStringLiteral("outageWaitMinutes")});
+    Q_EMIT settingsChanged();
+}
+
 void AuthManager::setClock(Clock clock) {
     m_clock = std::move(clock);
 }
@@ -496,17 +530,21 @@ QCoro::Task<> AuthManager::startAuthorization() {
     const QString verifier = Pkce::generateVerifier();
     const QString challenge = Pkce::generateCodeChallenge(verifier);
     const QString state = Pkce::generateState();
-    const QUrl url = AuthorizationRequest::authorizationUrl(*clientId, redirectUri(), challenge, state);
-    if (!url.isValid())
-        throw AuthError(AuthError::Kind::invalidAuthorizationURL);
 
     // An earlier sign-in still waiting for its browser gives the port up to this one.
     cancelAuthorization();
+    const bool english = m_pagesInEnglish ? m_pagesInEnglish() : LocalizationManager::shared().isEnglish();
     std::unique_ptr<OAuthCallbackListener, void (*)(OAuthCallbackListener*)> listener(
-        new OAuthCallbackListener(state), [](OAuthCallbackListener* l) { l->deleteLater(); });
-    // Listening before the browser opens, so a quick redirect cannot find the port closed.
-    if (!listener->listen(QHostAddress(QHostAddress::LocalHost), callbackPort))
+        new OAuthCallbackListener(state, english), [](OAuthCallbackListener* l) { l->deleteLater(); });
+    // Listening before the browser opens, so a quick redirect cannot find the port closed. Another program on the
+    // usual port leaves any free one.
+    if (!listener->listen(QHostAddress(QHostAddress::LocalHost), callbackPort) &&
+        !listener->listen(QHostAddress(QHostAddress::LocalHost), 0))
         throw AuthError(AuthError::Kind::listenerFailed);
+    const QString redirect = redirectUri(listener->serverPort());
+    const QUrl url = AuthorizationRequest::authorizationUrl(*clientId, redirect, challenge, state);
+    if (!url.isValid())
+        throw AuthError(AuthError::Kind::invalidAuthorizationURL);
     m_activeListener = listener.get();
     SignInScope scope(this, m_signInsRunning);
     // Any token answer still on its way is for the account this sign-in replaces.
@@ -518,7 +556,7 @@ QCoro::Task<> AuthManager::startAuthorization() {
     const QString code = co_await listener->waitForCode();
     if (!self)
         throw AuthError(AuthError::Kind::userCancelled);
-    co_await exchangeCodeForTokens(code, verifier, *clientId, *clientSecret, epoch);
+    co_await exchangeCodeForTokens(code, verifier, *clientId, *clientSecret, redirect, epoch);
     if (!self)
         co_return;
     checkCredentialsStatus();
@@ -531,13 +569,13 @@ QCoro::Task<> AuthManager::startAuthorization() {
 }
 
 QCoro::Task<> AuthManager::exchangeCodeForTokens(QString code, QString verifier, QString clientId, QString clientSecret,
-                                                 quint64 epoch) {
+                                                 QString redirect, quint64 epoch) {
     QPointer<AuthManager> self(this);
     TokenEndpointClient::Form form;
     form.append({QStringLiteral("code"), code});
     form.append({QStringLiteral("client_id"), clientId});
     form.append({QStringLiteral("client_secret"), clientSecret});
-    form.append({QStringLiteral("redirect_uri"), redirectUri()});
+    form.append({QStringLiteral("redirect_uri"), redirect});
     form.append({QStringLiteral("grant_type"), QStringLiteral("authorization_code")});
     form.append({QStringLiteral("code_verifier"), verifier});
     const TokenEndpointClient::Response response =
@@ -562,6 +600,8 @@ QCoro::Task<> AuthManager::exchangeCodeForTokens(QString code, QString verifier,
         setSecureItem(refreshTokenKey, value.toString());
     if (const QJsonValue value = object->value(QLatin1String("expires_in")); value.isDouble())
         setSecureItem(tokenExpiryKey, TokenExpiry::format(now() + value.toDouble()));
+    if (m_config.signInExpired && (m_config.accessToken || m_config.refreshToken))
+        deleteSecureItem(signInExpiredKey);
 }
 
 QCoro::Task<bool> AuthManager::refreshTokenStillCurrent(QString sent) {
@@ -611,8 +651,17 @@ QCoro::Task<QString> AuthManager::accessToken(bool forceRefresh) {
     const std::optional<QString> refreshToken = getSecureItem(refreshTokenKey);
     const std::optional<QString> clientId = getSecureItem(clientIdKey);
     const std::optional<QString> clientSecret = getSecureItem(clientSecretKey);
-    if (!refreshToken || !clientId || !clientSecret)
+    if (!clientId || !clientSecret)
         throw AuthError(AuthError::Kind::notAuthenticated);
+    if (!refreshToken) {
+        // An access token known to have run out and nothing to renew it with: only a new sign-in helps.
+        const std::optional<double> expiry = TokenExpiry::parse(getSecureItem(tokenExpiryKey).value_or(QString()));
+        if (accessToken && expiry && now() >= *expiry - 60) {
+            markSignInExpired();
+            throw AuthError(AuthError::Kind::signInExpired);
+        }
+        throw AuthError(m_config.signInExpired ? AuthError::Kind::signInExpired : AuthError::Kind::notAuthenticated);
+    }
 
     const quint64 epoch = m_accountEpoch;
     TokenEndpointClient::Form form;
@@ -620,11 +669,28 @@ QCoro::Task<QString> AuthManager::accessToken(bool forceRefresh) {
     form.append({QStringLiteral("client_secret"), *clientSecret});
     form.append({QStringLiteral("refresh_token"), *refreshToken});
     form.append({QStringLiteral("grant_type"), QStringLiteral("refresh_token")});
-    const TokenEndpointClient::Response response =
-        co_await TokenEndpointClient::post(NetworkAccess::manager(), std::move(form));
-    if (!self || response.status != 200)
+    // A token endpoint that fails for a moment is no reason to stop: tried again as Drive requests are.
+    const RetryPolicy retry(m_retryWait);
+    const RetryPolicy::Request request = [form]() -> QCoro::Task<DriveResponse> {
+        const TokenEndpointClient::Response answer = co_await TokenEndpointClient::post(NetworkAccess::manager(), form);
+        co_return DriveResponse{answer.status, answer.body, {}};
+    };
+    const DriveResponse response = co_await retry.send(request);
+    if (!self)
         throw AuthError(AuthError::Kind::notAuthenticated);
+    if (RetryPolicy::isTransient(response))
+        throw AuthError::tokenServiceUnavailable(response.statusCode);
     const std::optional<QJsonObject> object = jsonObject(response.body);
+    if (response.statusCode != 200) {
+        const bool refused = response.statusCode == 400 && object &&
+                             object->value(QLatin1String("error")).toString() == QLatin1String("invalid_grant");
+        // Refused for the refresh token sent, which is still the account's: that sign-in is over.
+        if (refused && epoch == m_accountEpoch && (co_await refreshTokenStillCurrent(*refreshToken)) && self) {
+            markSignInExpired();
+            throw AuthError(AuthError::Kind::signInExpired);
+        }
+        throw AuthError(AuthError::Kind::notAuthenticated);
+    }
     const QJsonValue token = object ? object->value(QLatin1String("access_token")) : QJsonValue();
     if (!token.isString())
         throw AuthError(AuthError::Kind::notAuthenticated);

@@ -38,6 +38,8 @@ class AuthManager : public QObject {
     Q_PROPERTY(QString userEmail READ userEmail NOTIFY userEmailChanged)
     Q_PROPERTY(bool isReady READ isReady NOTIFY readyChanged)
     Q_PROPERTY(bool isSigningIn READ isSigningIn NOTIFY isSigningInChanged)
+    // Google refused the stored sign-in (revoked, or expired): the tokens are gone and the user must sign in again.
+    Q_PROPERTY(bool needsSignIn READ needsSignIn NOTIFY needsSignInChanged)
 
 public:
     // Seconds since 1970-01-01 00:00 UTC; injected so tests never wait for a token to age.
@@ -46,8 +48,10 @@ public:
     // started, so the front end offers the URL itself.
     using BrowserOpener = std::function<bool(const QUrl&)>;
 
+    // The sign-in listens here, or on any free loopback port when another program holds it (Google accepts any
+    // loopback port for desktop clients); the redirect URI names the port in use.
     static constexpr quint16 callbackPort = 8085;
-    static QString redirectUri(); // http://127.0.0.1:8085/oauth/callback
+    static QString redirectUri(quint16 port = callbackPort); // http://127.0.0.1:8085/oauth/callback
 
     // The process-wide instance, created on first use with the secret store in force (SecretStoreChoice).
     static AuthManager& shared();
@@ -68,6 +72,7 @@ public:
     // Throws AuthError when there is no valid sign-in, and what the request throws when Drive cannot answer.
     QCoro::Task<QString> accountIdentity();
     bool isSigningIn() const { return m_signInsRunning > 0; }
+    bool needsSignIn() const { return m_needsSignIn; }
 
     // True once the secrets were loaded (or taken over from the file) and the state published.
     bool isReady() const { return m_ready; }
@@ -101,6 +106,12 @@ public:
     static constexpr double minUploadSpeedLimitMBps = 0.01;
     double getUploadSpeedLimitMBps() const; // or 0
     void setUploadSpeedLimitMBps(double megabytesPerSecond);
+    // How long a run waits out a Drive outage (5xx, no connection, rate limits) before the file fails; minutes,
+    // 0...maxOutageWaitMinutes, default 30.
+    static constexpr double defaultOutageWaitMinutes = 30;
+    static constexpr double maxOutageWaitMinutes = 24 * 60;
+    double getOutageWaitMinutes() const;
+    void setOutageWaitMinutes(double minutes);
 
     // Sign-in: PKCE, the browser, the loopback listener on 127.0.0.1:8085, the code exchange, then republishes.
     // Throws AuthError or NetworkError. A new sign-in ends one still waiting for the browser (userCancelled).
@@ -108,14 +119,21 @@ public:
     // Ends a sign-in that waits for the browser with userCancelled; nothing when none waits.
     void cancelAuthorization();
 
-    // An access token valid for at least another 60 seconds, refreshed when needed.
-    // Throws AuthError::notAuthenticated or NetworkError.
+    // An access token valid for at least another 60 seconds, refreshed when needed. A token endpoint that fails
+    // for now (5xx, 429, no connection) is tried again a few times, then AuthError::tokenServiceUnavailable or the
+    // NetworkError is thrown and the sign-in stays. Google refusing the refresh token (invalid_grant), or no refresh
+    // token for an expired access token, clears the tokens and throws AuthError::signInExpired (needsSignIn).
+    // Throws AuthError::notAuthenticated when there never was a sign-in.
     QCoro::Task<QString> getValidAccessToken();
     // A new access token whatever the stored expiry says: Drive refused the current one (revoked, clock skew).
     QCoro::Task<QString> refreshAccessToken();
 
     void setBrowserOpener(BrowserOpener opener) { m_browserOpener = std::move(opener); }
+    // The language of the pages the browser shows at the end of a sign-in; empty: the interface language.
+    void setPageLanguage(std::function<bool()> english) { m_pagesInEnglish = std::move(english); }
     void setClock(Clock clock);
+    // The waits between tries of the token endpoint; tests make them instant.
+    void setRetryWait(std::function<QCoro::Task<void>(double seconds)> wait) { m_retryWait = std::move(wait); }
 
     // Waits until every secret-store write issued so far has finished. False when the store refused any of them
     // (the values then last for this run only).
@@ -128,6 +146,7 @@ Q_SIGNALS:
     void accountIdChanged();
     void readyChanged();
     void isSigningInChanged();
+    void needsSignInChanged();
     // Target folder, date subfolders or junk threshold changed.
     void settingsChanged();
     // Emitted after the sign-in opened its listener, with the URL handed to the browser opener and whether a
@@ -152,18 +171,23 @@ private:
     QCoro::Task<> runSecretOperations();
 
     QCoro::Task<> exchangeCodeForTokens(QString code, QString verifier, QString clientId, QString clientSecret,
-                                        quint64 epoch);
+                                        QString redirect, quint64 epoch);
     double now() const;
     QCoro::Task<QString> accessToken(bool forceRefresh);
+    // Forgets the refused tokens and marks the account as needing a new sign-in.
+    void markSignInExpired();
 
     std::shared_ptr<SecretStore> m_secretStore;
     QString m_storagePath;
     AuthConfig m_config;
     Clock m_clock;
     BrowserOpener m_browserOpener;
+    std::function<QCoro::Task<void>(double seconds)> m_retryWait;
+    std::function<bool()> m_pagesInEnglish;
 
     bool m_isAuthenticated = false;
     bool m_hasClientCredentials = false;
+    bool m_needsSignIn = false;
     std::optional<QString> m_userEmail;
     QString m_publishedAccountId;
 

@@ -20,8 +20,8 @@ QByteArray shortPage(const char* status, const QString& text) {
 
 } // namespace
 
-OAuthCallbackListener::OAuthCallbackListener(QString expectedState, QObject* parent)
-    : QObject(parent), m_server(new QTcpServer(this)), m_expectedState(std::move(expectedState)) {
+OAuthCallbackListener::OAuthCallbackListener(QString expectedState, bool english, QObject* parent)
+    : QObject(parent), m_server(new QTcpServer(this)), m_expectedState(std::move(expectedState)), m_english(english) {
     m_server->setMaxPendingConnections(maxOpenConnections);
     connect(m_server, &QTcpServer::newConnection, this, &OAuthCallbackListener::acceptConnections);
 }
@@ -40,22 +40,26 @@ bool OAuthCallbackListener::isListening() const {
     return m_server->isListening();
 }
 
-QByteArray OAuthCallbackListener::successPage() {
-    return QStringLiteral(
-               "HTTP/1.1 200 OK\r\n"
-               "Content-Type: text/html; charset=utf-8\r\n"
-               "Connection: close\r\n"
-               "\r\n"
-               "<html>\n"
-               "<body style=\"font-family: -apple-system, sans-serif; display:flex; justify-content:center; "
-               "align-items:center; height:100vh; background:#f5f5f7;\">\n"
-               "    <div style=\"background:white; padding:36px; border-radius:16px; box-shadow:0 8px 24px "
-               "rgba(0,0,0,0.08); text-align:center;\">\n"
-               "        <h2 style=\"color:#1d1d1f; margin-bottom:8px;\">🎉 Ferrywell 授权成功！</h2>\n"
-               "        <p style=\"color:#86868b; margin:0;\">已安全绑定 Google Drive，您可以关闭此浏览器标签页。</p>\n"
-               "    </div>\n"
-               "</body>\n"
-               "</html>")
+QByteArray OAuthCallbackListener::successPage(bool english) {
+    const QString title =
+        english ? QStringLiteral("🎉 Tidemark is connected to Google Drive") : QStringLiteral("🎉 Tidemark 授权成功！");
+    const QString text = english ? QStringLiteral("You can close this browser tab and go back to Tidemark.")
+                                 : QStringLiteral("已安全绑定 Google Drive，您可以关闭此浏览器标签页。");
+    return QStringLiteral("HTTP/1.1 200 OK\r\n"
+                          "Content-Type: text/html; charset=utf-8\r\n"
+                          "Connection: close\r\n"
+                          "\r\n"
+                          "<html>\n"
+                          "<body style=\"font-family: -apple-system, sans-serif; display:flex; justify-content:center; "
+                          "align-items:center; height:100vh; background:#f5f5f7;\">\n"
+                          "    <div style=\"background:white; padding:36px; border-radius:16px; box-shadow:0 8px 24px "
+                          "rgba(0,0,0,0.08); text-align:center;\">\n"
+                          "        <h2 style=\"color:#1d1d1f; margin-bottom:8px;\">%1</h2>\n"
+                          "        <p style=\"color:#86868b; margin:0;\">%2</p>\n"
+                          "    </div>\n"
+                          "</body>\n"
+                          "</html>")
+        .arg(title, text)
         .toUtf8();
 }
 
@@ -110,7 +114,8 @@ void OAuthCallbackListener::readFrom(QTcpSocket* socket) {
             line.chop(1);
         handleRequestLine(socket, line);
     } else if (buffer.size() > maxRequestLineBytes) {
-        answer(socket, shortPage("400 Bad Request", QStringLiteral("请求无效。")));
+        answer(socket, shortPage("400 Bad Request", m_english ? QStringLiteral("Tidemark: invalid request.")
+                                                              : QStringLiteral("Tidemark：请求无效。")));
     }
 }
 
@@ -145,17 +150,23 @@ void OAuthCallbackListener::handleRequestLine(QTcpSocket* socket, const QByteArr
     const bool stateMatches = query.hasQueryItem(QStringLiteral("state")) &&
                               query.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded) == m_expectedState;
     if (!stateMatches) {
-        answer(socket,
-               shortPage("400 Bad Request", QStringLiteral("授权请求无效或已过期，请回到 Tidemark 重新登录。")));
+        answer(socket, shortPage("400 Bad Request",
+                                 m_english ? QStringLiteral("This sign-in request is invalid or has expired; go back "
+                                                            "to Tidemark and sign in again.")
+                                           : QStringLiteral("授权请求无效或已过期，请回到 Tidemark 重新登录。")));
         return;
     }
 
     if (!query.hasQueryItem(QStringLiteral("code"))) {
-        answer(socket, shortPage("200 OK", QStringLiteral("授权未完成，您可以关闭此浏览器标签页。")));
+        answer(socket,
+               shortPage("200 OK", m_english ? QStringLiteral("Tidemark was not connected to Google Drive. "
+                                                              "You can close this tab and try again in Tidemark.")
+                                             : QStringLiteral("Tidemark 授权未完成，您可以关闭此浏览器标签页，"
+                                                              "在 Tidemark 中重试。")));
         finish(std::nullopt);
         return;
     }
-    answer(socket, successPage());
+    answer(socket, successPage(m_english));
     finish(query.queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded));
 }
 

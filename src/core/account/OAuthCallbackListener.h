@@ -25,7 +25,8 @@ public:
     static constexpr int maxOpenConnections = 16;
     static constexpr int connectionTimeoutMs = 30 * 1000;
 
-    explicit OAuthCallbackListener(QString expectedState, QObject* parent = nullptr);
+    // The pages the browser shows are in English or in Chinese.
+    explicit OAuthCallbackListener(QString expectedState, bool english = false, QObject* parent = nullptr);
     ~OAuthCallbackListener() override;
 
     // False when the address or port cannot be taken.
@@ -39,7 +40,7 @@ public:
     void cancel();
     bool isFinished() const { return m_finished; }
 
-    static QByteArray successPage();
+    static QByteArray successPage(bool english = false);
 
 Q_SIGNALS:
     void finished();
@@ -53,6 +54,7 @@ private:
 
     QTcpServer* m_server;
     QString m_expectedState;
+    bool m_english;
     QHash<QTcpSocket*, QByteArray> m_buffers;
     QList<QTcpSocket*> m_acceptOrder; // the open connections of m_buffers, oldest first
     bool m_finished = false;

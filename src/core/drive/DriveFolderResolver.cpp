@@ -19,11 +19,6 @@ constexpr int listingPageSize = 1000;
 // Guards against a server that keeps handing out page tokens; 1,000 pages are a million files.
 constexpr int maximumListingPages = 1000;
 
-bool isBareFolderId(const QString& text) {
-    static const QRegularExpression pattern(QStringLiteral("^[a-zA-Z0-9_-]{25,45}$"));
-    return pattern.match(text).hasMatch();
-}
-
 // An optional sign, then decimal digits only; must fit a signed 64-bit value.
 std::optional<qint64> parseDecimalSize(const QString& text) {
     static const QRegularExpression pattern(QStringLiteral("^[+-]?[0-9]+$"));
@@ -38,24 +33,80 @@ std::optional<qint64> parseDecimalSize(const QString& text) {
 
 DriveFolderResolver::DriveFolderResolver(DriveService service) : m_service(service) {}
 
+bool DriveFolderResolver::isBareFolderId(const QString& text) {
+    static const QRegularExpression pattern(QStringLiteral("^[a-zA-Z0-9_-]{25,45}$"));
+    return pattern.match(text).hasMatch();
+}
+
+std::optional<QString> DriveFolderResolver::linkedFolderId(const QString& text) {
+    const QString marker = QStringLiteral("folders/");
+    const qsizetype at = text.indexOf(marker);
+    if (at < 0)
+        return std::nullopt;
+    const QString rest = text.mid(at + marker.size());
+    static const QRegularExpression end(QStringLiteral("[?&/]"));
+    const qsizetype stop = rest.indexOf(end);
+    const QString id = stop < 0 ? rest : rest.left(stop);
+    return id.isEmpty() ? std::nullopt : std::optional<QString>(id);
+}
+
+QCoro::Task<DriveFolderResolver::FolderCheck> DriveFolderResolver::checkFolder(QString folderId, QString token) {
+    const RetryPolicy::Request request = [this, folderId, token]() {
+        return m_service.getFile(folderId, QStringLiteral("id,mimeType,trashed"), token);
+    };
+    const DriveResponse answer = co_await m_retry.send(request);
+    if (answer.statusCode == 404)
+        co_return FolderCheck::notFound;
+    const std::optional<QJsonObject> file = answer.statusCode == 200 ? answer.jsonObject() : std::nullopt;
+    if (!file)
+        throw DriveRequestError(DriveRequestError::Kind::fileQueryFailed, answer.statusCode, answer.bodyText());
+    if (file->value(QStringLiteral("trashed")).toBool())
+        co_return FolderCheck::notFound;
+    if (file->value(QStringLiteral("mimeType")).toString() != folderMimeType)
+        co_return FolderCheck::notAFolder;
+    co_return FolderCheck::reachable;
+}
+
+QCoro::Task<std::optional<DriveFolderResolver::FolderCheck>> DriveFolderResolver::problemWithSetting(QString setting,
+                                                                                                     QString token) {
+    const QString text = setting.trimmed();
+    const std::optional<QString> linked = linkedFolderId(text);
+    if (!linked && !isBareFolderId(text))
+        co_return std::nullopt;
+    DriveFolderResolver resolver;
+    FolderCheck check = FolderCheck::reachable;
+    try {
+        check = co_await resolver.checkFolder(linked.value_or(text), token);
+    } catch (const TidemarkError&) {
+        co_return std::nullopt;
+    }
+    if (check == FolderCheck::reachable || !linked)
+        co_return std::nullopt;
+    co_return check;
+}
+
 QCoro::Task<QString> DriveFolderResolver::resolveTargetFolderId(QString setting, QString token) {
     const QString text = setting.trimmed();
     if (text.isEmpty() || text == defaultFolderName)
         co_return co_await getOrCreateFolder(defaultFolderName, std::nullopt, token);
 
-    const QString marker = QStringLiteral("folders/");
-    const qsizetype at = text.indexOf(marker);
-    if (at >= 0) {
-        const QString rest = text.mid(at + marker.size());
-        static const QRegularExpression end(QStringLiteral("[?&/]"));
-        const qsizetype stop = rest.indexOf(end);
-        const QString id = stop < 0 ? rest : rest.left(stop);
-        if (!id.isEmpty())
-            co_return id;
+    const std::optional<QString> linked = linkedFolderId(text);
+    if (!linked && !isBareFolderId(text))
+        co_return co_await getOrCreateFolder(text, std::nullopt, token);
+    const QString id = linked.value_or(text);
+    const QString key = QStringLiteral("checked/") + id;
+    if (m_folderIdCache.contains(key))
+        co_return id;
+    const FolderCheck check = co_await checkFolder(id, token);
+    if (check == FolderCheck::reachable) {
+        m_folderIdCache.insert(key, id);
+        co_return id;
     }
-    if (isBareFolderId(text))
-        co_return text;
-    co_return co_await getOrCreateFolder(text, std::nullopt, token);
+    // A name that only looks like an ID (Osmo_Pocket_3_Footage_2024) is the name of a folder.
+    if (!linked)
+        co_return co_await getOrCreateFolder(text, std::nullopt, token);
+    // Uploading elsewhere than the folder the user named would hide the footage: the run stops and says why.
+    throw DriveRequestError(DriveRequestError::Kind::folderNotReachable, 404, text);
 }
 
 QCoro::Task<QString> DriveFolderResolver::getOrCreateFolder(QString name, std::optional<QString> parentId,

@@ -22,8 +22,27 @@ public:
     explicit DriveFolderResolver(DriveService service = DriveService());
 
     // A folder link ("…/folders/ID?…"), a bare ID (25 to 45 of [A-Za-z0-9_-]) or a folder name looked up (and
-    // created when missing) without a parent; empty or blank means "DJI_Media".
+    // created when missing) without a parent; empty or blank means "DJI_Media". A link or ID is asked of Drive
+    // first: a link Tidemark cannot reach throws DriveRequestError::folderNotReachable, an ID-shaped text that
+    // names no folder is a folder name after all.
     QCoro::Task<QString> resolveTargetFolderId(QString setting, QString token);
+
+    // Shared drives are not asked for (no supportsAllDrives): their folders answer as not found, so a link into
+    // one is refused like any folder Tidemark cannot reach, and uploads go only into My Drive.
+    enum class FolderCheck {
+        reachable,
+        notFound,   // unknown, trashed, in a shared drive, or not made by Tidemark (drive.file sees only that)
+        notAFolder, // a file
+    };
+    // What Drive says of the folder ID; DriveRequestError (fileQueryFailed) or NetworkError when Drive does not say.
+    QCoro::Task<FolderCheck> checkFolder(QString folderId, QString token);
+    // The folder ID a link names ("…folders/ID…"), or nothing when the text is no link.
+    static std::optional<QString> linkedFolderId(const QString& text);
+    static bool isBareFolderId(const QString& text);
+    // The check made when a target-folder setting is saved: what is wrong with a link or ID the text gives, or
+    // nothing (a name, an ID-shaped name that Drive does not know, a reachable folder, or Drive could not be asked:
+    // the run checks again).
+    static QCoro::Task<std::optional<FolderCheck>> problemWithSetting(QString setting, QString token);
     // The ID of the folder of that name (inside parentId when given), created when none exists. Each request is
     // retried by the policy; a search or creation that still fails throws DriveRequestError (never a folder
     // elsewhere, never a second folder because a search failed), NetworkError when a request cannot be carried

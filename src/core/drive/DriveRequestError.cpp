@@ -21,6 +21,8 @@ QString DriveRequestError::localizedDescription() const {
     case Kind::fileNotTrashed:
         what = QStringLiteral("将 Google Drive 文件移到回收站失败");
         break;
+    case Kind::folderNotReachable:
+        what = QStringLiteral("无法访问目标 Google Drive 文件夹（Tidemark 只能使用它自己创建的文件夹）");
     case Kind::aboutQueryFailed:
         what = QStringLiteral("查询 Google Drive 账号信息失败");
         break;

@@ -15,6 +15,9 @@ public:
         sessionQueryFailed, // the status query of a saved session
         fileQueryFailed,    // a search, listing or files.get, so whether the file is in Drive is unknown
         fileNotTrashed,
+        // The target folder's link or ID names nothing Tidemark can reach (drive.file sees only the folders it
+        // made), a file that is no folder, or a folder in a shared drive.
+        folderNotReachable,
         aboutQueryFailed, // about.get: who is signed in, and the storage quota
     };
 

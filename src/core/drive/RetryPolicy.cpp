@@ -5,6 +5,7 @@
 #include <QCoro/QCoroTimer>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QRandomGenerator>
 
 #include <chrono>
 #include <cmath>
@@ -26,7 +27,8 @@ bool isRateLimitRefusal(const DriveResponse& response) {
 
 } // namespace
 
-RetryPolicy::RetryPolicy(Wait wait, std::function<QDateTime()> now) : m_wait(std::move(wait)), m_now(std::move(now)) {
+RetryPolicy::RetryPolicy(Wait wait, std::function<QDateTime()> now, Jitter jitter)
+    : m_wait(std::move(wait)), m_now(std::move(now)), m_jitter(std::move(jitter)) {
     if (!m_wait) {
         m_wait = [](double seconds) -> QCoro::Task<void> {
             co_await QCoro::sleepFor(std::chrono::milliseconds(qint64(seconds * 1000.0)));
@@ -60,9 +62,32 @@ std::optional<double> RetryPolicy::retryAfterSeconds(const QByteArray& value) co
     return std::clamp(wait, 0.0, maximumRetryAfterSeconds);
 }
 
+RetryPolicy::Jitter RetryPolicy::randomJitter() {
+    return [](double seconds) { return seconds * (0.5 + 0.5 * QRandomGenerator::global()->generateDouble()); };
+}
+
 double RetryPolicy::delayAfter(int attempt, const QByteArray& retryAfter) const {
-    const double backoff = std::pow(2.0, attempt + 1);
+    double backoff = std::min(std::pow(2.0, std::min(attempt + 1, 30)), maxBackoffSeconds);
+    if (m_jitter)
+        backoff = m_jitter(backoff);
     return std::max(backoff, retryAfterSeconds(retryAfter).value_or(0));
+}
+
+bool RetryPolicy::Attempts::mayRetry() const {
+    return m_attempt + 1 < maxAttempts || m_waited < m_policy.m_outageBudget;
+}
+
+QCoro::Task<void> RetryPolicy::Attempts::waitBeforeRetry(QByteArray retryAfter) {
+    double seconds = m_policy.delayAfter(m_attempt, retryAfter);
+    if (m_attempt + 1 >= maxAttempts) {
+        // Waiting out an outage: never past the budget.
+        seconds = std::clamp(m_policy.m_outageBudget - m_waited, 0.0, seconds);
+        if (m_policy.m_observer)
+            m_policy.m_observer(seconds);
+    }
+    m_waited += seconds;
+    ++m_attempt;
+    co_await m_policy.wait(seconds);
 }
 
 QCoro::Task<void> RetryPolicy::wait(double seconds) const {
@@ -70,18 +95,17 @@ QCoro::Task<void> RetryPolicy::wait(double seconds) const {
 }
 
 QCoro::Task<DriveResponse> RetryPolicy::send(Request request) const {
-    for (int attempt = 0;; ++attempt) {
-        const bool last = attempt + 1 >= maxAttempts;
+    for (Attempts attempts(*this);;) {
         QByteArray retryAfter;
         try {
             DriveResponse response = co_await request();
-            if (last || !isTransient(response))
+            if (!isTransient(response) || !attempts.mayRetry())
                 co_return response;
             retryAfter = response.header("Retry-After");
         } catch (const NetworkError&) {
-            if (last)
+            if (!attempts.mayRetry())
                 throw;
         }
-        co_await wait(delayAfter(attempt, retryAfter));
+        co_await attempts.waitBeforeRetry(retryAfter);
     }
 }

@@ -1,6 +1,7 @@
 #include "panel/MenuBarViewModel.h"
 
 #include "account/AuthManager.h"
+#include "drive/DriveAbout.h"
 #include "ledger/Ledger.h"
 #include "media/DeviceDetector.h"
 #include "platform/DesktopNotifier.h"
@@ -59,6 +60,8 @@ MenuBarViewModel::MenuBarViewModel(Services services, QObject* parent)
     connect(m_ledger.get(), &Ledger::entriesChanged, this, &MenuBarViewModel::takeInLedgerRecords);
 
     connect(m_authManager, &AuthManager::isAuthenticatedChanged, this, &MenuBarViewModel::refresh);
+    connect(m_authManager, &AuthManager::needsSignInChanged, this, &MenuBarViewModel::announceSignInNeeded);
+    connect(engine, &UploadEngine::waitingForDriveChanged, this, &MenuBarViewModel::checklistChanged);
     // Records of another account stop counting as synced here: the badges and the preselection follow at once.
     m_ledger->setAccountId(m_authManager->accountId());
     connect(m_authManager, &AuthManager::accountIdChanged, this, [this] {
@@ -69,10 +72,13 @@ MenuBarViewModel::MenuBarViewModel(Services services, QObject* parent)
     connect(m_loc, &LocalizationManager::currentLanguageChanged, this, &MenuBarViewModel::refresh);
     connect(m_loc, &LocalizationManager::currentLanguageChanged, this, &MenuBarViewModel::deletionRequestChanged);
 
-    m_verifier = std::make_unique<MediaVerifier>(
-        m_ledger.get(),
-        services.uploadAccount ? *services.uploadAccount : UploadAccount::fromAuthManager(*m_authManager),
-        services.checkRetryPolicy.value_or(RetryPolicy()));
+    m_account = services.uploadAccount ? *services.uploadAccount : UploadAccount::fromAuthManager(*m_authManager);
+    connect(m_authManager, &AuthManager::isAuthenticatedChanged, this, [this] {
+        if (m_appeared && m_authManager->isAuthenticated() && !m_driveFreeBytes)
+            refreshDriveSpace();
+    });
+    m_verifier =
+        std::make_unique<MediaVerifier>(m_ledger.get(), m_account, services.checkRetryPolicy.value_or(RetryPolicy()));
     connect(m_verifier.get(), &MediaVerifier::progress, this, [this](qint64 hashed, qint64 total) {
         for (CardCheck& check : m_cardChecks) {
             if (check.running)
@@ -178,7 +184,7 @@ ChecklistRow MenuBarViewModel::rowFor(const ScannedMediaItem& item) const {
 
 QString MenuBarViewModel::syncButtonTitle() const {
     if (!m_authManager->isAuthenticated())
-        return m_loc->connectAccountFirst();
+        return m_authManager->needsSignIn() ? m_loc->signInAgain() : m_loc->connectAccountFirst();
     if (m_detector->connectedDevices().isEmpty())
         return m_loc->insertDeviceFirst();
     if (allScannedItems().isEmpty())
@@ -193,7 +199,31 @@ bool MenuBarViewModel::syncButtonEnabled() const {
     // Signed out, the button leads to the preferences, where the user signs in.
     if (!m_authManager->isAuthenticated())
         return true;
-    return !allScannedItems().isEmpty() && !selectedItems().isEmpty();
+    return !allScannedItems().isEmpty() && !selectedItems().isEmpty() && driveSpaceMessage().isEmpty();
+}
+
+QString MenuBarViewModel::driveSpaceMessage() const {
+    if (!m_driveFreeBytes || !m_authManager->isAuthenticated() || m_uploadEngine->isUploading())
+        return {};
+    const qint64 needed = selectedBytes();
+    if (needed <= *m_driveFreeBytes)
+        return {};
+    return m_loc->driveSpaceShortfall(formattedBytes(std::max<qint64>(*m_driveFreeBytes, 0)), formattedBytes(needed));
+}
+
+void MenuBarViewModel::setDriveFreeBytes(std::optional<qint64> bytes) {
+    if (m_driveFreeBytes == bytes)
+        return;
+    m_driveFreeBytes = bytes;
+    Q_EMIT checklistChanged();
+}
+
+bool MenuBarViewModel::isWaitingForDrive() const {
+    return m_uploadEngine->isWaitingForDrive();
+}
+
+int MenuBarViewModel::retryInSeconds() const {
+    return m_uploadEngine->retryInSeconds();
 }
 
 bool MenuBarViewModel::canRescan() const {
@@ -304,6 +334,28 @@ void MenuBarViewModel::panelAppeared() {
         return;
     m_appeared = true;
     rescanLater();
+    refreshDriveSpace();
+}
+
+QCoro::Task<> MenuBarViewModel::refreshDriveSpace() {
+    QPointer<MenuBarViewModel> self(this);
+    if (!m_authManager->isAuthenticated() || !m_account.getValidAccessToken)
+        co_return;
+    std::optional<qint64> free;
+    try {
+        const QString token = co_await m_account.getValidAccessToken();
+        if (!self)
+            co_return;
+        QCoro::Task<DriveAbout> asking = DriveAbout::fetch(token);
+        const DriveAbout about = co_await asking;
+        if (about.storageLimit)
+            free = std::max<qint64>(*about.storageLimit - about.storageUsage, 0);
+    } catch (const TidemarkError&) {
+        // Unknown: nothing is said, and the run asks again before it starts.
+        co_return;
+    }
+    if (self)
+        setDriveFreeBytes(free);
 }
 
 void MenuBarViewModel::rescanLater() {
@@ -477,6 +529,19 @@ void MenuBarViewModel::setItemSelected(const QString& itemId, bool selected) {
 
 // ---- syncing ----
 
+void MenuBarViewModel::announceSignInNeeded() {
+    // Once per process and expiry, however many panels are open.
+    static bool announced = false;
+    if (!m_authManager->needsSignIn()) {
+        announced = false;
+        return;
+    }
+    if (announced)
+        return;
+    announced = true;
+    m_notifier->sendNotification(m_loc->signInExpiredNoticeTitle(), m_loc->signInExpiredDetail());
+}
+
 void MenuBarViewModel::startSyncSelectedItems() {
     if (!m_authManager->isAuthenticated()) {
         openPreferences();
@@ -500,6 +565,9 @@ QCoro::Task<> MenuBarViewModel::runSync(QList<ScannedMediaItem> items) {
     if (!self)
         co_return;
     m_runItemIds.clear();
+    // What the run put into Drive, or what filled it meanwhile, changes the room left.
+    if (m_appeared)
+        refreshDriveSpace();
     // A sync changes what Drive holds: earlier verdicts no longer tell.
     m_cardChecks.removeIf([](const auto& check) { return !check.value().running; });
     refresh();
@@ -512,6 +580,12 @@ QCoro::Task<> MenuBarViewModel::runSync(QList<ScannedMediaItem> items) {
     const QString& failure = outcome.error;
 
     const bool english = m_loc->isEnglish();
+    // What a run that stopped had done: its finished files stay synced.
+    const UploadResult& done = outcome.done;
+    const QString doneText = done.uploadedCount + done.skippedCount > 0
+                                 ? QLatin1Char(' ') + m_loc->runStoppedDone(done.uploadedCount, done.skippedCount,
+                                                                            formattedBytes(done.totalBytesUploaded))
+                                 : QString();
     if (result && !result->failedItems.isEmpty()) {
         // The others went up; the files that could not be read are named, each with its reason.
         QStringList failures;
@@ -539,8 +613,33 @@ QCoro::Task<> MenuBarViewModel::runSync(QList<ScannedMediaItem> items) {
     } else if (outcome.cancelled) {
         setMessages(english ? QStringLiteral("Upload cancelled by user.") : QStringLiteral("上传已由用户取消。"),
                     std::nullopt);
+    } else if (outcome.stop == UploadRunOutcome::Stop::needsSignIn) {
+        const bool refused = m_authManager->needsSignIn();
+        const QString why = refused ? m_loc->signInExpiredDetail() : m_loc->connectAccountFirst();
+        setMessages(why + doneText, std::nullopt);
+        // A sign-in Google refused has had its one desktop notice (announceSignInNeeded).
+        if (!refused)
+            m_notifier->sendNotification(QStringLiteral("Tidemark ") + (english ? QStringLiteral("Sync Incomplete")
+                                                                                : QStringLiteral("同步未完成")),
+                                         why);
+    } else if (outcome.stop == UploadRunOutcome::Stop::notEnoughSpace) {
+        // Said before the start already, unless Drive filled up since it was asked.
+        setDriveFreeBytes(outcome.driveFreeBytes);
+        setMessages(
+            m_loc->driveSpaceShortfall(formattedBytes(outcome.driveFreeBytes), formattedBytes(outcome.neededBytes)),
+            std::nullopt);
+    } else if (outcome.stop == UploadRunOutcome::Stop::storageFull ||
+               outcome.stop == UploadRunOutcome::Stop::dailyLimit ||
+               outcome.stop == UploadRunOutcome::Stop::folderNotReachable) {
+        const QString why = outcome.stop == UploadRunOutcome::Stop::storageFull  ? m_loc->storageFullStopped()
+                            : outcome.stop == UploadRunOutcome::Stop::dailyLimit ? m_loc->dailyUploadLimitReached()
+                                                                                 : m_loc->folderNotReachable();
+        setMessages(why + doneText, std::nullopt);
+        m_notifier->sendNotification(QStringLiteral("Tidemark ") +
+                                         (english ? QStringLiteral("Sync Incomplete") : QStringLiteral("同步未完成")),
+                                     why);
     } else {
-        setMessages((english ? QStringLiteral("Upload failed: ") : QStringLiteral("上传失败: ")) + failure,
+        setMessages((english ? QStringLiteral("Upload failed: ") : QStringLiteral("上传失败: ")) + failure + doneText,
                     std::nullopt);
         m_notifier->sendNotification(QStringLiteral("Tidemark ") +
                                          (english ? QStringLiteral("Sync Incomplete") : QStringLiteral("同步未完成")),

@@ -65,6 +65,11 @@ class MenuBarViewModel : public QObject {
     Q_PROPERTY(bool isPaused READ isPaused NOTIFY checklistChanged)
     // An UploadProgressState, or null before the first snapshot of a run.
     Q_PROPERTY(QVariant currentProgress READ currentProgress NOTIFY checklistChanged)
+    // The run waits for Google Drive to answer again; the seconds left when read.
+    Q_PROPERTY(bool isWaitingForDrive READ isWaitingForDrive NOTIFY checklistChanged)
+    Q_PROPERTY(int retryInSeconds READ retryInSeconds NOTIFY checklistChanged)
+    // "Drive has X free; the selection needs Y" while the selection does not fit (the start is off), else empty.
+    Q_PROPERTY(QString driveSpaceMessage READ driveSpaceMessage NOTIFY checklistChanged)
     // The account's sync settings shown by the idle dashboard.
     Q_PROPERTY(QString targetFolder READ targetFolder NOTIFY settingsChanged)
     Q_PROPERTY(int minVideoSizeMB READ minVideoSizeMB NOTIFY settingsChanged)
@@ -138,6 +143,12 @@ public:
 
     QString syncButtonTitle() const;
     bool syncButtonEnabled() const;
+    QString driveSpaceMessage() const;
+    // Free bytes in Drive as last asked (none: unknown or unlimited). Asked when the panel appears, after a sign-in
+    // and after each run.
+    std::optional<qint64> driveFreeBytes() const { return m_driveFreeBytes; }
+    void setDriveFreeBytes(std::optional<qint64> bytes);
+    QCoro::Task<> refreshDriveSpace();
 
     // Rescans every connected volume and rebuilds the results, the uploaded set and the selection.
     QCoro::Task<> scanAllConnectedVolumes();
@@ -227,6 +238,8 @@ private:
     QList<ScannedMediaItem> withoutItemsInUploadRun(QList<ScannedMediaItem> items);
     void refresh();
     void logScan() const;
+    // A desktop notice when Google refused the sign-in.
+    void announceSignInNeeded();
 
     QStringList selectedItemIdList() const { return QStringList(m_selectedItemIds.cbegin(), m_selectedItemIds.cend()); }
     QStringList uploadedItemIdList() const { return QStringList(m_uploadedItemIds.cbegin(), m_uploadedItemIds.cend()); }
@@ -242,6 +255,8 @@ private:
     bool canRescan() const;
     bool isUploading() const;
     bool isPaused() const;
+    bool isWaitingForDrive() const;
+    int retryInSeconds() const;
     QVariant currentProgress() const;
     QString targetFolder() const;
     int minVideoSizeMB() const;
@@ -287,5 +302,7 @@ private:
     // The items of the sync run in progress, until the run returns.
     QSet<QString> m_runItemIds;
     bool m_showQuitConfirm = false;
+    std::optional<qint64> m_driveFreeBytes;
+    UploadAccount m_account;
     bool m_quitAfterRun = false;
 };

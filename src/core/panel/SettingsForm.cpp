@@ -2,6 +2,7 @@
 
 #include "account/AuthManager.h"
 #include "common/TidemarkError.h"
+#include "drive/DriveFolderResolver.h"
 #include "shell/LocalizationManager.h"
 
 #include <QCoro/QCoroTask>
@@ -152,14 +153,53 @@ void SettingsForm::cancelSignIn() {
 }
 
 void SettingsForm::saveTargetSettings() {
-    m_auth.setTargetFolder(m_targetFolderInput);
+    saveTargetSettingsChecked();
+}
+
+QCoro::Task<> SettingsForm::saveTargetSettingsChecked() {
+    QPointer<SettingsForm> self(this);
+    const QString target = m_targetFolderInput;
+    std::optional<DriveFolderResolver::FolderCheck> problem;
+    if (m_auth.isAuthenticated() && target.trimmed() != m_auth.getTargetFolder() &&
+        (DriveFolderResolver::linkedFolderId(target.trimmed()) ||
+         DriveFolderResolver::isBareFolderId(target.trimmed()))) {
+        setTargetFolderError(QString(), true);
+        try {
+            const QString token = co_await m_auth.getValidAccessToken();
+            if (!self)
+                co_return;
+            problem = co_await DriveFolderResolver::problemWithSetting(target, token);
+        } catch (const TidemarkError&) {
+            // Drive could not be asked now: the run asks again and stops with the reason.
+        }
+        if (!self)
+            co_return;
+    }
+    if (problem) {
+        setTargetFolderError(*problem == DriveFolderResolver::FolderCheck::notAFolder ? m_loc.folderIsNotFolder()
+                                                                                      : m_loc.folderNotReachable(),
+                             false);
+    } else {
+        setTargetFolderError(QString(), false);
+        m_auth.setTargetFolder(target);
+    }
     m_auth.setCreateDateSubfolder(m_createDateSubfolderInput);
     m_auth.setMinVideoSizeMB(m_minVideoSizeMBInput);
     // Untouched, a fractional limit from the command line stays as it is.
     if (m_uploadSpeedLimitInput != int(std::ceil(m_auth.getUploadSpeedLimitMBps())))
         m_auth.setUploadSpeedLimitMBps(m_uploadSpeedLimitInput);
+    if (problem)
+        co_return;
     setTargetSavedMessage(m_loc.targetSettingsSavedSuccess());
     QTimer::singleShot(m_confirmationMilliseconds, this, [this] { setTargetSavedMessage(QString()); });
+}
+
+void SettingsForm::setTargetFolderError(const QString& message, bool checking) {
+    if (message == m_targetFolderError && checking == m_isCheckingTargetFolder)
+        return;
+    m_targetFolderError = message;
+    m_isCheckingTargetFolder = checking;
+    Q_EMIT targetFolderErrorChanged();
 }
 
 void SettingsForm::signOut() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -29,6 +30,10 @@ class SettingsForm : public QObject {
     Q_PROPERTY(int uploadSpeedLimitInput READ uploadSpeedLimitInput WRITE setUploadSpeedLimitInput NOTIFY
                    uploadSpeedLimitInputChanged)
     Q_PROPERTY(QString targetSavedMessage READ targetSavedMessage NOTIFY targetSavedMessageChanged)
+    // Why the target folder given as a link or ID was not saved; empty otherwise.
+    Q_PROPERTY(QString targetFolderError READ targetFolderError NOTIFY targetFolderErrorChanged)
+    // A save waits for Drive's answer about the folder.
+    Q_PROPERTY(bool isCheckingTargetFolder READ isCheckingTargetFolder NOTIFY targetFolderErrorChanged)
     // Both credential fields hold something (blanks count).
     Q_PROPERTY(bool canSaveCredentials READ canSaveCredentials NOTIFY canSaveCredentialsChanged)
     // Where the user creates a desktop OAuth client.
@@ -65,6 +70,8 @@ public:
     int uploadSpeedLimitInput() const { return m_uploadSpeedLimitInput; }
     void setUploadSpeedLimitInput(int megabytesPerSecond);
     QString targetSavedMessage() const { return m_targetSavedMessage; }
+    QString targetFolderError() const { return m_targetFolderError; }
+    bool isCheckingTargetFolder() const { return m_isCheckingTargetFolder; }
     static QUrl credentialsConsoleUrl() {
         return QUrl(QStringLiteral("https://console.cloud.google.com/apis/credentials"));
     }
@@ -78,7 +85,10 @@ public:
     Q_INVOKABLE void triggerOAuth();
     // Gives up the sign-in started here while it waits for the browser; no error is shown for it.
     Q_INVOKABLE void cancelSignIn();
+    // Saves the settings; a folder link or ID is first asked of Drive, and one Tidemark cannot reach is not saved
+    // (targetFolderError says why, the other settings are saved).
     Q_INVOKABLE void saveTargetSettings();
+    QCoro::Task<> saveTargetSettingsChecked();
     Q_INVOKABLE void signOut();
 
     // Paste actions: the clipboard's text, trimmed, replaces the field; no text leaves the field alone.
@@ -102,6 +112,7 @@ Q_SIGNALS:
     void minVideoSizeMBInputChanged();
     void uploadSpeedLimitInputChanged();
     void targetSavedMessageChanged();
+    void targetFolderErrorChanged();
     void canSaveCredentialsChanged();
     void authorizationUrlChanged();
 
@@ -113,6 +124,7 @@ private:
     void setErrorMessage(const QString& message);
     void setSaveSuccessMessage(const QString& message);
     void setTargetSavedMessage(const QString& message);
+    void setTargetFolderError(const QString& message, bool checking);
 
     AuthManager& m_auth;
     LocalizationManager& m_loc;
@@ -127,6 +139,8 @@ private:
     int m_minVideoSizeMBInput = 10;
     int m_uploadSpeedLimitInput = 0;
     QString m_targetSavedMessage;
+    QString m_targetFolderError;
+    bool m_isCheckingTargetFolder = false;
     int m_confirmationMilliseconds = defaultConfirmationMilliseconds;
     int m_signInTimeoutMilliseconds = defaultSignInTimeoutMilliseconds;
     QString m_authorizationUrl;

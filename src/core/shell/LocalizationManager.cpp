@@ -726,3 +726,70 @@ QString LocalizationManager::decreaseSpeedLimit() const {
 QString LocalizationManager::increaseSpeedLimit() const {
     return isEnglish() ? QStringLiteral("Raise the upload speed limit") : QStringLiteral("提高上传限速");
 }
+
+QString LocalizationManager::signInExpiredHeader() const {
+    return isEnglish() ? QStringLiteral("Sign-in expired: sign in again")
+                       : QStringLiteral("Google 登录已失效，请重新登录");
+}
+
+QString LocalizationManager::signInExpiredDetail() const {
+    return isEnglish() ? QStringLiteral("Google no longer accepts Tidemark's sign-in (it expired or was revoked). Sign "
+                                        "in again to keep syncing; nothing was lost.")
+                       : QStringLiteral("Google 已不再接受 Tidemark 的登录（已过期或被撤销）。请重新登录以继续同步，"
+                                        "已上传的内容不受影响。");
+}
+
+QString LocalizationManager::signInAgain() const {
+    return isEnglish() ? QStringLiteral("Sign in again") : QStringLiteral("重新登录");
+}
+
+QString LocalizationManager::signInExpiredNoticeTitle() const {
+    return isEnglish() ? QStringLiteral("Tidemark needs you to sign in again")
+                       : QStringLiteral("Tidemark 需要重新登录");
+}
+
+QString LocalizationManager::storageFullStopped() const {
+    return isEnglish() ? QStringLiteral("Google Drive is full: the upload stopped. Free space in Drive, then sync "
+                                        "again; files in progress resume.")
+                       : QStringLiteral("Google Drive 存储空间已满，上传已停止。请释放云端空间后再同步，"
+                                        "未完成的文件会继续上传。");
+}
+
+QString LocalizationManager::dailyUploadLimitReached() const {
+    return isEnglish() ? QStringLiteral("Drive's daily upload limit reached; the next sync resumes")
+                       : QStringLiteral("已达到 Google Drive 每日上传上限，下次同步时继续");
+}
+
+QString LocalizationManager::waitingForDrive(int seconds) const {
+    return isEnglish() ? QStringLiteral("Waiting for Google Drive, retrying in %1 s").arg(seconds)
+                       : QStringLiteral("正在等待 Google Drive，%1 秒后重试").arg(seconds);
+}
+
+QString LocalizationManager::driveSpaceShortfall(const QString& freeStr, const QString& neededStr) const {
+    return isEnglish() ? QStringLiteral("Drive has %1 free; the selection needs %2").arg(freeStr, neededStr)
+                       : QStringLiteral("Google Drive 剩余 %1，所选素材需要 %2").arg(freeStr, neededStr);
+}
+
+QString LocalizationManager::runStoppedDone(int uploaded, int skipped, const QString& bytesStr) const {
+    return isEnglish()
+               ? QStringLiteral("Before it stopped: %1 uploaded, %2 skipped, %3 transferred.")
+                     .arg(uploaded)
+                     .arg(skipped)
+                     .arg(bytesStr)
+               : QStringLiteral("停止前已上传 %1 个，跳过 %2 个，传输 %3。").arg(uploaded).arg(skipped).arg(bytesStr);
+}
+
+QString LocalizationManager::folderNotReachable() const {
+    return isEnglish() ? QStringLiteral("Tidemark cannot reach this folder. With the Drive permission it asks for "
+                                        "(drive.file) Tidemark can use only folders it made itself, in My Drive (not "
+                                        "in a shared drive): enter a folder name, or the link of a folder Tidemark "
+                                        "made.")
+                       : QStringLiteral("Tidemark 无法访问此文件夹。Tidemark 申请的 Drive 权限 (drive.file) "
+                                        "只允许使用它自己在“我的云端硬盘”中创建的文件夹（不支持共享云端硬盘）："
+                                        "请填写文件夹名称，或 Tidemark 创建的文件夹链接。");
+}
+
+QString LocalizationManager::folderIsNotFolder() const {
+    return isEnglish() ? QStringLiteral("This link names a file, not a folder: paste the link of a folder.")
+                       : QStringLiteral("该链接指向文件而不是文件夹，请粘贴文件夹链接。");
+}

@@ -131,6 +131,15 @@ class LocalizationManager : public QObject {
     Q_PROPERTY(QString uploadSpeedLimitExplanation READ uploadSpeedLimitExplanation NOTIFY currentLanguageChanged)
     Q_PROPERTY(QString decreaseSpeedLimit READ decreaseSpeedLimit NOTIFY currentLanguageChanged)
     Q_PROPERTY(QString increaseSpeedLimit READ increaseSpeedLimit NOTIFY currentLanguageChanged)
+    // The account and Drive's limits: a sign-in Google refused, Drive's space, outages, folders Tidemark can reach.
+    Q_PROPERTY(QString signInExpiredHeader READ signInExpiredHeader NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString signInExpiredDetail READ signInExpiredDetail NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString signInAgain READ signInAgain NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString signInExpiredNoticeTitle READ signInExpiredNoticeTitle NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString storageFullStopped READ storageFullStopped NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString dailyUploadLimitReached READ dailyUploadLimitReached NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString folderNotReachable READ folderNotReachable NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString folderIsNotFolder READ folderIsNotFolder NOTIFY currentLanguageChanged)
 
 public:
     static constexpr const char* userDefaultsKey = "ferrywell_app_language";
@@ -274,6 +283,18 @@ public:
     QString uploadSpeedLimitExplanation() const;
     QString decreaseSpeedLimit() const;
     QString increaseSpeedLimit() const;
+
+    QString signInExpiredHeader() const;
+    QString signInExpiredDetail() const;
+    QString signInAgain() const;
+    QString signInExpiredNoticeTitle() const;
+    QString storageFullStopped() const;
+    QString dailyUploadLimitReached() const;
+    Q_INVOKABLE QString waitingForDrive(int seconds) const;
+    Q_INVOKABLE QString driveSpaceShortfall(const QString& freeStr, const QString& neededStr) const;
+    Q_INVOKABLE QString runStoppedDone(int uploaded, int skipped, const QString& bytesStr) const;
+    QString folderNotReachable() const;
+    QString folderIsNotFolder() const;
 
     // Footage stays unless Drive holds it: the check before a deletion and its report, a same-named file, a card's
     // verdict.

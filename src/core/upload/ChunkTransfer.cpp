@@ -126,6 +126,9 @@ ChunkTransfer::uploadSingleFile(ScannedMediaItem item, std::optional<QString> fi
     } catch (const DriveRequestError& error) {
         if (error.kind() != DriveRequestError::Kind::sessionNotCreated)
             throw;
+        if (std::optional<UploadError> accountLimit =
+                UploadError::forDriveRefusal(error.statusCode(), error.message().toUtf8()))
+            throw *accountLimit;
         throw UploadError::failedToCreateSession(error.message());
     }
     const SessionAndOffset session = *obtained;
@@ -359,7 +362,7 @@ QCoro::Task<ChunkTransfer::ChunkAnswer> ChunkTransfer::uploadChunkWithRetry(QUrl
 QCoro::Task<ChunkTransfer::ChunkAnswer> ChunkTransfer::exchangeWithRetry(Exchange exchange, QUrl sessionURI,
                                                                          qint64 maxOffset, qint64 totalSize,
                                                                          const bool* interrupted, qint64 rangeStart) {
-    for (int attempt = 0;; ++attempt) {
+    for (RetryPolicy::Attempts attempts(m_retry);;) {
         std::exception_ptr failure;
         bool transportFailure = false;
         QByteArray retryAfter;
@@ -369,8 +372,11 @@ QCoro::Task<ChunkTransfer::ChunkAnswer> ChunkTransfer::exchangeWithRetry(Exchang
                 co_return ChunkAnswer{false, serverOffset(response, maxOffset), DriveResponse()};
             if (response.statusCode == 200 || response.statusCode == 201)
                 co_return ChunkAnswer{true, totalSize, response};
-            const UploadError refused = UploadError::chunkUploadFailed(response.statusCode, response.bodyText());
-            // A refusal that is not transient (a session Drive forgot, a bad request) does not change by waiting.
+            const UploadError refused =
+                UploadError::forDriveRefusal(response.statusCode, response.body)
+                    .value_or(UploadError::chunkUploadFailed(response.statusCode, response.bodyText()));
+            // A refusal that is not transient (a full Drive, a session Drive forgot, a bad request) does not change
+            // by waiting.
             if (!RetryPolicy::isTransient(response))
                 throw refused;
             failure = std::make_exception_ptr(refused);
@@ -386,9 +392,9 @@ QCoro::Task<ChunkTransfer::ChunkAnswer> ChunkTransfer::exchangeWithRetry(Exchang
             answer.interrupted = true;
             co_return answer;
         }
-        if (attempt + 1 >= RetryPolicy::maxAttempts)
+        if (!attempts.mayRetry())
             std::rethrow_exception(failure);
-        co_await m_retry.wait(m_retry.delayAfter(attempt, retryAfter));
+        co_await attempts.waitBeforeRetry(retryAfter);
         if (transportFailure) {
             // The answer may be lost while the server kept the bytes, or completed the file: ask before resending.
             if (std::optional<ChunkAnswer> known = co_await askServer(sessionURI, maxOffset, totalSize))

@@ -1,5 +1,6 @@
 #include "upload/TransferClock.h"
 
+#include "drive/RetryPolicy.h"
 #include "upload/WakeSignal.h"
 
 #include <QElapsedTimer>
@@ -25,5 +26,6 @@ TransferClock TransferClock::system() {
         timer.start(std::chrono::milliseconds(qint64(std::max(seconds, 0.0) * 1000.0)));
         co_await woken.wait();
     };
+    clock.jitter = RetryPolicy::randomJitter();
     return clock;
 }

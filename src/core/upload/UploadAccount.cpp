@@ -9,6 +9,7 @@ UploadAccount UploadAccount::fromAuthManager(AuthManager& manager) {
     account.getTargetFolder = [&manager] { return manager.getTargetFolder(); };
     account.getCreateDateSubfolder = [&manager] { return manager.getCreateDateSubfolder(); };
     account.getUploadSpeedLimitMBps = [&manager] { return manager.getUploadSpeedLimitMBps(); };
+    account.getOutageWaitMinutes = [&manager] { return manager.getOutageWaitMinutes(); };
     account.getAccountId = [&manager]() { return manager.accountIdentity(); };
     return account;
 }

@@ -1,9 +1,11 @@
 #include "upload/UploadEngine.h"
 
+#include "account/AuthError.h"
 #include "account/AuthManager.h"
 #include "common/AppPaths.h"
 #include "common/KillPoint.h"
 #include "common/NetworkError.h"
+#include "drive/DriveAbout.h"
 #include "drive/DriveRequestError.h"
 #include "ledger/Ledger.h"
 #include "upload/SleepAssertionManager.h"
@@ -24,11 +26,7 @@ UploadEngine::UploadEngine(Ledger* ledger, std::optional<UploadAccount> account,
       m_account(account ? std::move(*account) : UploadAccount::fromAuthManager(AuthManager::shared())),
       m_folders(m_drive), m_lookup(m_drive), m_sessions(m_drive), m_clock(clock),
       m_transfer(m_drive, m_sessions, std::move(clock)) {
-    const RetryPolicy retry([this](double seconds) { return retryWait(seconds); });
-    m_folders.setRetryPolicy(retry);
-    m_lookup.setRetryPolicy(retry);
-    m_sessions.setRetryPolicy(retry);
-    m_transfer.setRetryPolicy(retry);
+    applyRetryPolicy();
     // A request in flight stops at once for these; the boundary check then decides what follows.
     m_transfer.setInterruptQuery(
         [this](const QString& itemId) { return m_isCancelled || m_isPaused || m_queue.hasPreemption(itemId); });
@@ -45,6 +43,59 @@ UploadEngine::~UploadEngine() {
     SleepAssertionManager::shared().deactivate(this);
     if (m_isUploading)
         UploadNotificationCenter::shared()->postLifecycleState(this, UploadNotificationCenter::idle);
+}
+
+void UploadEngine::applyRetryPolicy() {
+    RetryPolicy retry([this](double seconds) { return retryWait(seconds); }, {}, m_clock.jitter);
+    if (m_account.getOutageWaitMinutes)
+        retry.setOutageBudget(std::max(m_account.getOutageWaitMinutes(), 0.0) * 60);
+    retry.setOutageObserver([this](double seconds) { setWaitDeadline(m_clock.now() + seconds); });
+    m_retryPolicy = retry;
+    m_folders.setRetryPolicy(retry);
+    m_lookup.setRetryPolicy(retry);
+    m_sessions.setRetryPolicy(retry);
+    m_transfer.setRetryPolicy(retry);
+}
+
+QCoro::Task<QString> UploadEngine::validToken() {
+    RetryPolicy::Attempts attempts(m_retryPolicy);
+    // The token service made its quick tries already.
+    attempts.skipQuickTries();
+    for (;;) {
+        try {
+            co_return co_await m_account.getValidAccessToken();
+        } catch (const AuthError& error) {
+            if (!error.isTransient() || !attempts.mayRetry())
+                throw;
+        } catch (const NetworkError&) {
+            if (!attempts.mayRetry())
+                throw;
+        }
+        co_await attempts.waitBeforeRetry();
+    }
+}
+
+QCoro::Task<void> UploadEngine::checkDriveSpace(qint64 neededBytes) {
+    const std::function<QCoro::Task<DriveAbout>(QString)> ask = [this](QString token) {
+        return DriveAbout::fetch(token, m_drive, m_retryPolicy);
+    };
+    const std::optional<DriveAbout> about = co_await lookupOrNothing(ask);
+    if (!about || !about->storageLimit)
+        co_return;
+    const qint64 free = std::max<qint64>(*about->storageLimit - about->storageUsage, 0);
+    if (neededBytes > free)
+        throw UploadError::notEnoughSpace(free, neededBytes);
+}
+
+int UploadEngine::retryInSeconds() const {
+    return m_waitDeadline ? int(std::ceil(std::max(*m_waitDeadline - m_clock.now(), 0.0))) : 0;
+}
+
+void UploadEngine::setWaitDeadline(std::optional<double> deadline) {
+    if (m_waitDeadline == deadline)
+        return;
+    m_waitDeadline = deadline;
+    emit waitingForDriveChanged();
 }
 
 template <typename T> QCoro::Task<T> UploadEngine::withToken(const std::function<QCoro::Task<T>(QString)>& request) {
@@ -90,6 +141,9 @@ QCoro::Task<UploadResult> UploadEngine::uploadItems(QList<ScannedMediaItem> item
     setCurrentUploadingItemId(std::nullopt);
     setCompletedItemIds({});
     setDeferredItemIds({});
+    m_runTotals = {};
+    m_failedItem.reset();
+    applyRetryPolicy();
 
     UploadNotificationCenter::shared()->postLifecycleState(this, UploadNotificationCenter::uploading);
     SleepAssertionManager::shared().activate(this, sleepAssertionReason);
@@ -105,6 +159,9 @@ QCoro::Task<UploadResult> UploadEngine::uploadItems(QList<ScannedMediaItem> item
         result = co_await runQueue(int(items.size()), grandTotal, std::move(onProgress));
     } catch (...) {
         failure = std::current_exception();
+        // The file the run was on when it failed, for the run's report.
+        if (m_currentUploadingItemId)
+            m_failedItem = m_queue.knownItem(*m_currentUploadingItemId);
     }
     // Records made during the run reach the disk before the run reports its end; then the traces they replace go.
     if (m_ledger)
@@ -139,8 +196,12 @@ QCoro::Task<QString> UploadEngine::accountIdForRecords() {
 }
 
 QCoro::Task<UploadResult> UploadEngine::runQueue(int totalFiles, qint64 grandTotal, ProgressCallback onProgress) {
-    m_token = co_await m_account.getValidAccessToken();
+    m_token = co_await validToken();
     m_accountId = co_await accountIdForRecords();
+    // Before any folder is made: a selection that cannot fit stops here.
+    if (m_checkSpaceBeforeRun)
+        co_await checkDriveSpace(grandTotal);
+    throwIfCancelled();
     const QString targetText = m_account.getTargetFolder();
     // Requests are named before they are awaited: g++ 12 destroys a lambda temporary in a co_await twice.
     const std::function<QCoro::Task<QString>(QString)> resolveTarget = [this, targetText](QString token) {
@@ -190,7 +251,7 @@ QCoro::Task<UploadResult> UploadEngine::runQueue(int totalFiles, qint64 grandTot
         setCurrentUploadingItemId(item.id());
 
         // A token per item: a run outlives the token's hour easily.
-        m_token = co_await m_account.getValidAccessToken();
+        m_token = co_await validToken();
         throwIfCancelled();
 
         QString folderId = rootFolderId;
@@ -236,6 +297,7 @@ QCoro::Task<UploadResult> UploadEngine::runQueue(int totalFiles, qint64 grandTot
         if (!skip && !lockFileForUpload(item, fingerprint, &holder)) {
             finishItem(item.id());
             totals.result.deferredCount += 1;
+            m_runTotals = totals.result;
             totals.fileIndex -= 1;
             QSet<QString> deferred = m_deferredItemIds;
             deferred.insert(item.id());
@@ -265,6 +327,7 @@ QCoro::Task<UploadResult> UploadEngine::runQueue(int totalFiles, qint64 grandTot
             if (m_runSessions.contains(item.id()))
                 dropSessionOnceRecorded(item.id());
             totals.result.skippedCount += 1;
+            m_runTotals = totals.result;
             totals.processedBytes += item.sizeBytes;
             QSet<QString> completed = m_completedItemIds;
             completed.insert(item.id());
@@ -325,6 +388,7 @@ QCoro::Task<UploadResult> UploadEngine::runQueue(int totalFiles, qint64 grandTot
         totals.processedBytes += item.sizeBytes;
         totals.result.totalBytesUploaded += item.sizeBytes;
         totals.result.uploadedCount += 1;
+        m_runTotals = totals.result;
         QSet<QString> completed = m_completedItemIds;
         completed.insert(item.id());
         setCompletedItemIds(std::move(completed));
@@ -350,6 +414,7 @@ void UploadEngine::failItem(const ScannedMediaItem& item, const QString& reason,
     finishItem(item.id());
     totals->processedBytes += item.sizeBytes;
     totals->result.failedItems.append({item.id(), item.filename, reason});
+    m_runTotals = totals->result;
     emit itemFailed(item.id(), item.filename, reason);
 }
 
@@ -557,12 +622,15 @@ QCoro::Task<void> UploadEngine::retryWait(double seconds) {
     // Outside a run (the collaborators' public face) the flags belong to no one.
     if (!m_runInProgress) {
         co_await m_clock.sleep(seconds, nullptr);
+        setWaitDeadline(std::nullopt);
         co_return;
     }
     if (!m_isCancelled && !m_isPaused)
         co_await m_clock.sleep(seconds, &m_waitInterrupt);
     while (!m_isCancelled && m_isPaused)
         co_await m_pauseWake.wait();
+    // Trying again now: the waiting state ends, whatever the answer.
+    setWaitDeadline(std::nullopt);
     throwIfCancelled();
 }
 
@@ -583,6 +651,7 @@ void UploadEngine::finishItem(const QString& itemId) {
 
 void UploadEngine::cleanUp(bool endedWithError) {
     SleepAssertionManager::shared().deactivate(this);
+    setWaitDeadline(std::nullopt);
     setUploading(false);
     setPaused(false);
     setCurrentUploadingItemId(std::nullopt);

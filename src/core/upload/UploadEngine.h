@@ -47,6 +47,10 @@ class UploadEngine : public QObject {
     Q_PROPERTY(QStringList deferredItemIds READ deferredItemIdList NOTIFY deferredItemIdsChanged)
     // An UploadProgressState, or null before the first snapshot.
     Q_PROPERTY(QVariant currentProgress READ currentProgressVariant NOTIFY currentProgressChanged)
+    // Drive (or the network) has failed beyond the quick retries and the run waits before it tries again; the
+    // seconds are those left of the wait when read.
+    Q_PROPERTY(bool isWaitingForDrive READ isWaitingForDrive NOTIFY waitingForDriveChanged)
+    Q_PROPERTY(int retryInSeconds READ retryInSeconds NOTIFY waitingForDriveChanged)
 
 public:
     using ProgressCallback = std::function<void(const UploadProgressState&)>;
@@ -66,6 +70,12 @@ public:
     const QSet<QString>& completedItemIds() const { return m_completedItemIds; }
     const QSet<QString>& deferredItemIds() const { return m_deferredItemIds; }
     std::optional<UploadProgressState> currentProgress() const { return m_currentProgress; }
+    bool isWaitingForDrive() const { return m_waitDeadline.has_value(); }
+    int retryInSeconds() const;
+    // What the current or last run has done so far; a failed or cancelled run's counts stay here.
+    const UploadResult& runTotals() const { return m_runTotals; }
+    // The item the last run was working on when it failed or was cancelled.
+    const std::optional<ScannedMediaItem>& failedItem() const { return m_failedItem; }
 
     // One run over the items, in their order. An empty list returns at once; a run started while a cancelled one
     // still finishes its chunk waits for it. Throws UploadError, AuthError, NetworkError or SourceFileError.
@@ -78,6 +88,10 @@ public:
     // Megabytes per second for the runs of this engine instead of the preference (a command's one run); nullopt
     // goes back to the preference, 0 is unlimited.
     void setSpeedLimitOverride(std::optional<double> megabytesPerSecond) { m_speedLimitOverride = megabytesPerSecond; }
+
+    // Before each run Drive's free space is asked for (about.get): items that need more stop the run before anything
+    // is created (UploadError::notEnoughSpace). Off: the run tries anyway (the command line's --force).
+    void setCheckSpaceBeforeRun(bool check) { m_checkSpaceBeforeRun = check; }
 
     // Queue control.
     void pause();
@@ -108,6 +122,7 @@ signals:
     void completedItemIdsChanged();
     void deferredItemIdsChanged();
     void currentProgressChanged();
+    void waitingForDriveChanged();
     // Another process (or panel) of this machine holds the file's upload lock: this run leaves it alone.
     // `holder` names that process when its lock tells ("PID 1234, tidemark-cli"), else it is empty.
     void itemDeferred(const QString& itemId, const QString& filename, const QString& holder);
@@ -161,6 +176,14 @@ private:
     // The wait between two tries of a Drive request: ends early on pause or cancel, then holds while paused and
     // throws UploadError::cancelled once the run is cancelled.
     QCoro::Task<void> retryWait(double seconds);
+    // The retry policy of every Drive request of the engine, with the account's outage budget.
+    void applyRetryPolicy();
+    // The run's access token; a token service that is down is waited out like Drive.
+    QCoro::Task<QString> validToken();
+    // Throws UploadError::notEnoughSpace when Drive says it has less room than the bytes; an unlimited Drive, or one
+    // that does not answer, is no reason to stop.
+    QCoro::Task<void> checkDriveSpace(qint64 neededBytes);
+    void setWaitDeadline(std::optional<double> deadline);
     void throwIfCancelled() const;
     void cleanUp(bool endedWithError);
     // The item's stop request, if still pending, goes with it.
@@ -208,6 +231,10 @@ private:
     QSet<QString> m_deferredItemIds;
     QSet<QString> m_ledgerDistrustedIds;
     std::optional<UploadProgressState> m_currentProgress;
+    std::optional<double> m_waitDeadline; // on m_clock's scale
+    RetryPolicy m_retryPolicy;
+    UploadResult m_runTotals;
+    std::optional<ScannedMediaItem> m_failedItem;
     // Upload locks this run took, by lock name; released once the run's ledger records are on disk, so that another
     // uploader finds either the lock or the record.
     std::map<QString, SharedFileLock> m_fileLocks;
@@ -231,6 +258,7 @@ private:
 
     bool m_isCancelled = false;
     std::optional<double> m_speedLimitOverride;
+    bool m_checkSpaceBeforeRun = true;
     bool m_runInProgress = false; // until the run's clean-up, even after cancel() said it is over
     QString m_token;
     QString m_accountId;
