@@ -14,11 +14,12 @@ _tidemark_cli() {
     clean) COMPREPLY=($(compgen -W "--synced --yes --json --help" -- "$cur")) ;;
     devices | scan) COMPREPLY=($(compgen -W "--json --help" -- "$cur")) ;;
     login) COMPREPLY=($(compgen -W "--no-browser --insecure-storage --help" -- "$cur")) ;;
-    logout | watch) COMPREPLY=($(compgen -W "--help" -- "$cur")) ;;
+    logout) COMPREPLY=($(compgen -W "--help" -- "$cur")) ;;
+    watch) COMPREPLY=($(compgen -W "--retry-after --help" -- "$cur")) ;;
     sync | verify)
         if [[ $cur == -* ]]; then
             local options="--json --help"
-            [[ ${COMP_WORDS[1]} == sync ]] && options+=" --limit-mbps --recheck"
+            [[ ${COMP_WORDS[1]} == sync ]] && options+=" --limit-mbps --recheck --force"
             [[ ${COMP_WORDS[1]} == verify ]] && options+=" --ignore-unsupported"
             COMPREPLY=($(compgen -W "$options" -- "$cur"))
         else

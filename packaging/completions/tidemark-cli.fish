@@ -21,9 +21,11 @@ complete -c tidemark-cli -n "__fish_seen_subcommand_from login config" -l insecu
 complete -c tidemark-cli -n "__fish_seen_subcommand_from sync verify" -F -d 'Media file'
 complete -c tidemark-cli -n "__fish_seen_subcommand_from sync" -l limit-mbps -r -d 'Upload speed limit for this run, MB/s'
 complete -c tidemark-cli -n "__fish_seen_subcommand_from sync" -l recheck -d 'Look for every file in Drive instead of trusting the ledger'
+complete -c tidemark-cli -n "__fish_seen_subcommand_from sync" -l force -d 'Upload even when Drive reports too little free space'
 complete -c tidemark-cli -n "__fish_seen_subcommand_from verify" -l ignore-unsupported -d 'Files no sync takes may be lost'
 
 complete -c tidemark-cli -n "__fish_seen_subcommand_from config; and not __fish_seen_subcommand_from show set" -a 'show set'
 complete -c tidemark-cli -n "__fish_seen_subcommand_from set; and not __fish_seen_subcommand_from client-id client-secret target-folder date-subfolders min-video-mb upload-limit-mbps" -a 'client-id client-secret target-folder date-subfolders min-video-mb upload-limit-mbps'
 complete -c tidemark-cli -n "__fish_seen_subcommand_from date-subfolders" -a 'on off'
 complete -c tidemark-cli -n "__fish_seen_subcommand_from client-secret" -a '-' -d 'Read the secret from stdin'
+complete -c tidemark-cli -n "__fish_seen_subcommand_from watch" -l retry-after -r -d 'Seconds before a failed card is synced again'

@@ -114,7 +114,7 @@ Page {
             }
             // Google refused the sign-in: the way back, right where the state shows.
             ActionButton {
-                visible: Auth.needsSignIn
+                visible: Auth.needsSignIn === true
                 text: Localization.signInAgain
                 prominent: true
                 onClicked: root.panel.openPreferences()
