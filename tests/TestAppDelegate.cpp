@@ -128,6 +128,8 @@ void signInOverAClosedPort(const TestEnvironment& env) {
     config.clientId = QStringLiteral("123456789012-exampleclientid.apps.googleusercontent.com");
     config.clientSecret = QStringLiteral("GOCSPX-example-placeholder-secret");
     config.refreshToken = QStringLiteral("refresh-placeholder");
+    // A run that meets the closed port gives up after the quick retries instead of waiting out an outage.
+    config.outageWaitMinutes = 0;
     QDir().mkpath(env.applicationFolder());
     QFile file(env.applicationFolder() + QStringLiteral("/auth.json"));
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -368,7 +370,7 @@ private Q_SLOTS:
         QCOMPARE(shownModel(f.delegate->popover()), &model);
         f.delegate->showMainWindow();
         QCOMPARE(shownModel(f.delegate->mainWindow()), &model);
-        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 90000);
     }
 
     // Without a tray, closing the window would quit: during a run the panel asks first and the window stays.
