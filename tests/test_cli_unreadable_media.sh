@@ -23,12 +23,12 @@ head -c 300000 /dev/urandom >"$media/$photo"
 
 # with_fault "NAME:OFFSET" EXPECTED ARGS...: runs the cli with reads of NAME failing from OFFSET on.
 with_fault() {
-    local spec=$1
+    local faults=$1
     shift
     # ASan's runtime has to come first among the preloaded libraries of a sanitised build.
     local asan
     asan=$(ldd "$cli" | awk '/libasan/ {print $3}')
-    LD_PRELOAD="${asan:+$asan:}$fault_module" TIDEMARK_READ_FAULT="$spec" run "$@"
+    LD_PRELOAD="${asan:+$asan:}$fault_module" TIDEMARK_READ_FAULT="$faults" run "$@"
 }
 fingerprint_of() { # the ledger's fingerprint: SHA-256 of the first and (above 8 MiB) last 4 MiB and the size
     python3 - "$1" <<'PY'

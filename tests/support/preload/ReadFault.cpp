@@ -25,8 +25,8 @@ bool entryCovers(const char* entry, size_t entryLength, const char* path, size_t
 }
 
 bool coversBadByte(int fd, off_t offset, size_t count) {
-    const char* spec = std::getenv("TIDEMARK_READ_FAULT");
-    if (!spec || count == 0 || offset < 0)
+    const char* faults = std::getenv("TIDEMARK_READ_FAULT");
+    if (!faults || count == 0 || offset < 0)
         return false;
     char link[64];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
@@ -34,7 +34,7 @@ bool coversBadByte(int fd, off_t offset, size_t count) {
     const ssize_t length = readlink(link, path, sizeof path - 1);
     if (length <= 0)
         return false;
-    for (const char* entry = spec; *entry;) {
+    for (const char* entry = faults; *entry;) {
         const char* end = std::strchr(entry, ',');
         const size_t entryLength = end ? size_t(end - entry) : std::strlen(entry);
         if (entryCovers(entry, entryLength, path, size_t(length), offset, count))
