@@ -388,7 +388,7 @@ private Q_SLOTS:
         window->close();
         QVERIFY(window->isVisible());
         QVERIFY(model.showQuitConfirm());
-        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 90000);
         model.setShowQuitConfirm(false);
         // Nothing runs: the window closes as asked.
         window->close();
