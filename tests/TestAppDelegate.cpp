@@ -13,9 +13,9 @@
 #include "account/AuthManager.h"
 #include "common/Endpoints.h"
 #include "media/DeviceDetector.h"
-#include "panel/MenuBarViewModel.h"
+#include "panel/PanelModel.h"
 #include "platform/VolumeSource.h"
-#include "shell/LocalizationManager.h"
+#include "texts/LocalizationManager.h"
 #include "upload/UploadNotificationCenter.h"
 
 #include <QDir>
@@ -347,7 +347,7 @@ private Q_SLOTS:
         signInOverAClosedPort(env);
         const auto restore = qScopeGuard([] { restoreAccount(); });
         Fixture f = launch({QStringLiteral("A")}, true);
-        MenuBarViewModel& model = f.delegate->panel().model();
+        PanelModel& model = f.delegate->panel().model();
         QCOMPARE(&model.detector(), &f.delegate->detector());
         QCOMPARE(shownModel(f.delegate->popover()), &model);
         f.delegate->showMainWindow();
@@ -356,7 +356,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!model.isScanning() && !model.allScannedItems().isEmpty(), 10000);
 
         // A run under way; the window closes (the tray keeps the app), and the popup shows that run.
-        QSignalSpy finished(&model, &MenuBarViewModel::syncFinished);
+        QSignalSpy finished(&model, &PanelModel::syncFinished);
         model.startSyncSelectedItems();
         QVERIFY(model.isSyncRunning());
         window->close();
@@ -379,11 +379,11 @@ private Q_SLOTS:
         signInOverAClosedPort(env);
         const auto restore = qScopeGuard([] { restoreAccount(); });
         Fixture f = launch({QStringLiteral("A")}, false);
-        MenuBarViewModel& model = f.delegate->panel().model();
+        PanelModel& model = f.delegate->panel().model();
         PanelWindow* window = f.delegate->mainWindow();
         QTRY_VERIFY_WITH_TIMEOUT(!model.isScanning() && !model.allScannedItems().isEmpty(), 10000);
 
-        QSignalSpy finished(&model, &MenuBarViewModel::syncFinished);
+        QSignalSpy finished(&model, &PanelModel::syncFinished);
         model.startSyncSelectedItems();
         window->close();
         QVERIFY(window->isVisible());

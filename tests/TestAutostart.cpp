@@ -1,7 +1,7 @@
 #include "panel/SystemPreferences.h"
 #include "platform/Autostart.h"
 #include "platform/SecretStoreChoice.h"
-#include "shell/LocalizationManager.h"
+#include "texts/LocalizationManager.h"
 
 #include "support/TestEnvironment.h"
 

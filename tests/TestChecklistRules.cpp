@@ -1,6 +1,6 @@
 #include "panel/ChecklistRules.h"
 #include "panel/MediaChecklistModel.h"
-#include "shell/LocalizationManager.h"
+#include "texts/LocalizationManager.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>

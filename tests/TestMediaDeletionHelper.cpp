@@ -2,7 +2,7 @@
 #include "account/AuthError.h"
 #include "drive/DriveFileLookup.h"
 #include "ledger/Ledger.h"
-#include "shell/MediaDeletionHelper.h"
+#include "session/MediaDeletionHelper.h"
 #include "support/AwaitTask.h"
 #include "support/EmulatedGoogle.h"
 #include "upload/MediaVerifier.h"

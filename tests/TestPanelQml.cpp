@@ -9,11 +9,11 @@
 #include "media/DeviceDetector.h"
 #include "panel/ChecklistRules.h"
 #include "panel/MediaChecklistModel.h"
-#include "panel/MenuBarViewModel.h"
+#include "panel/PanelModel.h"
 #include "platform/Autostart.h"
-#include "shell/AppFormatters.h"
-#include "shell/LocalizationManager.h"
-#include "shell/MediaDeletionHelper.h"
+#include "texts/AppFormatters.h"
+#include "texts/LocalizationManager.h"
+#include "session/MediaDeletionHelper.h"
 #include "upload/UploadProgressState.h"
 
 #include "support/AwaitTask.h"
@@ -569,7 +569,7 @@ private Q_SLOTS:
     // The layout binds only to names the model publishes; the stand-in must not drift from them.
     void fixturePublishesTheModelsNames() {
         const QMetaObject& fixture = FrozenUploadPanel::staticMetaObject;
-        const QMetaObject& model = MenuBarViewModel::staticMetaObject;
+        const QMetaObject& model = PanelModel::staticMetaObject;
         for (int i = fixture.propertyOffset(); i < fixture.propertyCount(); ++i) {
             const QMetaProperty property = fixture.property(i);
             const int index = model.indexOfProperty(property.name());
@@ -597,7 +597,7 @@ private Q_SLOTS:
         const QString roots = env.root() + QStringLiteral("/volumes");
         auto source = std::make_unique<FakeVolumeSource>();
         FakeVolumeSource* volumes = source.get();
-        MenuBarViewModel::Services services;
+        PanelModel::Services services;
         services.detector = std::make_unique<DeviceDetector>(std::move(source));
         services.ledgerFilePath = env.root() + QStringLiteral("/ledger.json");
         // Drive is our emulator, which holds none of the card's files: the clean-up keeps the synced one.
@@ -607,14 +607,14 @@ private Q_SLOTS:
         const auto validToken = [token]() -> QCoro::Task<QString> { co_return token; };
         services.uploadAccount =
             UploadAccount{validToken, validToken, [] { return QStringLiteral("DJI_Media"); }, [] { return false; }};
-        MenuBarViewModel panel(std::move(services));
+        PanelModel panel(std::move(services));
 
         std::unique_ptr<QQuickView> view = loadPanel(panel);
         QVERIFY2(view, qPrintable(g_warnings.join(QLatin1Char('\n'))));
         QCOMPARE(QSize(int(view->rootObject()->width()), int(view->rootObject()->height())), QSize(440, 645));
         // The dialogs live in the window's overlay, beside the panel's own items.
         QQuickItem* root = view->contentItem();
-        QSignalSpy scans(&panel, &MenuBarViewModel::scanFinished);
+        QSignalSpy scans(&panel, &PanelModel::scanFinished);
         panel.panelAppeared();
         QVERIFY(scans.wait(10000));
 
@@ -1204,12 +1204,12 @@ private Q_SLOTS:
     void footerOpensPreferencesAndQuits() {
         freshEngine(QStringLiteral("en"));
         TestEnvironment env;
-        MenuBarViewModel::Services services;
+        PanelModel::Services services;
         services.detector = std::make_unique<DeviceDetector>(std::make_unique<FakeVolumeSource>());
         services.ledgerFilePath = env.root() + QStringLiteral("/ledger.json");
         QQuickView view(m_engine.get(), nullptr);
         auto* instance =
-            new PanelInstance(m_engine.get(), std::make_unique<MenuBarViewModel>(std::move(services)), &view);
+            new PanelInstance(m_engine.get(), std::make_unique<PanelModel>(std::move(services)), &view);
         instance->load(view);
         QCOMPARE(view.status(), QQuickView::Ready);
         view.show();
@@ -1229,7 +1229,7 @@ private Q_SLOTS:
         QVERIFY(instance->preferences().window()->isVisible());
 
         // Nothing uploads: quit asks nothing.
-        QSignalSpy quit(&instance->model(), &MenuBarViewModel::quitRequested);
+        QSignalSpy quit(&instance->model(), &PanelModel::quitRequested);
         click(findVisibleText(root, loc().quit()));
         QCOMPARE(quit.count(), 1);
         QVERIFY(!instance->model().showQuitConfirm());

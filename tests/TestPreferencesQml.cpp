@@ -4,7 +4,7 @@
 #include "account/AuthError.h"
 #include "account/AuthManager.h"
 #include "panel/SettingsForm.h"
-#include "shell/LocalizationManager.h"
+#include "texts/LocalizationManager.h"
 
 #include "support/AwaitTask.h"
 #include "support/MemorySecretStore.h"

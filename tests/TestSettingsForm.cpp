@@ -3,7 +3,7 @@
 #include "account/AuthManager.h"
 #include "common/Endpoints.h"
 #include "panel/SettingsForm.h"
-#include "shell/LocalizationManager.h"
+#include "texts/LocalizationManager.h"
 
 #include "support/AwaitTask.h"
 #include "support/MemorySecretStore.h"

@@ -13,9 +13,9 @@
 #include "ledger/LedgerFile.h"
 #include "media/DeviceDetector.h"
 #include "panel/ChecklistRules.h"
-#include "panel/MenuBarViewModel.h"
+#include "panel/PanelModel.h"
 #include "platform/QtKeychainSecretStore.h"
-#include "shell/LocalizationManager.h"
+#include "texts/LocalizationManager.h"
 #include "support/AwaitTask.h"
 #include "support/SampleFiles.h"
 #include "support/TestEnvironment.h"
@@ -312,9 +312,9 @@ private slots:
         const auto forget = qScopeGuard([] { AuthManager::setSharedForTesting(nullptr); });
         LocalizationManager loc(m_environment->root() + QStringLiteral("/language.ini"),
                                 [] { return QStringList{QStringLiteral("en-US")}; });
-        MenuBarViewModel::Services services;
+        PanelModel::Services services;
         services.loc = &loc;
-        MenuBarViewModel panel(std::move(services));
+        PanelModel panel(std::move(services));
         awaitTask(panel.scanAllConnectedVolumes());
         const QString photo = m_media + m_sources[3].name;
         std::optional<ScannedMediaItem> item;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The layers include only downwards: the core has no GUI, the command line uses only the core, and the request
-# layer (drive/) knows nothing of the upload run, the panel or the shell above it.
+# layer (drive/) knows nothing of the upload run, the panel, the session or the texts above it.
 set -euo pipefail
 src="${TIDEMARK_SOURCE_DIR:?}/src"
 status=0
@@ -16,7 +16,7 @@ forbid() {
 }
 forbid core 'QtGui|QtQuick|QtQml|QGuiApplication|QQuick|QQml|app/' "the core includes GUI headers"
 forbid cli 'app/|QtGui|QtQuick|QGuiApplication|QQuick' "the command line reaches into the GUI"
-forbid core/drive 'upload/|panel/|shell/' "the request layer reaches up into the run"
-forbid core/common 'drive/|upload/|panel/|shell/|media/|ledger/|account/' "common pieces depend on a subsystem"
+forbid core/drive 'upload/|panel/|session/|texts/' "the request layer reaches up into the run"
+forbid core/common 'drive/|upload/|panel/|session/|texts/|media/|ledger/|account/' "common pieces depend on a subsystem"
 [ "$status" -eq 0 ] && echo "ok"
 exit "$status"

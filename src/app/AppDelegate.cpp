@@ -13,10 +13,10 @@
 
 namespace {
 
-std::unique_ptr<MenuBarViewModel> panelModel(std::unique_ptr<VolumeSource> volumes) {
-    MenuBarViewModel::Services services;
+std::unique_ptr<PanelModel> panelModel(std::unique_ptr<VolumeSource> volumes) {
+    PanelModel::Services services;
     services.detector = std::make_unique<DeviceDetector>(std::move(volumes));
-    return std::make_unique<MenuBarViewModel>(std::move(services));
+    return std::make_unique<PanelModel>(std::move(services));
 }
 
 } // namespace
@@ -121,7 +121,7 @@ void AppDelegate::showMainWindow() {
 }
 
 bool AppDelegate::mainWindowMayClose() {
-    MenuBarViewModel& model = m_panel->model();
+    PanelModel& model = m_panel->model();
     if (m_statusItem || !model.isSyncRunning())
         return true;
     model.requestQuit();

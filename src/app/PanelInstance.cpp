@@ -3,14 +3,14 @@
 #include "PreferencesWindowHost.h"
 #include "QmlSetup.h"
 
-#include "panel/MenuBarViewModel.h"
+#include "panel/PanelModel.h"
 
 #include <QQuickView>
 
-PanelInstance::PanelInstance(QQmlEngine* engine, std::unique_ptr<MenuBarViewModel> model, QObject* parent)
-    : QObject(parent), m_model(model ? std::move(model) : std::make_unique<MenuBarViewModel>()),
+PanelInstance::PanelInstance(QQmlEngine* engine, std::unique_ptr<PanelModel> model, QObject* parent)
+    : QObject(parent), m_model(model ? std::move(model) : std::make_unique<PanelModel>()),
       m_preferences(std::make_unique<PreferencesWindowHost>(engine)) {
-    connect(m_model.get(), &MenuBarViewModel::preferencesRequested, m_preferences.get(), &PreferencesWindowHost::open);
+    connect(m_model.get(), &PanelModel::preferencesRequested, m_preferences.get(), &PreferencesWindowHost::open);
 }
 
 PanelInstance::~PanelInstance() = default;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "panel/MenuBarViewModel.h"
+#include "panel/PanelModel.h"
 
 #include <QObject>
 
@@ -17,16 +17,16 @@ class PanelInstance : public QObject {
 
 public:
     // model: null for one over the application's own services.
-    PanelInstance(QQmlEngine* engine, std::unique_ptr<MenuBarViewModel> model = {}, QObject* parent = nullptr);
+    PanelInstance(QQmlEngine* engine, std::unique_ptr<PanelModel> model = {}, QObject* parent = nullptr);
     ~PanelInstance() override;
 
-    MenuBarViewModel& model() const { return *m_model; }
+    PanelModel& model() const { return *m_model; }
     PreferencesWindowHost& preferences() const { return *m_preferences; }
 
     // Loads the panel layout into the view, bound to this model; the first time a view shows, the panel scans.
     void load(QQuickView& view);
 
 private:
-    std::unique_ptr<MenuBarViewModel> m_model;
+    std::unique_ptr<PanelModel> m_model;
     std::unique_ptr<PreferencesWindowHost> m_preferences;
 };

@@ -4,7 +4,7 @@
 #include "PanelSize.h"
 #include "WindowPlacement.h"
 
-#include "shell/LocalizationManager.h"
+#include "texts/LocalizationManager.h"
 
 #include <QCloseEvent>
 

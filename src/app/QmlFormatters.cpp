@@ -1,6 +1,6 @@
 #include "QmlFormatters.h"
 
-#include "shell/AppFormatters.h"
+#include "texts/AppFormatters.h"
 
 #include <QUrl>
 

@@ -6,8 +6,8 @@
 #include "account/AuthManager.h"
 #include "panel/SettingsForm.h"
 #include "panel/SystemPreferences.h"
-#include "shell/AppFormatters.h"
-#include "shell/LocalizationManager.h"
+#include "texts/AppFormatters.h"
+#include "texts/LocalizationManager.h"
 
 #include <QJSEngine>
 #include <QQmlEngine>

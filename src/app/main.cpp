@@ -72,7 +72,7 @@ int main(int argc, char* argv[]) {
         tray = std::make_unique<QtTrayIcon>();
     AppDelegate delegate(std::move(tray), std::make_unique<QtTimerSource>(), createVolumeSource(), &engine);
     // The panel's quit, asked first during an upload.
-    QObject::connect(&delegate.panel().model(), &MenuBarViewModel::quitRequested, &app, &QCoreApplication::quit,
+    QObject::connect(&delegate.panel().model(), &PanelModel::quitRequested, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate,
                      [&delegate] { delegate.applicationShouldHandleReopen(); });

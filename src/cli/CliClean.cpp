@@ -4,8 +4,8 @@
 #include "CliProgressPrinter.h"
 #include "HeadlessPanel.h"
 
-#include "panel/MenuBarViewModel.h"
-#include "shell/MediaDeletionHelper.h"
+#include "panel/PanelModel.h"
+#include "session/MediaDeletionHelper.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -132,7 +132,7 @@ QCoro::Task<int> runClean(QStringList args) {
         co_return *notSignedIn;
 
     HeadlessPanel headless;
-    MenuBarViewModel& panel = headless.panel();
+    PanelModel& panel = headless.panel();
     QCoro::Task<> scan = panel.scanAllConnectedVolumes();
     co_await scan;
     // The panel's "clean all synced": every synced item, which it only offers while nothing is selected.

@@ -1,7 +1,7 @@
 #include "CliProgressPrinter.h"
 
 #include "CliCommand.h"
-#include "shell/AppFormatters.h"
+#include "texts/AppFormatters.h"
 
 #include <QLocale>
 

@@ -4,7 +4,7 @@
 #include "HeadlessPanel.h"
 
 #include "account/AuthManager.h"
-#include "panel/MenuBarViewModel.h"
+#include "panel/PanelModel.h"
 #include "platform/StopSignalWatcher.h"
 #include "upload/UploadEngine.h"
 
@@ -54,7 +54,7 @@ QCoro::Task<int> runSync(QStringList args) {
     if (const std::optional<int> notSignedIn = co_await HeadlessPanel::requireSignIn())
         co_return *notSignedIn;
 
-    MenuBarViewModel& panel = headless.panel();
+    PanelModel& panel = headless.panel();
     if (limit)
         panel.uploadEngine().setSpeedLimitOverride(*limit);
     panel.uploadEngine().setCheckSpaceBeforeRun(!arguments.has(QStringLiteral("--force")));

@@ -6,7 +6,7 @@
 
 #include "account/AuthManager.h"
 #include "media/DeviceDetector.h"
-#include "panel/MenuBarViewModel.h"
+#include "panel/PanelModel.h"
 #include "upload/MediaVerifier.h"
 #include "upload/VolumeVerdict.h"
 
@@ -78,7 +78,7 @@ QCoro::Task<int> runVerify(QStringList args) {
         co_return *notSignedIn;
 
     HeadlessPanel headless;
-    MenuBarViewModel& panel = headless.panel();
+    PanelModel& panel = headless.panel();
     QCoro::Task<> scan = panel.scanAllConnectedVolumes();
     co_await scan;
 

@@ -5,7 +5,7 @@
 
 #include "account/AuthManager.h"
 #include "media/DeviceDetector.h"
-#include "panel/MenuBarViewModel.h"
+#include "panel/PanelModel.h"
 #include "platform/StopSignalWatcher.h"
 #include "upload/UploadError.h"
 #include "upload/WakeSignal.h"
@@ -54,7 +54,7 @@ QCoro::Task<int> runWatch(QStringList args) {
 
     CliProgressPrinter printer(CliProgressPrinter::stderrIsTerminal());
     HeadlessPanel headless;
-    MenuBarViewModel& panel = headless.panel();
+    PanelModel& panel = headless.panel();
     DeviceDetector& detector = panel.detector();
     WakeSignal wake;
     QStringList known;              // mount paths of the volumes seen and still connected

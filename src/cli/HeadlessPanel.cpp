@@ -6,7 +6,7 @@
 #include "account/AuthError.h"
 #include "account/AuthManager.h"
 #include "media/DeviceDetector.h"
-#include "panel/MenuBarViewModel.h"
+#include "panel/PanelModel.h"
 #include "platform/DesktopNotifier.h"
 #include "upload/UploadEngine.h"
 #include "upload/UploadNotificationCenter.h"
@@ -37,9 +37,9 @@ public:
 };
 
 HeadlessPanel::HeadlessPanel() : m_notifier(std::make_unique<SilentNotifier>()) {
-    MenuBarViewModel::Services services;
+    PanelModel::Services services;
     services.notifier = m_notifier.get();
-    m_panel = std::make_unique<MenuBarViewModel>(std::move(services));
+    m_panel = std::make_unique<PanelModel>(std::move(services));
 }
 
 HeadlessPanel::~HeadlessPanel() = default;

@@ -13,7 +13,7 @@
 
 class CliProgressPrinter;
 class SilentNotifier;
-class MenuBarViewModel;
+class PanelModel;
 struct ScannedMediaItem;
 
 // The panel's objects without a window: the same scan, preselection, order, upload engine and deletion helper the
@@ -23,7 +23,7 @@ public:
     HeadlessPanel();
     ~HeadlessPanel();
 
-    MenuBarViewModel& panel() const { return *m_panel; }
+    PanelModel& panel() const { return *m_panel; }
 
     // Nothing when signed in; otherwise prints why not and gives the exit code.
     static QCoro::Task<std::optional<int>> requireSignIn();
@@ -50,5 +50,5 @@ public:
 
 private:
     std::unique_ptr<SilentNotifier> m_notifier;
-    std::unique_ptr<MenuBarViewModel> m_panel;
+    std::unique_ptr<PanelModel> m_panel;
 };

@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import Tidemark
 
 // The drop-down panel: devices, the media checklist, the sync dashboard and its controls. Everything it shows
-// comes from `panel`, the panel model of this instance (MenuBarViewModel):
+// comes from `panel`, the panel model of this instance (PanelModel):
 //   storageCards (one map per connected device: id, displayName, volumeName, path, isExternal, hasResult,
 //   itemCount, totalSizeBytes), connectedDeviceCount, isScanning, checklist (MediaChecklistModel),
 //   totalItemCount, selectedCount, selectedBytes, selectedDeletableCount, selectedDeletableBytes, uploadedCount,

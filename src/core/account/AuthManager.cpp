@@ -14,7 +14,7 @@
 #include "drive/DriveUnauthorizedError.h"
 #include "drive/RetryPolicy.h"
 #include "platform/SecretStoreChoice.h"
-#include "shell/LocalizationManager.h"
+#include "texts/LocalizationManager.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroSignal>

@@ -1,6 +1,6 @@
 #include "panel/ChecklistRules.h"
 
-#include "shell/LocalizationManager.h"
+#include "texts/LocalizationManager.h"
 
 #include <algorithm>
 #include <cmath>

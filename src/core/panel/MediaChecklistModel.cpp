@@ -1,7 +1,7 @@
 #include "panel/MediaChecklistModel.h"
 
-#include "shell/AppFormatters.h"
-#include "shell/LocalizationManager.h"
+#include "texts/AppFormatters.h"
+#include "texts/LocalizationManager.h"
 
 namespace {
 

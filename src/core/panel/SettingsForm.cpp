@@ -3,7 +3,7 @@
 #include "account/AuthManager.h"
 #include "common/TidemarkError.h"
 #include "drive/DriveFolderResolver.h"
-#include "shell/LocalizationManager.h"
+#include "texts/LocalizationManager.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>

@@ -2,7 +2,7 @@
 
 #include "platform/Autostart.h"
 #include "platform/SecretStoreChoice.h"
-#include "shell/LocalizationManager.h"
+#include "texts/LocalizationManager.h"
 
 SystemPreferences::SystemPreferences(QObject* parent) : SystemPreferences(LocalizationManager::shared(), parent) {}
 

@@ -1,6 +1,6 @@
 #include "upload/UploadError.h"
 
-#include "shell/AppFormatters.h"
+#include "texts/AppFormatters.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

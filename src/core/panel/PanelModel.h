@@ -5,7 +5,7 @@
 #include "media/ScanResult.h"
 #include "panel/ChecklistRules.h"
 #include "panel/MediaChecklistModel.h"
-#include "shell/MediaDeletionHelper.h"
+#include "session/MediaDeletionHelper.h"
 #include "upload/UploadAccount.h"
 
 #include <QCoro/QCoroTask>
@@ -31,7 +31,7 @@ class UploadEngine;
 // The state and actions of the drop-down panel: it scans every connected DJI volume, keeps one merged checklist
 // in panel order with badges and row actions, preselects what is new and usable, starts and steers syncs and
 // deletes synced or junk files. Each panel owns its detector, scanner, ledger, engine and deletion helper.
-class MenuBarViewModel : public QObject {
+class PanelModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isScanning READ isScanning NOTIFY isScanningChanged)
     Q_PROPERTY(QStringList selectedItemIds READ selectedItemIdList NOTIFY selectionChanged)
@@ -99,9 +99,9 @@ public:
         std::optional<RetryPolicy> checkRetryPolicy;
     };
 
-    explicit MenuBarViewModel(QObject* parent = nullptr);
-    explicit MenuBarViewModel(Services services, QObject* parent = nullptr);
-    ~MenuBarViewModel() override;
+    explicit PanelModel(QObject* parent = nullptr);
+    explicit PanelModel(Services services, QObject* parent = nullptr);
+    ~PanelModel() override;
 
     DeviceDetector& detector() const { return *m_detector; }
     Ledger& ledger() const { return *m_ledger; }

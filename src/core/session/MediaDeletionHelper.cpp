@@ -1,4 +1,4 @@
-#include "shell/MediaDeletionHelper.h"
+#include "session/MediaDeletionHelper.h"
 
 #include "upload/MediaVerifier.h"
 

@@ -1,4 +1,4 @@
-#include "shell/AppLanguage.h"
+#include "texts/AppLanguage.h"
 
 QList<AppLanguage> allAppLanguages() {
     return {AppLanguage::system, AppLanguage::zhHans, AppLanguage::en};

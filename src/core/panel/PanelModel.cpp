@@ -1,13 +1,13 @@
-#include "panel/MenuBarViewModel.h"
+#include "panel/PanelModel.h"
 
 #include "account/AuthManager.h"
 #include "drive/DriveAbout.h"
 #include "ledger/Ledger.h"
 #include "media/DeviceDetector.h"
 #include "platform/DesktopNotifier.h"
-#include "shell/AppFormatters.h"
-#include "shell/LocalizationManager.h"
-#include "shell/MediaDeletionHelper.h"
+#include "texts/AppFormatters.h"
+#include "texts/LocalizationManager.h"
+#include "session/MediaDeletionHelper.h"
 #include "upload/MediaVerifier.h"
 #include "upload/UploadEngine.h"
 #include "upload/UploadNotificationCenter.h"
@@ -31,9 +31,9 @@ constexpr qint64 bytesPerMB = 1048576;
 
 } // namespace
 
-MenuBarViewModel::MenuBarViewModel(QObject* parent) : MenuBarViewModel(Services{}, parent) {}
+PanelModel::PanelModel(QObject* parent) : PanelModel(Services{}, parent) {}
 
-MenuBarViewModel::MenuBarViewModel(Services services, QObject* parent)
+PanelModel::PanelModel(Services services, QObject* parent)
     : QObject(parent),
       m_detector(services.detector ? std::move(services.detector) : std::make_unique<DeviceDetector>()),
       m_authManager(services.authManager ? services.authManager : &AuthManager::shared()),
@@ -53,24 +53,24 @@ MenuBarViewModel::MenuBarViewModel(Services services, QObject* parent)
                         &UploadEngine::currentUploadingItemIdChanged, &UploadEngine::queuedItemIdsChanged,
                         &UploadEngine::pausedItemIdsChanged, &UploadEngine::completedItemIdsChanged,
                         &UploadEngine::currentProgressChanged})
-        connect(engine, signal, this, &MenuBarViewModel::refresh);
+        connect(engine, signal, this, &PanelModel::refresh);
     connect(UploadNotificationCenter::shared(), &UploadNotificationCenter::singleFileCompleted, this,
             [this](const QString& itemId, const QString&, qint64) { handleSingleFileCompleted(itemId); });
     // A file synced by a CLI or another panel shows as synced here without a rescan.
-    connect(m_ledger.get(), &Ledger::entriesChanged, this, &MenuBarViewModel::takeInLedgerRecords);
+    connect(m_ledger.get(), &Ledger::entriesChanged, this, &PanelModel::takeInLedgerRecords);
 
-    connect(m_authManager, &AuthManager::isAuthenticatedChanged, this, &MenuBarViewModel::refresh);
-    connect(m_authManager, &AuthManager::needsSignInChanged, this, &MenuBarViewModel::announceSignInNeeded);
-    connect(engine, &UploadEngine::waitingForDriveChanged, this, &MenuBarViewModel::checklistChanged);
+    connect(m_authManager, &AuthManager::isAuthenticatedChanged, this, &PanelModel::refresh);
+    connect(m_authManager, &AuthManager::needsSignInChanged, this, &PanelModel::announceSignInNeeded);
+    connect(engine, &UploadEngine::waitingForDriveChanged, this, &PanelModel::checklistChanged);
     // Records of another account stop counting as synced here: the badges and the preselection follow at once.
     m_ledger->setAccountId(m_authManager->accountId());
     connect(m_authManager, &AuthManager::accountIdChanged, this, [this] {
         m_ledger->setAccountId(m_authManager->accountId());
         rescanLater();
     });
-    connect(m_authManager, &AuthManager::settingsChanged, this, &MenuBarViewModel::settingsChanged);
-    connect(m_loc, &LocalizationManager::currentLanguageChanged, this, &MenuBarViewModel::refresh);
-    connect(m_loc, &LocalizationManager::currentLanguageChanged, this, &MenuBarViewModel::deletionRequestChanged);
+    connect(m_authManager, &AuthManager::settingsChanged, this, &PanelModel::settingsChanged);
+    connect(m_loc, &LocalizationManager::currentLanguageChanged, this, &PanelModel::refresh);
+    connect(m_loc, &LocalizationManager::currentLanguageChanged, this, &PanelModel::deletionRequestChanged);
 
     m_account = services.uploadAccount ? *services.uploadAccount : UploadAccount::fromAuthManager(*m_authManager);
     connect(m_authManager, &AuthManager::isAuthenticatedChanged, this, [this] {
@@ -89,10 +89,10 @@ MenuBarViewModel::MenuBarViewModel(Services services, QObject* parent)
 
     MediaDeletionHelper* helper = m_deletionHelper.get();
     helper->setVerifier(m_verifier.get());
-    connect(helper, &MediaDeletionHelper::itemsKept, this, &MenuBarViewModel::handleItemsKept);
-    connect(helper, &MediaDeletionHelper::checkProgressChanged, this, &MenuBarViewModel::messagesChanged);
-    connect(helper, &MediaDeletionHelper::itemToDeleteChanged, this, &MenuBarViewModel::deletionRequestChanged);
-    connect(helper, &MediaDeletionHelper::itemsToBatchDeleteChanged, this, &MenuBarViewModel::deletionRequestChanged);
+    connect(helper, &MediaDeletionHelper::itemsKept, this, &PanelModel::handleItemsKept);
+    connect(helper, &MediaDeletionHelper::checkProgressChanged, this, &PanelModel::messagesChanged);
+    connect(helper, &MediaDeletionHelper::itemToDeleteChanged, this, &PanelModel::deletionRequestChanged);
+    connect(helper, &MediaDeletionHelper::itemsToBatchDeleteChanged, this, &PanelModel::deletionRequestChanged);
     connect(helper, &MediaDeletionHelper::deleteErrorMessageChanged, this, [this] {
         m_deleteErrorNotice = m_deletionHelper->deleteErrorMessage();
         Q_EMIT messagesChanged();
@@ -100,11 +100,11 @@ MenuBarViewModel::MenuBarViewModel(Services services, QObject* parent)
     refresh();
 }
 
-MenuBarViewModel::~MenuBarViewModel() = default;
+PanelModel::~PanelModel() = default;
 
 // ---- derived state ----
 
-EngineQueueView MenuBarViewModel::engineView() const {
+EngineQueueView PanelModel::engineView() const {
     EngineQueueView view;
     view.isUploading = m_uploadEngine->isUploading();
     view.isPaused = m_uploadEngine->isPaused();
@@ -119,7 +119,7 @@ EngineQueueView MenuBarViewModel::engineView() const {
     return view;
 }
 
-QList<ScannedMediaItem> MenuBarViewModel::allScannedItems() const {
+QList<ScannedMediaItem> PanelModel::allScannedItems() const {
     QList<ScannedMediaItem> items;
     for (const ConnectedDevice& device : m_detector->connectedDevices()) {
         const auto it = m_volumeScanResults.constFind(device.id());
@@ -129,19 +129,19 @@ QList<ScannedMediaItem> MenuBarViewModel::allScannedItems() const {
     return ChecklistRules::sortedForPanel(std::move(items), m_uploadedItemIds, engineView());
 }
 
-QList<ScannedMediaItem> MenuBarViewModel::selectedItems() const {
+QList<ScannedMediaItem> PanelModel::selectedItems() const {
     QList<ScannedMediaItem> items = allScannedItems();
     items.removeIf([this](const ScannedMediaItem& item) { return !m_selectedItemIds.contains(item.id()); });
     return items;
 }
 
-QList<ScannedMediaItem> MenuBarViewModel::allUploadedItems() const {
+QList<ScannedMediaItem> PanelModel::allUploadedItems() const {
     QList<ScannedMediaItem> items = allScannedItems();
     items.removeIf([this](const ScannedMediaItem& item) { return !isUploaded(item.id()); });
     return items;
 }
 
-QList<ScannedMediaItem> MenuBarViewModel::selectedDeletableItems() const {
+QList<ScannedMediaItem> PanelModel::selectedDeletableItems() const {
     QList<ScannedMediaItem> items = selectedItems();
     items.removeIf([this](const ScannedMediaItem& item) {
         return !(isUploaded(item.id()) || item.isJunk || item.isCorrupt) || isInUploadRun(item.id());
@@ -149,27 +149,27 @@ QList<ScannedMediaItem> MenuBarViewModel::selectedDeletableItems() const {
     return items;
 }
 
-int MenuBarViewModel::itemSortRank(const ScannedMediaItem& item) const {
+int PanelModel::itemSortRank(const ScannedMediaItem& item) const {
     return ChecklistRules::itemSortRank(item, m_uploadedItemIds, engineView());
 }
 
-bool MenuBarViewModel::isUploaded(const QString& itemId) const {
+bool PanelModel::isUploaded(const QString& itemId) const {
     return m_uploadedItemIds.contains(itemId) ||
            (m_uploadEngine->completedItemIds().contains(itemId) && !isDistrusted(itemId));
 }
 
-bool MenuBarViewModel::isDistrusted(const QString& itemId) const {
+bool PanelModel::isDistrusted(const QString& itemId) const {
     return m_driveFindings.contains(itemId) || m_nameMatchItemIds.contains(itemId);
 }
 
-QHash<QString, BadgeKind> MenuBarViewModel::rowFindings() const {
+QHash<QString, BadgeKind> PanelModel::rowFindings() const {
     QHash<QString, BadgeKind> findings = m_driveFindings;
     for (const QString& id : m_nameMatchItemIds)
         findings.insert(id, BadgeKind::nameMatch);
     return findings;
 }
 
-bool MenuBarViewModel::isInUploadRun(const QString& itemId) const {
+bool PanelModel::isInUploadRun(const QString& itemId) const {
     const UploadEngine& engine = *m_uploadEngine;
     if (engine.currentUploadingItemId() == itemId || engine.queuedItemIds().contains(itemId) ||
         engine.pausedItemIds().contains(itemId))
@@ -177,12 +177,12 @@ bool MenuBarViewModel::isInUploadRun(const QString& itemId) const {
     return m_runItemIds.contains(itemId) && !engine.completedItemIds().contains(itemId);
 }
 
-ChecklistRow MenuBarViewModel::rowFor(const ScannedMediaItem& item) const {
+ChecklistRow PanelModel::rowFor(const ScannedMediaItem& item) const {
     return ChecklistRules::row(item, m_selectedItemIds, m_uploadedItemIds, engineView(), m_detector->connectedDevices(),
                                rowFindings());
 }
 
-QString MenuBarViewModel::syncButtonTitle() const {
+QString PanelModel::syncButtonTitle() const {
     if (!m_authManager->isAuthenticated())
         return m_authManager->needsSignIn() ? m_loc->signInAgain() : m_loc->connectAccountFirst();
     if (m_detector->connectedDevices().isEmpty())
@@ -195,14 +195,14 @@ QString MenuBarViewModel::syncButtonTitle() const {
     return m_loc->startSyncTitle(int(selected.size()), formattedBytes(totalSizeBytes(selected)));
 }
 
-bool MenuBarViewModel::syncButtonEnabled() const {
+bool PanelModel::syncButtonEnabled() const {
     // Signed out, the button leads to the preferences, where the user signs in.
     if (!m_authManager->isAuthenticated())
         return true;
     return !allScannedItems().isEmpty() && !selectedItems().isEmpty() && driveSpaceMessage().isEmpty();
 }
 
-QString MenuBarViewModel::driveSpaceMessage() const {
+QString PanelModel::driveSpaceMessage() const {
     if (!m_driveFreeBytes || !m_authManager->isAuthenticated() || m_uploadEngine->isUploading())
         return {};
     const qint64 needed = selectedBytes();
@@ -211,42 +211,42 @@ QString MenuBarViewModel::driveSpaceMessage() const {
     return m_loc->driveSpaceShortfall(formattedBytes(std::max<qint64>(*m_driveFreeBytes, 0)), formattedBytes(needed));
 }
 
-void MenuBarViewModel::setDriveFreeBytes(std::optional<qint64> bytes) {
+void PanelModel::setDriveFreeBytes(std::optional<qint64> bytes) {
     if (m_driveFreeBytes == bytes)
         return;
     m_driveFreeBytes = bytes;
     Q_EMIT checklistChanged();
 }
 
-bool MenuBarViewModel::isWaitingForDrive() const {
+bool PanelModel::isWaitingForDrive() const {
     return m_uploadEngine->isWaitingForDrive();
 }
 
-int MenuBarViewModel::retryInSeconds() const {
+int PanelModel::retryInSeconds() const {
     return m_uploadEngine->retryInSeconds();
 }
 
-bool MenuBarViewModel::canRescan() const {
+bool PanelModel::canRescan() const {
     return !m_isScanning && !m_uploadEngine->isUploading();
 }
 
-bool MenuBarViewModel::isUploading() const {
+bool PanelModel::isUploading() const {
     return m_uploadEngine->isUploading();
 }
-bool MenuBarViewModel::isPaused() const {
+bool PanelModel::isPaused() const {
     return m_uploadEngine->isPaused();
 }
-QVariant MenuBarViewModel::currentProgress() const {
+QVariant PanelModel::currentProgress() const {
     return m_uploadEngine->property("currentProgress");
 }
-QString MenuBarViewModel::targetFolder() const {
+QString PanelModel::targetFolder() const {
     return m_authManager->getTargetFolder();
 }
-int MenuBarViewModel::minVideoSizeMB() const {
+int PanelModel::minVideoSizeMB() const {
     return int(std::clamp<qint64>(m_authManager->getMinVideoSizeMB(), 0, std::numeric_limits<int>::max()));
 }
 
-QVariantList MenuBarViewModel::storageCards() const {
+QVariantList PanelModel::storageCards() const {
     QVariantList cards;
     for (const ConnectedDevice& device : m_detector->connectedDevices()) {
         const QString upperName = device.volumeName.toUpper();
@@ -273,50 +273,50 @@ QVariantList MenuBarViewModel::storageCards() const {
     return cards;
 }
 
-int MenuBarViewModel::connectedDeviceCount() const {
+int PanelModel::connectedDeviceCount() const {
     return int(m_detector->connectedDevices().size());
 }
-qint64 MenuBarViewModel::selectedBytes() const {
+qint64 PanelModel::selectedBytes() const {
     return totalSizeBytes(selectedItems());
 }
-qint64 MenuBarViewModel::selectedDeletableBytes() const {
+qint64 PanelModel::selectedDeletableBytes() const {
     return totalSizeBytes(selectedDeletableItems());
 }
-qint64 MenuBarViewModel::uploadedBytes() const {
+qint64 PanelModel::uploadedBytes() const {
     return totalSizeBytes(allUploadedItems());
 }
 
-QString MenuBarViewModel::singleDeleteMessage() const {
+QString PanelModel::singleDeleteMessage() const {
     const auto& item = m_deletionHelper->itemToDelete();
     return item ? m_loc->singleDeleteConfirmMsg(item->filename, formattedBytes(item->sizeBytes)) : QString();
 }
 
-QString MenuBarViewModel::batchDeleteMessage() const {
+QString PanelModel::batchDeleteMessage() const {
     const auto& items = m_deletionHelper->itemsToBatchDelete();
     return m_loc->batchDeleteConfirmMsg(int(items.size()), formattedBytes(totalSizeBytes(items)));
 }
 
-QString MenuBarViewModel::batchDeleteActionTitle() const {
+QString PanelModel::batchDeleteActionTitle() const {
     return m_loc->batchDeleteAction(int(m_deletionHelper->itemsToBatchDelete().size()));
 }
 
-QObject* MenuBarViewModel::detectorObject() const {
+QObject* PanelModel::detectorObject() const {
     return m_detector.get();
 }
-QObject* MenuBarViewModel::uploadEngineObject() const {
+QObject* PanelModel::uploadEngineObject() const {
     return m_uploadEngine.get();
 }
-QObject* MenuBarViewModel::deletionHelperObject() const {
+QObject* PanelModel::deletionHelperObject() const {
     return m_deletionHelper.get();
 }
-QObject* MenuBarViewModel::authManagerObject() const {
+QObject* PanelModel::authManagerObject() const {
     return m_authManager;
 }
-QObject* MenuBarViewModel::locObject() const {
+QObject* PanelModel::locObject() const {
     return m_loc;
 }
 
-void MenuBarViewModel::refresh() {
+void PanelModel::refresh() {
     const EngineQueueView engine = engineView();
     const QList<ConnectedDevice> devices = m_detector->connectedDevices();
     const QHash<QString, BadgeKind> findings = rowFindings();
@@ -329,7 +329,7 @@ void MenuBarViewModel::refresh() {
 
 // ---- scanning ----
 
-void MenuBarViewModel::panelAppeared() {
+void PanelModel::panelAppeared() {
     if (m_appeared)
         return;
     m_appeared = true;
@@ -337,8 +337,8 @@ void MenuBarViewModel::panelAppeared() {
     refreshDriveSpace();
 }
 
-QCoro::Task<> MenuBarViewModel::refreshDriveSpace() {
-    QPointer<MenuBarViewModel> self(this);
+QCoro::Task<> PanelModel::refreshDriveSpace() {
+    QPointer<PanelModel> self(this);
     if (!m_authManager->isAuthenticated() || !m_account.getValidAccessToken)
         co_return;
     std::optional<qint64> free;
@@ -358,22 +358,22 @@ QCoro::Task<> MenuBarViewModel::refreshDriveSpace() {
         setDriveFreeBytes(free);
 }
 
-void MenuBarViewModel::rescanLater() {
+void PanelModel::rescanLater() {
     // On the next turn of the event loop, so that callers publish their own
     // changes first.
     QTimer::singleShot(0, this, [this] { scanAllConnectedVolumes(); });
 }
 
 // An overtaken scan returns with the newest one, so whoever awaits a scan sees current results.
-QCoro::Task<> MenuBarViewModel::newestScanFinished() {
+QCoro::Task<> PanelModel::newestScanFinished() {
     if (!m_isScanning)
         co_return;
-    auto finished = qCoro(this, &MenuBarViewModel::scanFinished);
+    auto finished = qCoro(this, &PanelModel::scanFinished);
     co_await finished;
 }
 
-QCoro::Task<> MenuBarViewModel::scanAllConnectedVolumes() {
-    QPointer<MenuBarViewModel> self(this);
+QCoro::Task<> PanelModel::scanAllConnectedVolumes() {
+    QPointer<PanelModel> self(this);
     const quint64 generation = ++m_scanGeneration;
     setIsScanning(true);
     const QList<ConnectedDevice> devices = m_detector->connectedDevices();
@@ -447,7 +447,7 @@ QCoro::Task<> MenuBarViewModel::scanAllConnectedVolumes() {
     Q_EMIT scanFinished();
 }
 
-void MenuBarViewModel::logScan() const {
+void PanelModel::logScan() const {
     if (!lcPanel().isInfoEnabled())
         return;
     const QList<ConnectedDevice> devices = m_detector->connectedDevices();
@@ -458,12 +458,12 @@ void MenuBarViewModel::logScan() const {
         qCInfo(lcPanel).noquote() << "item:" << row.item.filename << ChecklistRules::badgeText(row, *m_loc);
 }
 
-void MenuBarViewModel::scanDeviceManually() {
+void PanelModel::scanDeviceManually() {
     m_detector->scanExistingVolumes();
     rescanLater();
 }
 
-void MenuBarViewModel::handleSingleFileCompleted(const QString& itemId) {
+void PanelModel::handleSingleFileCompleted(const QString& itemId) {
     if (itemId.isEmpty())
         return;
     m_uploadedItemIds.insert(itemId);
@@ -475,7 +475,7 @@ void MenuBarViewModel::handleSingleFileCompleted(const QString& itemId) {
     refresh();
 }
 
-void MenuBarViewModel::takeInLedgerRecords() {
+void PanelModel::takeInLedgerRecords() {
     QSet<QString> uploaded = m_uploadedItemIds;
     QSet<QString> selected = m_selectedItemIds;
     for (const ScannedMediaItem& item : allScannedItems()) {
@@ -491,18 +491,18 @@ void MenuBarViewModel::takeInLedgerRecords() {
 
 // ---- selection ----
 
-void MenuBarViewModel::selectAllItems() {
+void PanelModel::selectAllItems() {
     QSet<QString> ids = m_selectedItemIds;
     for (const ScannedMediaItem& item : allScannedItems())
         ids.insert(item.id());
     setSelectedItemIds(std::move(ids));
 }
 
-void MenuBarViewModel::deselectAllItems() {
+void PanelModel::deselectAllItems() {
     setSelectedItemIds({});
 }
 
-void MenuBarViewModel::selectOnlyValidNewItems() {
+void PanelModel::selectOnlyValidNewItems() {
     QSet<QString> ids;
     for (const ScannedMediaItem& item : allScannedItems()) {
         if (!isUploaded(item.id()) && !item.isJunk && !item.isCorrupt)
@@ -511,14 +511,14 @@ void MenuBarViewModel::selectOnlyValidNewItems() {
     setSelectedItemIds(std::move(ids));
 }
 
-void MenuBarViewModel::selectOnlyUploadedItems() {
+void PanelModel::selectOnlyUploadedItems() {
     QSet<QString> ids;
     for (const ScannedMediaItem& item : allUploadedItems())
         ids.insert(item.id());
     setSelectedItemIds(std::move(ids));
 }
 
-void MenuBarViewModel::setItemSelected(const QString& itemId, bool selected) {
+void PanelModel::setItemSelected(const QString& itemId, bool selected) {
     QSet<QString> ids = m_selectedItemIds;
     if (selected)
         ids.insert(itemId);
@@ -529,7 +529,7 @@ void MenuBarViewModel::setItemSelected(const QString& itemId, bool selected) {
 
 // ---- syncing ----
 
-void MenuBarViewModel::announceSignInNeeded() {
+void PanelModel::announceSignInNeeded() {
     // Once per process and expiry, however many panels are open.
     static bool announced = false;
     if (!m_authManager->needsSignIn()) {
@@ -542,7 +542,7 @@ void MenuBarViewModel::announceSignInNeeded() {
     m_notifier->sendNotification(m_loc->signInExpiredNoticeTitle(), m_loc->signInExpiredDetail());
 }
 
-void MenuBarViewModel::startSyncSelectedItems() {
+void PanelModel::startSyncSelectedItems() {
     if (!m_authManager->isAuthenticated()) {
         openPreferences();
         return;
@@ -555,8 +555,8 @@ void MenuBarViewModel::startSyncSelectedItems() {
     runSync(std::move(items));
 }
 
-QCoro::Task<> MenuBarViewModel::runSync(QList<ScannedMediaItem> items) {
-    QPointer<MenuBarViewModel> self(this);
+QCoro::Task<> PanelModel::runSync(QList<ScannedMediaItem> items) {
+    QPointer<PanelModel> self(this);
     for (const ScannedMediaItem& item : std::as_const(items))
         m_runItemIds.insert(item.id());
     m_uploadEngine->setLedgerDistrusted(QSet<QString>(m_driveFindings.keyBegin(), m_driveFindings.keyEnd()));
@@ -648,7 +648,7 @@ QCoro::Task<> MenuBarViewModel::runSync(QList<ScannedMediaItem> items) {
     Q_EMIT syncFinished();
 }
 
-void MenuBarViewModel::performRowAction(const QString& itemId) {
+void PanelModel::performRowAction(const QString& itemId) {
     const QList<ScannedMediaItem> items = allScannedItems();
     const auto it = std::find_if(items.begin(), items.end(), [&](const auto& item) { return item.id() == itemId; });
     if (it == items.end())
@@ -675,19 +675,19 @@ void MenuBarViewModel::performRowAction(const QString& itemId) {
     }
 }
 
-void MenuBarViewModel::cancelUpload() {
+void PanelModel::cancelUpload() {
     m_uploadEngine->cancel();
 }
-void MenuBarViewModel::pauseUpload() {
+void PanelModel::pauseUpload() {
     m_uploadEngine->pause();
 }
-void MenuBarViewModel::resumeUpload() {
+void PanelModel::resumeUpload() {
     m_uploadEngine->resume();
 }
 
 // ---- deleting ----
 
-void MenuBarViewModel::requestCleanSelected() {
+void PanelModel::requestCleanSelected() {
     const QList<ScannedMediaItem> items = selectedDeletableItems();
     if (items.isEmpty())
         return;
@@ -696,7 +696,7 @@ void MenuBarViewModel::requestCleanSelected() {
     Q_EMIT messagesChanged();
 }
 
-void MenuBarViewModel::requestCleanAllSynced() {
+void PanelModel::requestCleanAllSynced() {
     if (!selectedDeletableItems().isEmpty() || m_uploadEngine->isUploading())
         return;
     QList<ScannedMediaItem> items = allUploadedItems();
@@ -709,7 +709,7 @@ void MenuBarViewModel::requestCleanAllSynced() {
 }
 
 // A run may have taken an item between the request and the confirmation: its file stays until it leaves the run.
-QList<ScannedMediaItem> MenuBarViewModel::withoutItemsInUploadRun(QList<ScannedMediaItem> items) {
+QList<ScannedMediaItem> PanelModel::withoutItemsInUploadRun(QList<ScannedMediaItem> items) {
     const qsizetype requested = items.size();
     items.removeIf([this](const ScannedMediaItem& item) { return isInUploadRun(item.id()); });
     if (items.size() < requested) {
@@ -719,7 +719,7 @@ QList<ScannedMediaItem> MenuBarViewModel::withoutItemsInUploadRun(QList<ScannedM
     return items;
 }
 
-void MenuBarViewModel::confirmSingleDelete() {
+void PanelModel::confirmSingleDelete() {
     const auto item = m_deletionHelper->itemToDelete();
     m_deletionHelper->setShowSingleDeleteConfirm(false);
     if (!item)
@@ -729,16 +729,16 @@ void MenuBarViewModel::confirmSingleDelete() {
         executeSingleDelete(items.first());
 }
 
-void MenuBarViewModel::confirmBatchDelete() {
+void PanelModel::confirmBatchDelete() {
     const QList<ScannedMediaItem> items = withoutItemsInUploadRun(m_deletionHelper->itemsToBatchDelete());
     m_deletionHelper->setShowBatchDeleteConfirm(false);
     if (!items.isEmpty())
         executeBatchDelete(items);
 }
 
-QCoro::Task<> MenuBarViewModel::executeSingleDelete(ScannedMediaItem item) {
+QCoro::Task<> PanelModel::executeSingleDelete(ScannedMediaItem item) {
     const QString id = item.id();
-    QPointer<MenuBarViewModel> self(this);
+    QPointer<PanelModel> self(this);
     std::function<void(qint64)> onSuccess = [self, id](qint64 freed) {
         if (self)
             self->handleItemsDeleted({id}, freed);
@@ -747,11 +747,11 @@ QCoro::Task<> MenuBarViewModel::executeSingleDelete(ScannedMediaItem item) {
     co_await deletion;
 }
 
-QCoro::Task<> MenuBarViewModel::executeBatchDelete(QList<ScannedMediaItem> items) {
+QCoro::Task<> PanelModel::executeBatchDelete(QList<ScannedMediaItem> items) {
     QSet<QString> ids;
     for (const ScannedMediaItem& item : items)
         ids.insert(item.id());
-    QPointer<MenuBarViewModel> self(this);
+    QPointer<PanelModel> self(this);
     // Every requested item but the kept ones leaves the list; the rescan brings back what is still on the card.
     std::function<void(int, qint64)> onSuccess = [self, ids](int, qint64 freed) {
         if (!self)
@@ -765,7 +765,7 @@ QCoro::Task<> MenuBarViewModel::executeBatchDelete(QList<ScannedMediaItem> items
     co_await deletion;
 }
 
-void MenuBarViewModel::handleItemsDeleted(const QSet<QString>& itemIds, qint64 freedBytes) {
+void PanelModel::handleItemsDeleted(const QSet<QString>& itemIds, qint64 freedBytes) {
     setSelectedItemIds(m_selectedItemIds - itemIds);
     setUploadedItemIds(m_uploadedItemIds - itemIds);
     for (auto it = m_volumeScanResults.begin(); it != m_volumeScanResults.end(); ++it)
@@ -776,7 +776,7 @@ void MenuBarViewModel::handleItemsDeleted(const QSet<QString>& itemIds, qint64 f
     rescanLater();
 }
 
-void MenuBarViewModel::handleItemsKept(const QList<MediaDeletionHelper::Kept>& kept) {
+void PanelModel::handleItemsKept(const QList<MediaDeletionHelper::Kept>& kept) {
     QHash<QString, BadgeKind> findings;
     QStringList lines;
     for (const MediaDeletionHelper::Kept& k : kept) {
@@ -822,7 +822,7 @@ void MenuBarViewModel::handleItemsKept(const QList<MediaDeletionHelper::Kept>& k
     takeInFindings(findings);
 }
 
-void MenuBarViewModel::takeInFindings(const QHash<QString, BadgeKind>& findings) {
+void PanelModel::takeInFindings(const QHash<QString, BadgeKind>& findings) {
     if (findings.isEmpty())
         return;
     QSet<QString> uploaded = m_uploadedItemIds;
@@ -838,7 +838,7 @@ void MenuBarViewModel::takeInFindings(const QHash<QString, BadgeKind>& findings)
     refresh();
 }
 
-QString MenuBarViewModel::deletionCheckText() const {
+QString PanelModel::deletionCheckText() const {
     if (!m_deletionHelper->isChecking())
         return {};
     return m_loc->deleteCheckProgress(int(m_deletionHelper->checkProgress() * 100));
@@ -846,7 +846,7 @@ QString MenuBarViewModel::deletionCheckText() const {
 
 // ---- verifying ----
 
-void MenuBarViewModel::verifyCard(const QString& cardId) {
+void PanelModel::verifyCard(const QString& cardId) {
     for (const CardCheck& check : std::as_const(m_cardChecks)) {
         if (check.running)
             return;
@@ -865,8 +865,8 @@ void MenuBarViewModel::verifyCard(const QString& cardId) {
     runVerification(cardId, it->items);
 }
 
-QCoro::Task<> MenuBarViewModel::runVerification(QString cardId, QList<ScannedMediaItem> items) {
-    QPointer<MenuBarViewModel> self(this);
+QCoro::Task<> PanelModel::runVerification(QString cardId, QList<ScannedMediaItem> items) {
+    QPointer<PanelModel> self(this);
     QString dcim;
     for (const ConnectedDevice& device : m_detector->connectedDevices()) {
         if (device.id() == cardId)
@@ -879,7 +879,7 @@ QCoro::Task<> MenuBarViewModel::runVerification(QString cardId, QList<ScannedMed
     takeInVerdict(cardId, verdict);
 }
 
-void MenuBarViewModel::takeInVerdict(const QString& cardId, const VolumeVerdict& verdict) {
+void PanelModel::takeInVerdict(const QString& cardId, const VolumeVerdict& verdict) {
     CardCheck& check = m_cardChecks[cardId];
     check.running = false;
     check.progress = 1;
@@ -895,12 +895,12 @@ void MenuBarViewModel::takeInVerdict(const QString& cardId, const VolumeVerdict&
     refresh();
 }
 
-std::optional<VolumeVerdict> MenuBarViewModel::cardVerdict(const QString& cardId) const {
+std::optional<VolumeVerdict> PanelModel::cardVerdict(const QString& cardId) const {
     const CardCheck check = m_cardChecks.value(cardId);
     return check.verdict ? std::optional<VolumeVerdict>(*check.verdict) : std::nullopt;
 }
 
-QString MenuBarViewModel::verifyTextOf(const QString& cardId) const {
+QString PanelModel::verifyTextOf(const QString& cardId) const {
     const CardCheck check = m_cardChecks.value(cardId);
     if (check.running)
         return m_loc->verifyProgress(int(check.progress * 100));
@@ -922,11 +922,11 @@ QString MenuBarViewModel::verifyTextOf(const QString& cardId) const {
     return m_loc->verifyNotInDrive(verdict.notInDriveCount());
 }
 
-void MenuBarViewModel::openPreferences() {
+void PanelModel::openPreferences() {
     Q_EMIT preferencesRequested();
 }
 
-void MenuBarViewModel::requestQuit() {
+void PanelModel::requestQuit() {
     if (m_runItemIds.isEmpty()) {
         Q_EMIT quitRequested();
         return;
@@ -934,7 +934,7 @@ void MenuBarViewModel::requestQuit() {
     setShowQuitConfirm(true);
 }
 
-void MenuBarViewModel::confirmQuit() {
+void PanelModel::confirmQuit() {
     setShowQuitConfirm(false);
     if (m_runItemIds.isEmpty()) {
         Q_EMIT quitRequested();
@@ -945,7 +945,7 @@ void MenuBarViewModel::confirmQuit() {
     m_uploadEngine->cancel();
 }
 
-void MenuBarViewModel::setShowQuitConfirm(bool show) {
+void PanelModel::setShowQuitConfirm(bool show) {
     if (show == m_showQuitConfirm)
         return;
     m_showQuitConfirm = show;
@@ -954,13 +954,13 @@ void MenuBarViewModel::setShowQuitConfirm(bool show) {
 
 // ---- formatting ----
 
-QString MenuBarViewModel::formattedBytes(qint64 bytes) const {
+QString PanelModel::formattedBytes(qint64 bytes) const {
     return AppFormatters::formattedBytes(bytes);
 }
-QString MenuBarViewModel::formattedSpeed(double bytesPerSecond) const {
+QString PanelModel::formattedSpeed(double bytesPerSecond) const {
     return AppFormatters::formattedSpeed(bytesPerSecond);
 }
-QString MenuBarViewModel::formattedETA(const QVariant& seconds) const {
+QString PanelModel::formattedETA(const QVariant& seconds) const {
     bool ok = false;
     const double value = seconds.toDouble(&ok);
     return AppFormatters::formattedETA(seconds.isNull() || !ok ? std::nullopt : std::optional<double>(value));
@@ -968,7 +968,7 @@ QString MenuBarViewModel::formattedETA(const QVariant& seconds) const {
 
 // ---- setters ----
 
-void MenuBarViewModel::setIsScanning(bool scanning) {
+void PanelModel::setIsScanning(bool scanning) {
     if (scanning == m_isScanning)
         return;
     m_isScanning = scanning;
@@ -976,7 +976,7 @@ void MenuBarViewModel::setIsScanning(bool scanning) {
     Q_EMIT checklistChanged();
 }
 
-void MenuBarViewModel::setSelectedItemIds(QSet<QString> ids) {
+void PanelModel::setSelectedItemIds(QSet<QString> ids) {
     if (ids == m_selectedItemIds)
         return;
     m_selectedItemIds = std::move(ids);
@@ -984,7 +984,7 @@ void MenuBarViewModel::setSelectedItemIds(QSet<QString> ids) {
     refresh();
 }
 
-void MenuBarViewModel::setUploadedItemIds(QSet<QString> ids) {
+void PanelModel::setUploadedItemIds(QSet<QString> ids) {
     if (ids == m_uploadedItemIds)
         return;
     m_uploadedItemIds = std::move(ids);
@@ -992,7 +992,7 @@ void MenuBarViewModel::setUploadedItemIds(QSet<QString> ids) {
     refresh();
 }
 
-void MenuBarViewModel::setMessages(std::optional<QString> error, std::optional<QString> success) {
+void PanelModel::setMessages(std::optional<QString> error, std::optional<QString> success) {
     m_uploadErrorMessage = std::move(error);
     m_uploadSuccessMessage = std::move(success);
     Q_EMIT messagesChanged();

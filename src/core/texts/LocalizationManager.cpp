@@ -1,4 +1,4 @@
-#include "shell/LocalizationManager.h"
+#include "texts/LocalizationManager.h"
 
 #include "platform/PlatformTexts.h"
 

@@ -5,11 +5,11 @@
 #include "drive/ResumableSessionStore.h"
 #include "ledger/Ledger.h"
 #include "media/DeviceDetector.h"
-#include "panel/MenuBarViewModel.h"
+#include "panel/PanelModel.h"
 #include "platform/DesktopNotifier.h"
-#include "shell/AppFormatters.h"
-#include "shell/LocalizationManager.h"
-#include "shell/MediaDeletionHelper.h"
+#include "texts/AppFormatters.h"
+#include "texts/LocalizationManager.h"
+#include "session/MediaDeletionHelper.h"
 #include "support/AwaitTask.h"
 #include "support/EmulatedGoogle.h"
 #include "support/FakeVolumeSource.h"
@@ -75,7 +75,7 @@ struct PanelFixture {
     std::unique_ptr<LocalizationManager> loc;
     RecordingNotifier notifier;
     FakeVolumeSource* source = nullptr;
-    std::unique_ptr<MenuBarViewModel> panel;
+    std::unique_ptr<PanelModel> panel;
 
     PanelFixture(bool signedIn, bool english, std::unique_ptr<DeviceDetector> detector = {},
                  std::optional<UploadAccount> account = std::nullopt) {
@@ -101,7 +101,7 @@ struct PanelFixture {
             };
             account = UploadAccount{refused, refused, [] { return QStringLiteral("DJI_Media"); }, [] { return false; }};
         }
-        MenuBarViewModel::Services services;
+        PanelModel::Services services;
         services.detector = std::move(detector);
         services.authManager = auth.get();
         services.loc = loc.get();
@@ -109,7 +109,7 @@ struct PanelFixture {
         services.uploadAccount = std::move(account);
         // Drive's failures are retried at once: a test never waits out the back-off.
         services.checkRetryPolicy = RetryPolicy([](double) -> QCoro::Task<void> { co_return; });
-        panel = std::make_unique<MenuBarViewModel>(std::move(services));
+        panel = std::make_unique<PanelModel>(std::move(services));
     }
 
     // A plain folder that the detector takes for a card:
@@ -126,12 +126,12 @@ struct PanelFixture {
     // The detector applies the event on the next turn of the event loop, and the
     // panel rescans on its own.
     void mount(const QString& volume) {
-        QSignalSpy scans(panel.get(), &MenuBarViewModel::scanFinished);
+        QSignalSpy scans(panel.get(), &PanelModel::scanFinished);
         source->mount(volume);
         QVERIFY(scans.wait(10000));
     }
     void unmount(const QString& volume) {
-        QSignalSpy scans(panel.get(), &MenuBarViewModel::scanFinished);
+        QSignalSpy scans(panel.get(), &PanelModel::scanFinished);
         source->unmount(volume);
         QVERIFY(scans.wait(10000));
     }
@@ -155,7 +155,7 @@ struct PanelFixture {
     }
 };
 
-class TestMenuBarViewModel : public QObject {
+class TestPanelModel : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -336,7 +336,7 @@ private Q_SLOTS:
 
         // Signed out opens the preferences; nothing selected is ignored; neither
         // starts a run.
-        QSignalSpy preferences(f.panel.get(), &MenuBarViewModel::preferencesRequested);
+        QSignalSpy preferences(f.panel.get(), &PanelModel::preferencesRequested);
         QSignalSpy uploading(&f.panel->uploadEngine(), &UploadEngine::isUploadingChanged);
         if (!enabled || !signedIn) {
             f.panel->startSyncSelectedItems();
@@ -361,8 +361,8 @@ private Q_SLOTS:
         f.mount(card);
         QVERIFY(f.scan());
 
-        QSignalSpy finished(f.panel.get(), &MenuBarViewModel::syncFinished);
-        QSignalSpy scans(f.panel.get(), &MenuBarViewModel::scanFinished);
+        QSignalSpy finished(f.panel.get(), &PanelModel::syncFinished);
+        QSignalSpy scans(f.panel.get(), &PanelModel::scanFinished);
         f.panel->startSyncSelectedItems();
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
         const QString description = f.loc->connectAccountFirst();
@@ -394,7 +394,7 @@ private Q_SLOTS:
         // lists at once.
         const QSet<QString> gone{f.mediaPath(card, "DJI_0001.MP4"), f.mediaPath(card, "DJI_0002.MP4")};
         QVERIFY(QFile::remove(f.mediaPath(card, "DJI_0002.MP4")));
-        QSignalSpy scans(f.panel.get(), &MenuBarViewModel::scanFinished);
+        QSignalSpy scans(f.panel.get(), &PanelModel::scanFinished);
         f.panel->handleItemsDeleted(gone, 20 * MiB + 1000);
         QCOMPARE(names(f.panel->allScannedItems()), QStringList{"DJI_0003.MP4"});
         QCOMPARE(f.panel->selectedItemIds(), QSet<QString>{f.mediaPath(card, "DJI_0003.MP4")});
@@ -420,7 +420,7 @@ private Q_SLOTS:
         QVERIFY(f.panel->deletionHelper().showSingleDeleteConfirm());
         QCOMPARE(f.panel->property("singleDeleteMessage").toString(),
                  f.loc->singleDeleteConfirmMsg("DJI_0002.MP4", "1 MB"));
-        QSignalSpy scans(f.panel.get(), &MenuBarViewModel::scanFinished);
+        QSignalSpy scans(f.panel.get(), &PanelModel::scanFinished);
         f.panel->confirmSingleDelete();
         QVERIFY(scans.wait(10000));
         QVERIFY(!QFile::exists(id));
@@ -631,7 +631,7 @@ private Q_SLOTS:
         makeFile(f.mediaPath(card, "DJI_0003.MP4"), 1 * MiB, 'j'); // junk
         f.mount(card);
         QVERIFY(f.scan());
-        QSignalSpy finished(f.panel.get(), &MenuBarViewModel::syncFinished);
+        QSignalSpy finished(f.panel.get(), &PanelModel::syncFinished);
         f.panel->startSyncSelectedItems();
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
         const auto cardState = [&] { return f.panel->property("storageCards").toList().value(0).toMap(); };
@@ -683,7 +683,7 @@ private Q_SLOTS:
         QVERIFY(f.scan());
         QVERIFY(f.auth->isAuthenticated());
 
-        QSignalSpy finished(f.panel.get(), &MenuBarViewModel::syncFinished);
+        QSignalSpy finished(f.panel.get(), &PanelModel::syncFinished);
         f.panel->startSyncSelectedItems();
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
         QVERIFY(f.auth->needsSignIn());
@@ -724,7 +724,7 @@ private Q_SLOTS:
         makeFile(f.mediaPath(card, "DJI_0001.MP4"), 11 * MiB, 'a');
         f.mount(card);
         QVERIFY(f.scan());
-        QSignalSpy finished(f.panel.get(), &MenuBarViewModel::syncFinished);
+        QSignalSpy finished(f.panel.get(), &PanelModel::syncFinished);
         f.panel->startSyncSelectedItems();
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
         QCOMPARE(f.panel->uploadEngine().currentProgress()->currentFileProgress, 1.0);
@@ -760,7 +760,7 @@ private Q_SLOTS:
         QCOMPARE(f.panel->deleteErrorNotice(), f.loc->deleteSkippedInUploadQueue(1));
         f.panel->deletionHelper().requestBatchDelete(
             {*f.find("DJI_0003.MP4"), *f.find("DJI_0002.MP4"), *f.find("DJI_0001.MP4")});
-        QSignalSpy scans(f.panel.get(), &MenuBarViewModel::scanFinished);
+        QSignalSpy scans(f.panel.get(), &PanelModel::scanFinished);
         f.panel->confirmBatchDelete();
         QCOMPARE(f.panel->deleteErrorNotice(), f.loc->deleteSkippedInUploadQueue(2));
         QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(synced), 10000);
@@ -769,7 +769,7 @@ private Q_SLOTS:
         // Quitting asks first; confirmed, the run ends at its chunk boundary, keeps its session, then quits. (A cancel
         // before the session exists opens none, so the quit waits for the big file's session, after the first run's.)
         QTRY_COMPARE_WITH_TIMEOUT(emulator.sessions().size(), 2, 20000);
-        QSignalSpy quit(f.panel.get(), &MenuBarViewModel::quitRequested);
+        QSignalSpy quit(f.panel.get(), &PanelModel::quitRequested);
         f.panel->requestQuit();
         QVERIFY(f.panel->showQuitConfirm());
         QCOMPARE(quit.size(), 0);
@@ -810,7 +810,7 @@ private Q_SLOTS:
         };
         QList<Shown> shown;
         QElapsedTimer clock;
-        connect(f.panel.get(), &MenuBarViewModel::checklistChanged, this, [&] {
+        connect(f.panel.get(), &PanelModel::checklistChanged, this, [&] {
             const QVariant value = f.panel->property("currentProgress");
             if (!value.isValid())
                 return;
@@ -821,7 +821,7 @@ private Q_SLOTS:
             shown.append(
                 {clock.elapsed(), state.totalUploadedBytes, state.currentFileProgress, state.speedBytesPerSec});
         });
-        QSignalSpy finished(f.panel.get(), &MenuBarViewModel::syncFinished);
+        QSignalSpy finished(f.panel.get(), &PanelModel::syncFinished);
         clock.start();
         f.panel->startSyncSelectedItems();
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
@@ -861,7 +861,7 @@ private Q_SLOTS:
 
     void quitWithoutAnUploadIsImmediate() {
         PanelFixture f(true, true);
-        QSignalSpy quit(f.panel.get(), &MenuBarViewModel::quitRequested);
+        QSignalSpy quit(f.panel.get(), &PanelModel::quitRequested);
         f.panel->requestQuit();
         QCOMPARE(quit.size(), 1);
         QVERIFY(!f.panel->showQuitConfirm());
@@ -893,14 +893,14 @@ private Q_SLOTS:
         qputenv("TIDEMARK_VOLUME_ROOTS", QFile::encodeName(roots.path()));
 
         PanelFixture f(true, true, std::make_unique<DeviceDetector>(), account);
-        QSignalSpy scans(f.panel.get(), &MenuBarViewModel::scanFinished);
+        QSignalSpy scans(f.panel.get(), &PanelModel::scanFinished);
         f.panel->panelAppeared();
         QTRY_VERIFY_WITH_TIMEOUT(!f.panel->allScannedItems().isEmpty() && !f.panel->isScanning(), 10000);
         QCOMPARE(names(f.panel->selectedItems()), (QStringList{"DJI_0002.MP4", "DJI_0001.MP4"}));
 
         // Sync: both reach Drive, show as synced, a notice is posted and the rescan
         // does not select them again.
-        QSignalSpy finished(f.panel.get(), &MenuBarViewModel::syncFinished);
+        QSignalSpy finished(f.panel.get(), &PanelModel::syncFinished);
         f.panel->startSyncSelectedItems();
         QVERIFY(f.panel->uploadEngine().isUploading());
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
@@ -967,5 +967,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMenuBarViewModel)
-#include "TestMenuBarViewModel.moc"
+QTEST_GUILESS_MAIN(TestPanelModel)
+#include "TestPanelModel.moc"

@@ -1,4 +1,4 @@
-#include "shell/AppFormatters.h"
+#include "texts/AppFormatters.h"
 
 #include <QLocale>
 

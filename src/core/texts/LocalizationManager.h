@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/AppLanguage.h"
+#include "texts/AppLanguage.h"
 
 #include <QObject>
 #include <QString>
