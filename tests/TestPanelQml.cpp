@@ -11,9 +11,9 @@
 #include "panel/MediaChecklistModel.h"
 #include "panel/PanelModel.h"
 #include "platform/Autostart.h"
+#include "session/MediaDeletionHelper.h"
 #include "texts/AppFormatters.h"
 #include "texts/LocalizationManager.h"
-#include "session/MediaDeletionHelper.h"
 #include "upload/UploadProgressState.h"
 
 #include "support/AwaitTask.h"
@@ -1208,8 +1208,7 @@ private Q_SLOTS:
         services.detector = std::make_unique<DeviceDetector>(std::make_unique<FakeVolumeSource>());
         services.ledgerFilePath = env.root() + QStringLiteral("/ledger.json");
         QQuickView view(m_engine.get(), nullptr);
-        auto* instance =
-            new PanelInstance(m_engine.get(), std::make_unique<PanelModel>(std::move(services)), &view);
+        auto* instance = new PanelInstance(m_engine.get(), std::make_unique<PanelModel>(std::move(services)), &view);
         instance->load(view);
         QCOMPARE(view.status(), QQuickView::Ready);
         view.show();

@@ -15,10 +15,10 @@
 #include "panel/ChecklistRules.h"
 #include "panel/PanelModel.h"
 #include "platform/QtKeychainSecretStore.h"
-#include "texts/LocalizationManager.h"
 #include "support/AwaitTask.h"
 #include "support/SampleFiles.h"
 #include "support/TestEnvironment.h"
+#include "texts/LocalizationManager.h"
 
 #include <QDateTime>
 #include <QDir>
