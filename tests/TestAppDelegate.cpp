@@ -6,10 +6,9 @@
 #include "TimerSource.h"
 #include "TrayIcon.h"
 #include "support/AwaitTask.h"
-#include "support/MemorySecretStore.h"
+#include "support/SignedInAccount.h"
 #include "support/TestEnvironment.h"
 
-#include "account/AuthConfig.h"
 #include "account/AuthManager.h"
 #include "common/Endpoints.h"
 #include "media/DeviceDetector.h"
@@ -124,21 +123,10 @@ QObject* shownModel(QQuickView* view) {
 // Signed in over an account whose token requests are refused at once: a sync starts, and the run is under
 // way until the event loop hears the refusal.
 void signInOverAClosedPort(const TestEnvironment& env) {
-    AuthConfig config;
-    config.clientId = QStringLiteral("123456789012-exampleclientid.apps.googleusercontent.com");
-    config.clientSecret = QStringLiteral("GOCSPX-example-placeholder-secret");
-    config.refreshToken = QStringLiteral("refresh-placeholder");
+    SignedInAccount account = SignedInAccount::withPlaceholders();
     // A run that meets the closed port gives up after the quick retries instead of waiting out an outage.
-    config.outageWaitMinutes = 0;
-    QDir().mkpath(env.applicationFolder());
-    QFile file(env.applicationFolder() + QStringLiteral("/auth.json"));
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        const QStringList& secrets = AuthConfig::secretKeys();
-        file.write(config.toJson(QSet<QString>(secrets.begin(), secrets.end())));
-    }
-    file.close();
-    AuthManager::setSharedForTesting(std::make_unique<AuthManager>(std::make_shared<MemorySecretStore>()));
-    awaitTask(AuthManager::shared().ready());
+    account.config.outageWaitMinutes = 0;
+    account.writeAndShare(env.applicationFolder());
     Q_ASSERT(AuthManager::shared().isAuthenticated());
     Endpoints::overrideBaseUrlForTesting(QUrl(QStringLiteral("http://127.0.0.1:1")));
 }

@@ -2,7 +2,7 @@
 #include "drive/DriveService.h"
 #include "drive/ResumableSessionStore.h"
 #include "support/AwaitTask.h"
-#include "support/EmulatedGoogle.h"
+#include "support/EmulatorFixture.h"
 #include "support/SampleFiles.h"
 #include "support/TestEnvironment.h"
 #include "upload/ChunkTransfer.h"
@@ -28,7 +28,7 @@ const QString sessionPath = QStringLiteral("/upload/drive/v3/files");
 struct Rig {
     TestEnvironment environment;
     QTemporaryDir media;
-    EmulatedGoogle google;
+    EmulatorFixture google;
     DriveEmulator& emulator = google.drive();
     QString token;
     DriveService drive;

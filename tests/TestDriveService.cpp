@@ -6,7 +6,7 @@
 #include "drive/DriveService.h"
 #include "drive/DriveUnauthorizedError.h"
 #include "support/AwaitTask.h"
-#include "support/EmulatedGoogle.h"
+#include "support/EmulatorFixture.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonArray>
@@ -30,7 +30,7 @@
 class TestDriveService : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<EmulatedGoogle> m_google;
+    std::unique_ptr<EmulatorFixture> m_google;
     DriveEmulator* m_emulator = nullptr;
     QString m_token;
 
@@ -43,7 +43,7 @@ class TestDriveService : public QObject {
 
 private Q_SLOTS:
     void init() {
-        m_google = std::make_unique<EmulatedGoogle>();
+        m_google = std::make_unique<EmulatorFixture>();
         QVERIFY(m_google->start());
         m_emulator = &m_google->drive();
         m_token = m_google->token();

@@ -2,17 +2,16 @@
 // source or still pending, Drive holds no duplicate, ledger.json and resumable_sessions.json are valid JSON, and
 // every file in Drive has its ledger record.
 #include "DriveEmulator.h"
-#include "account/AuthConfig.h"
 #include "account/AuthError.h"
 #include "account/AuthManager.h"
-#include "account/TokenExpiry.h"
-#include "common/Endpoints.h"
 #include "common/TidemarkError.h"
 #include "ledger/Ledger.h"
 #include "media/MediaScanner.h"
 #include "support/AwaitTask.h"
+#include "support/EmulatorFixture.h"
 #include "support/MemorySecretStore.h"
 #include "support/SampleFiles.h"
+#include "support/SignedInAccount.h"
 #include "support/TestEnvironment.h"
 #include "upload/UploadEngine.h"
 #include "upload/UploadError.h"
@@ -143,7 +142,8 @@ struct RunOutcome {
 // One emulator, one application folder, one keyring; every run builds its objects afresh, as a new process would.
 struct Rig {
     TestEnvironment environment;
-    DriveEmulator emulator;
+    EmulatorFixture google;
+    DriveEmulator& emulator = google.drive();
     Card card;
     std::shared_ptr<MemorySecretStore> secrets = std::make_shared<MemorySecretStore>();
     QString targetFolder = QStringLiteral("Trips");
@@ -153,31 +153,14 @@ struct Rig {
 
     // Signed in with tokens the emulator minted: the secrets move from auth.json into the keyring on first start.
     bool start() {
-        if (!emulator.start())
+        if (!google.start())
             return false;
-        Endpoints::overrideBaseUrlForTesting(emulator.baseUrl());
-        const DriveEmulator::Tokens tokens = emulator.mintTokens();
-        AuthConfig config;
-        config.clientId = DriveEmulator::defaultClientId();
-        config.clientSecret = DriveEmulator::defaultClientSecret();
-        config.accessToken = tokens.accessToken;
-        config.refreshToken = tokens.refreshToken;
-        config.tokenExpiry = TokenExpiry::format(double(QDateTime::currentSecsSinceEpoch() + tokens.expiresIn));
-        config.targetFolder = targetFolder;
-        config.createDateSubfolder = true;
-        config.outageWaitMinutes = outageWaitMinutes;
-        QDir().mkpath(environment.applicationFolder());
-        QFile file(appFile("auth.json"));
-        if (!file.open(QIODevice::WriteOnly))
-            return false;
-        file.write(config.toJson(QSet<QString>(AuthConfig::secretKeys().cbegin(), AuthConfig::secretKeys().cend())));
-        file.close();
-        AuthManager manager(secrets);
-        awaitTask(manager.ready());
-        return awaitTask(manager.flushSecrets()) && manager.isAuthenticated();
+        SignedInAccount account = SignedInAccount::mintedBy(emulator);
+        account.config.targetFolder = targetFolder;
+        account.config.createDateSubfolder = true;
+        account.config.outageWaitMinutes = outageWaitMinutes;
+        return account.writeAndTakeOver(environment.applicationFolder(), secrets);
     }
-
-    ~Rig() { Endpoints::overrideBaseUrlForTesting(QUrl()); }
 
     RunOutcome upload(std::function<void(const UploadProgressState&)> onSnapshot = {}) {
         RunOutcome outcome;

@@ -4,7 +4,7 @@
 #include "ledger/Ledger.h"
 #include "session/MediaDeletionHelper.h"
 #include "support/AwaitTask.h"
-#include "support/EmulatedGoogle.h"
+#include "support/EmulatorFixture.h"
 #include "upload/MediaVerifier.h"
 
 #include <QCoro/QCoroTask>
@@ -257,7 +257,7 @@ private Q_SLOTS:
         QFETCH(QString, drive);
         QFETCH(bool, deleted);
         QFETCH(int, reason);
-        EmulatedGoogle google;
+        EmulatorFixture google;
         QVERIFY(google.start());
         DriveEmulator& emulator = google.drive();
         Ledger ledger(m_tmp.filePath(QStringLiteral("ledger-%1.json").arg(QTest::currentDataTag())));

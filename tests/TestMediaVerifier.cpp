@@ -1,5 +1,5 @@
 #include "ledger/Ledger.h"
-#include "support/EmulatedGoogle.h"
+#include "support/EmulatorFixture.h"
 #include "support/SampleFiles.h"
 #include "upload/MediaVerifier.h"
 
@@ -28,7 +28,7 @@ QByteArray clipOf(const QByteArray& tag) {
 class TestMediaVerifier : public QObject {
     Q_OBJECT
 
-    EmulatedGoogle m_google;
+    EmulatorFixture m_google;
     QTemporaryDir m_tmp;
     QString m_card;
     QString m_folder;

@@ -6,6 +6,7 @@
 #include "account/TokenExpiry.h"
 #include "common/Endpoints.h"
 #include "support/AwaitTask.h"
+#include "support/EmulatorFixture.h"
 #include "support/MemorySecretStore.h"
 #include "support/TestEnvironment.h"
 
@@ -119,7 +120,8 @@ QString describe(AuthError::Kind kind) {
 class TestOAuthSignIn : public QObject {
     Q_OBJECT
 
-    DriveEmulator m_emulator;
+    EmulatorFixture m_google;
+    DriveEmulator& m_emulator = m_google.drive();
     std::unique_ptr<TestEnvironment> m_env;
     std::shared_ptr<MemorySecretStore> m_store;
 
@@ -135,10 +137,7 @@ class TestOAuthSignIn : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        QVERIFY(m_emulator.start());
-        Endpoints::overrideBaseUrlForTesting(m_emulator.baseUrl());
-    }
+    void initTestCase() { QVERIFY(m_google.start()); }
     void init() { m_env = std::make_unique<TestEnvironment>(); }
     void cleanup() { m_env.reset(); }
 

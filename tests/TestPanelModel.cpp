@@ -1,6 +1,5 @@
 #include "account/AuthError.h"
 #include "account/AuthManager.h"
-#include "common/Endpoints.h"
 #include "drive/DriveFileLookup.h"
 #include "drive/ResumableSessionStore.h"
 #include "ledger/Ledger.h"
@@ -9,7 +8,7 @@
 #include "platform/DesktopNotifier.h"
 #include "session/MediaDeletionHelper.h"
 #include "support/AwaitTask.h"
-#include "support/EmulatedGoogle.h"
+#include "support/EmulatorFixture.h"
 #include "support/FakeVolumeSource.h"
 #include "support/MemorySecretStore.h"
 #include "support/TestEnvironment.h"
@@ -468,7 +467,7 @@ private Q_SLOTS:
         QFETCH(QString, drive);
         QFETCH(QString, path);
         QFETCH(QString, badge);
-        EmulatedGoogle google;
+        EmulatorFixture google;
         QVERIFY(google.start());
         DriveEmulator& emulator = google.drive();
         // The copies are the default account's; another account's token sees none of them.
@@ -619,7 +618,7 @@ private Q_SLOTS:
     // The card's Verify action over the emulator: a synced card is safe to format; once Drive's copy of one file
     // differs, the card says how many are not in Drive and that file is offered for sync again.
     void verifyCardShowsItsVerdict() {
-        EmulatedGoogle google;
+        EmulatorFixture google;
         QVERIFY(google.start());
         const QString accessToken = google.token();
         const auto token = [accessToken]() -> QCoro::Task<QString> { co_return accessToken; };
@@ -666,10 +665,9 @@ private Q_SLOTS:
     // Google refuses the stored sign-in during a sync: the run stops with what to do, the start button offers a new
     // sign-in, and one desktop notice says it however often the refusal comes.
     void refusedSignInIsAStateOfItsOwn() {
-        DriveEmulator emulator;
-        QVERIFY(emulator.start());
-        Endpoints::overrideBaseUrlForTesting(emulator.baseUrl());
-        const auto restoreEndpoints = qScopeGuard([] { Endpoints::overrideBaseUrlForTesting(QUrl()); });
+        EmulatorFixture google;
+        QVERIFY(google.start());
+        DriveEmulator& emulator = google.drive();
         AuthManager* account = nullptr;
         const auto token = [&account]() { return account->getValidAccessToken(); };
         // The fixture's refresh token is one Google no longer knows.
@@ -712,12 +710,11 @@ private Q_SLOTS:
     // the files of the run stay on the card whatever path asks to delete them; quitting asks, then stops the run
     // at its chunk boundary with its session kept.
     void runningUploadKeepsItsFilesAndQuitsAtAChunk() {
-        DriveEmulator emulator;
-        QVERIFY(emulator.start());
-        Endpoints::overrideBaseUrlForTesting(emulator.baseUrl());
-        const auto restoreEndpoints = qScopeGuard([] { Endpoints::overrideBaseUrlForTesting(QUrl()); });
-        const DriveEmulator::Tokens tokens = emulator.mintTokens();
-        const auto token = [tokens]() -> QCoro::Task<QString> { co_return tokens.accessToken; };
+        EmulatorFixture google;
+        QVERIFY(google.start());
+        DriveEmulator& emulator = google.drive();
+        const QString accessToken = google.token();
+        const auto token = [accessToken]() -> QCoro::Task<QString> { co_return accessToken; };
         PanelFixture f(true, true, {},
                        UploadAccount{token, token, [] { return QStringLiteral("DJI_Media"); }, [] { return false; }});
         const QString card = f.addCard(QStringLiteral("SD_CARD"));
@@ -788,7 +785,7 @@ private Q_SLOTS:
     // On a 1 MB/s link the dashboard's figures (percentage, bytes, speed) change several times a second while the
     // bytes travel, not once per request: recorded at the panel's property, as the dashboard sees it.
     void dashboardMovesSmoothlyOnASlowLink() {
-        EmulatedGoogle google;
+        EmulatorFixture google;
         QVERIFY(google.start());
         const QString accessToken = google.token();
         const auto token = [accessToken]() -> QCoro::Task<QString> { co_return accessToken; };
@@ -870,12 +867,11 @@ private Q_SLOTS:
     void endToEndWithACardAndTheEmulator() {
         if (geteuid() != 0)
             QSKIP("mounting a card needs root");
-        DriveEmulator emulator;
-        QVERIFY(emulator.start());
-        Endpoints::overrideBaseUrlForTesting(emulator.baseUrl());
-        const auto restoreEndpoints = qScopeGuard([] { Endpoints::overrideBaseUrlForTesting(QUrl()); });
-        const DriveEmulator::Tokens tokens = emulator.mintTokens();
-        const auto token = [tokens]() -> QCoro::Task<QString> { co_return tokens.accessToken; };
+        EmulatorFixture google;
+        QVERIFY(google.start());
+        DriveEmulator& emulator = google.drive();
+        const QString accessToken = google.token();
+        const auto token = [accessToken]() -> QCoro::Task<QString> { co_return accessToken; };
         UploadAccount account{token, token, [] { return QStringLiteral("DJI_Media"); }, [] { return false; }};
 
         QTemporaryDir roots;

@@ -3,7 +3,6 @@
 #include "PreferencesWindowHost.h"
 #include "QmlSetup.h"
 
-#include "account/AuthConfig.h"
 #include "account/AuthManager.h"
 #include "ledger/Ledger.h"
 #include "media/DeviceDetector.h"
@@ -17,10 +16,10 @@
 #include "upload/UploadProgressState.h"
 
 #include "support/AwaitTask.h"
-#include "support/EmulatedGoogle.h"
+#include "support/EmulatorFixture.h"
 #include "support/FakeVolumeSource.h"
-#include "support/MemorySecretStore.h"
 #include "support/ScreenshotScheme.h"
+#include "support/SignedInAccount.h"
 #include "support/TestEnvironment.h"
 
 #include <QAccessible>
@@ -480,24 +479,15 @@ private:
     // A fresh account store, signed in, with an e-mail on file; placeholders shaped like a client, never real ones.
     // Or one whose sign-in Google refused: the tokens gone, the mark left.
     void signIn(bool refused = false) {
-        AuthConfig config;
-        config.clientId = QStringLiteral("123456789012-exampleclientid.apps.googleusercontent.com");
-        config.clientSecret = QStringLiteral("GOCSPX-example-placeholder-secret");
+        SignedInAccount account = SignedInAccount::withPlaceholders();
         if (refused) {
-            config.signInExpired = QStringLiteral("1765000000.0");
+            account.config.refreshToken.reset();
+            account.config.signInExpired = QStringLiteral("1765000000.0");
         } else {
-            config.accessToken = QStringLiteral("access-placeholder");
-            config.refreshToken = QStringLiteral("refresh-placeholder");
+            account.config.accessToken = QStringLiteral("access-placeholder");
         }
-        config.userEmail = QStringLiteral("pilot@example.com");
-        QVERIFY(QDir().mkpath(m_env->applicationFolder()));
-        QFile file(m_env->applicationFolder() + QStringLiteral("/auth.json"));
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        const QStringList& secrets = AuthConfig::secretKeys();
-        file.write(config.toJson(QSet<QString>(secrets.begin(), secrets.end())));
-        file.close();
-        AuthManager::setSharedForTesting(std::make_unique<AuthManager>(std::make_shared<MemorySecretStore>()));
-        awaitTask(AuthManager::shared().ready());
+        account.config.userEmail = QStringLiteral("pilot@example.com");
+        QVERIFY(account.writeAndShare(m_env->applicationFolder()));
         QCOMPARE(AuthManager::shared().isAuthenticated(), !refused);
         QCOMPARE(AuthManager::shared().needsSignIn(), refused);
     }
@@ -607,7 +597,7 @@ private Q_SLOTS:
         services.detector = std::make_unique<DeviceDetector>(std::move(source));
         services.ledgerFilePath = env.root() + QStringLiteral("/ledger.json");
         // Drive is our emulator, which holds none of the card's files: the clean-up keeps the synced one.
-        EmulatedGoogle google;
+        EmulatorFixture google;
         QVERIFY(google.start());
         const QString token = google.token();
         const auto validToken = [token]() -> QCoro::Task<QString> { co_return token; };

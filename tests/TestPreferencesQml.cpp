@@ -1,14 +1,13 @@
 #include "QmlSetup.h"
 
-#include "account/AuthConfig.h"
 #include "account/AuthError.h"
 #include "account/AuthManager.h"
 #include "panel/SettingsForm.h"
 #include "texts/LocalizationManager.h"
 
 #include "support/AwaitTask.h"
-#include "support/MemorySecretStore.h"
 #include "support/ScreenshotScheme.h"
+#include "support/SignedInAccount.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -84,19 +83,9 @@ class TestPreferencesQml : public QObject {
     void freshEngine(const QString& language) {
         loc().setCurrentLanguageId(language);
         m_engine.reset();
-        AuthConfig config;
-        config.clientId = QStringLiteral("123456789012-exampleclientid.apps.googleusercontent.com");
-        config.clientSecret = QStringLiteral("GOCSPX-example-placeholder-secret");
-        config.refreshToken = QStringLiteral("refresh-placeholder");
-        config.userEmail = QStringLiteral("pilot@example.com");
-        QVERIFY(QDir().mkpath(m_env->applicationFolder()));
-        QFile file(m_env->applicationFolder() + QStringLiteral("/auth.json"));
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        const QStringList& secrets = AuthConfig::secretKeys();
-        file.write(config.toJson(QSet<QString>(secrets.begin(), secrets.end())));
-        file.close();
-        AuthManager::setSharedForTesting(std::make_unique<AuthManager>(std::make_shared<MemorySecretStore>()));
-        awaitTask(AuthManager::shared().ready());
+        SignedInAccount account = SignedInAccount::withPlaceholders();
+        account.config.userEmail = QStringLiteral("pilot@example.com");
+        QVERIFY(account.writeAndShare(m_env->applicationFolder()));
         m_engine = std::make_unique<QQmlEngine>();
         QmlSetup::prepareEngine(*m_engine);
     }

@@ -6,7 +6,7 @@
 #include "drive/DriveUnauthorizedError.h"
 #include "drive/ResumableSessionStore.h"
 #include "support/AwaitTask.h"
-#include "support/EmulatedGoogle.h"
+#include "support/EmulatorFixture.h"
 #include "support/TestEnvironment.h"
 
 #include <QCoro/QCoroTask>
@@ -43,7 +43,7 @@ class TestResumableSessionStore : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TestEnvironment> m_env;
-    std::unique_ptr<EmulatedGoogle> m_google;
+    std::unique_ptr<EmulatorFixture> m_google;
     DriveEmulator* m_emulator = nullptr;
     QString m_token;
     QString m_folder;
@@ -89,7 +89,7 @@ class TestResumableSessionStore : public QObject {
 private Q_SLOTS:
     void init() {
         m_env = std::make_unique<TestEnvironment>();
-        m_google = std::make_unique<EmulatedGoogle>();
+        m_google = std::make_unique<EmulatorFixture>();
         QVERIFY(m_google->start());
         m_emulator = &m_google->drive();
         m_token = m_google->token();

@@ -1,11 +1,11 @@
 #include "DriveEmulator.h"
 #include "account/AuthError.h"
 #include "account/AuthManager.h"
-#include "common/Endpoints.h"
 #include "panel/SettingsForm.h"
 #include "texts/LocalizationManager.h"
 
 #include "support/AwaitTask.h"
+#include "support/EmulatorFixture.h"
 #include "support/MemorySecretStore.h"
 #include "support/TestEnvironment.h"
 
@@ -23,16 +23,14 @@ class TestSettingsForm : public QObject {
     Q_OBJECT
 
 private:
-    DriveEmulator m_emulator;
+    EmulatorFixture m_google;
+    DriveEmulator& m_emulator = m_google.drive();
     std::unique_ptr<TestEnvironment> m_env;
     std::unique_ptr<AuthManager> m_auth;
     std::unique_ptr<LocalizationManager> m_loc;
 
 private Q_SLOTS:
-    void initTestCase() {
-        QVERIFY(m_emulator.start());
-        Endpoints::overrideBaseUrlForTesting(m_emulator.baseUrl());
-    }
+    void initTestCase() { QVERIFY(m_google.start()); }
 
     void init() {
         m_env = std::make_unique<TestEnvironment>();

@@ -5,10 +5,7 @@
 // Runs as TIDEMARK_KEYRING_SESSION inside a private D-Bus session with an unlocked gnome-keyring, because the CLI
 // keeps its tokens in the keyring; the card is a real tmpfs, so it needs root.
 #include "DriveEmulator.h"
-#include "account/AuthConfig.h"
 #include "account/AuthManager.h"
-#include "account/TokenExpiry.h"
-#include "common/Endpoints.h"
 #include "ledger/Ledger.h"
 #include "ledger/LedgerFile.h"
 #include "media/DeviceDetector.h"
@@ -16,7 +13,9 @@
 #include "panel/PanelModel.h"
 #include "platform/QtKeychainSecretStore.h"
 #include "support/AwaitTask.h"
+#include "support/EmulatorFixture.h"
 #include "support/SampleFiles.h"
+#include "support/SignedInAccount.h"
 #include "support/TestEnvironment.h"
 #include "texts/LocalizationManager.h"
 
@@ -58,7 +57,8 @@ class TestSharedFiles : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TestEnvironment> m_environment;
-    std::unique_ptr<DriveEmulator> m_emulator;
+    std::unique_ptr<EmulatorFixture> m_google;
+    DriveEmulator* m_emulator = nullptr;
     QTemporaryDir m_volumes;
     QString m_card;
     QString m_media;
@@ -142,9 +142,9 @@ private slots:
 
     void init() {
         m_environment = std::make_unique<TestEnvironment>();
-        m_emulator = std::make_unique<DriveEmulator>();
-        QVERIFY2(m_emulator->start(), "the Drive emulator did not start");
-        Endpoints::overrideBaseUrlForTesting(m_emulator->baseUrl());
+        m_google = std::make_unique<EmulatorFixture>();
+        QVERIFY2(m_google->start(), "the Drive emulator did not start");
+        m_emulator = &m_google->drive();
 
         m_card = m_volumes.path() + QStringLiteral("/POCKET3");
         QVERIFY(QDir().mkpath(m_card));
@@ -165,23 +165,10 @@ private slots:
         }
 
         // Signed in, the secrets already in the keyring.
-        const DriveEmulator::Tokens tokens = m_emulator->mintTokens();
-        AuthConfig config;
-        config.clientId = DriveEmulator::defaultClientId();
-        config.clientSecret = DriveEmulator::defaultClientSecret();
-        config.accessToken = tokens.accessToken;
-        config.refreshToken = tokens.refreshToken;
-        config.tokenExpiry = TokenExpiry::format(double(QDateTime::currentSecsSinceEpoch() + tokens.expiresIn));
-        config.targetFolder = QStringLiteral("Trips");
-        QVERIFY(QDir().mkpath(m_environment->applicationFolder()));
-        QFile auth(appFile("auth.json"));
-        QVERIFY(auth.open(QIODevice::WriteOnly));
-        auth.write(config.toJson(QSet<QString>(AuthConfig::secretKeys().cbegin(), AuthConfig::secretKeys().cend())));
-        auth.close();
-        AuthManager manager(std::make_shared<QtKeychainSecretStore>());
-        awaitTask(manager.ready());
-        QVERIFY(awaitTask(manager.flushSecrets()));
-        QVERIFY(manager.isAuthenticated());
+        SignedInAccount account = SignedInAccount::mintedBy(*m_emulator);
+        account.config.targetFolder = QStringLiteral("Trips");
+        QVERIFY(
+            account.writeAndTakeOver(m_environment->applicationFolder(), std::make_shared<QtKeychainSecretStore>()));
     }
 
     void cleanup() {
@@ -196,8 +183,8 @@ private slots:
         if (m_mounted)
             QProcess::execute("umount", {"-l", m_card});
         m_mounted = false;
-        Endpoints::overrideBaseUrlForTesting(QUrl());
-        m_emulator.reset();
+        m_emulator = nullptr;
+        m_google.reset();
         m_environment.reset();
     }
 

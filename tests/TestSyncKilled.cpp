@@ -5,14 +5,13 @@
 // Runs as TIDEMARK_KEYRING_SESSION inside a private D-Bus session with an unlocked gnome-keyring, because the CLI
 // keeps its tokens in the keyring; the card is a real tmpfs, so it needs root.
 #include "DriveEmulator.h"
-#include "account/AuthConfig.h"
 #include "account/AuthManager.h"
-#include "account/TokenExpiry.h"
-#include "common/Endpoints.h"
 #include "ledger/Ledger.h"
 #include "platform/QtKeychainSecretStore.h"
 #include "support/AwaitTask.h"
+#include "support/EmulatorFixture.h"
 #include "support/SampleFiles.h"
+#include "support/SignedInAccount.h"
 #include "support/TestEnvironment.h"
 
 #include <QDateTime>
@@ -82,7 +81,8 @@ class TestSyncKilled : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TestEnvironment> m_environment;
-    std::unique_ptr<DriveEmulator> m_emulator;
+    std::unique_ptr<EmulatorFixture> m_google;
+    DriveEmulator* m_emulator = nullptr;
     QTemporaryDir m_volumes;
     QString m_card;
     bool m_mounted = false;
@@ -181,9 +181,9 @@ private slots:
 
     void init() {
         m_environment = std::make_unique<TestEnvironment>();
-        m_emulator = std::make_unique<DriveEmulator>();
-        QVERIFY2(m_emulator->start(), "the Drive emulator did not start");
-        Endpoints::overrideBaseUrlForTesting(m_emulator->baseUrl());
+        m_google = std::make_unique<EmulatorFixture>();
+        QVERIFY2(m_google->start(), "the Drive emulator did not start");
+        m_emulator = &m_google->drive();
 
         m_card = m_volumes.path() + QStringLiteral("/POCKET3");
         QVERIFY(QDir().mkpath(m_card));
@@ -202,34 +202,21 @@ private slots:
         }
 
         // Signed in: the secrets go into the keyring now, so the first sync needs no take-over of its own.
-        const DriveEmulator::Tokens tokens = m_emulator->mintTokens();
-        AuthConfig config;
-        config.clientId = DriveEmulator::defaultClientId();
-        config.clientSecret = DriveEmulator::defaultClientSecret();
-        config.accessToken = tokens.accessToken;
-        config.refreshToken = tokens.refreshToken;
-        config.tokenExpiry = TokenExpiry::format(double(QDateTime::currentSecsSinceEpoch() + tokens.expiresIn));
+        SignedInAccount account = SignedInAccount::mintedBy(*m_emulator);
         // The folder by its id and no date folders: finding the folder needs no query, so the second run's failing
         // queries hit only the lookups that could find a file already in Drive.
-        config.targetFolder = m_emulator->createFolder(QStringLiteral("Trips"));
-        config.createDateSubfolder = false;
-        QVERIFY(QDir().mkpath(m_environment->applicationFolder()));
-        QFile auth(appFile("auth.json"));
-        QVERIFY(auth.open(QIODevice::WriteOnly));
-        auth.write(config.toJson(QSet<QString>(AuthConfig::secretKeys().cbegin(), AuthConfig::secretKeys().cend())));
-        auth.close();
-        AuthManager manager(std::make_shared<QtKeychainSecretStore>());
-        awaitTask(manager.ready());
-        QVERIFY(awaitTask(manager.flushSecrets()));
-        QVERIFY(manager.isAuthenticated());
+        account.config.targetFolder = m_emulator->createFolder(QStringLiteral("Trips"));
+        account.config.createDateSubfolder = false;
+        QVERIFY(
+            account.writeAndTakeOver(m_environment->applicationFolder(), std::make_shared<QtKeychainSecretStore>()));
     }
 
     void cleanup() {
         if (m_mounted)
             QProcess::execute("umount", {"-l", m_card});
         m_mounted = false;
-        Endpoints::overrideBaseUrlForTesting(QUrl());
-        m_emulator.reset();
+        m_emulator = nullptr;
+        m_google.reset();
         m_environment.reset();
     }
 

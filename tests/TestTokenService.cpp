@@ -4,6 +4,7 @@
 #include "common/Endpoints.h"
 #include "common/NetworkError.h"
 #include "support/AwaitTask.h"
+#include "support/EmulatorFixture.h"
 #include "support/MemorySecretStore.h"
 #include "support/TestEnvironment.h"
 
@@ -50,7 +51,8 @@ int tokenRequests(const DriveEmulator& emulator) {
 class TestTokenService : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<DriveEmulator> m_emulator;
+    std::unique_ptr<EmulatorFixture> m_google;
+    DriveEmulator* m_emulator = nullptr;
     std::unique_ptr<TestEnvironment> m_env;
     std::shared_ptr<MemorySecretStore> m_store;
     double m_now = startTime;
@@ -89,9 +91,9 @@ class TestTokenService : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        m_emulator = std::make_unique<DriveEmulator>();
-        QVERIFY(m_emulator->start());
-        Endpoints::overrideBaseUrlForTesting(m_emulator->baseUrl());
+        m_google = std::make_unique<EmulatorFixture>();
+        QVERIFY(m_google->start());
+        m_emulator = &m_google->drive();
         // The built-in secret needs form encoding: '+' and '/' would be misread unescaped.
         QVERIFY(DriveEmulator::defaultClientSecret().contains(QLatin1Char('+')));
         QVERIFY(DriveEmulator::defaultClientSecret().contains(QLatin1Char('/')));

@@ -5,7 +5,7 @@
 #include "drive/DriveFileLookup.h"
 #include "ledger/Ledger.h"
 #include "support/AwaitTask.h"
-#include "support/EmulatedGoogle.h"
+#include "support/EmulatorFixture.h"
 #include "support/SampleFiles.h"
 #include "support/TestEnvironment.h"
 #include "upload/SleepAssertionManager.h"
@@ -35,7 +35,7 @@ const QString sessionPath = QStringLiteral("/upload/drive/v3/files");
 struct Rig {
     TestEnvironment environment;
     QTemporaryDir media;
-    EmulatedGoogle google;
+    EmulatorFixture google;
     DriveEmulator& emulator = google.drive();
     std::unique_ptr<Ledger> ledger;
     std::unique_ptr<UploadEngine> engine;

@@ -11,8 +11,7 @@ prepare_card SD_CARD 64
 media="$work/cards/SD_CARD/DCIM/100MEDIA"
 for n in 1 2 3; do head -c 3000000 /dev/urandom >"$media/DJI_2024011${n}080000_000${n}.JPG"; done
 insert_card SD_CARD
-configure_client
-sign_in
+sign_in_client
 count() { state | python3 -c "import json,sys; s=json.load(sys.stdin); print($1)"; }
 
 # Drive has 5 MB free and the card needs 9 MB: exit 1 with the figures, nothing created, nothing sent.

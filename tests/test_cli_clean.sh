@@ -8,10 +8,7 @@
 # read-only card and a card pulled during the check are failures, counted.
 set -euo pipefail
 source "${TIDEMARK_SOURCE_DIR:?}/tests/support/cli-session.sh" "$@"
-start_card_session
-prepare_card SD_CARD 120
-insert_card SD_CARD
-media="$card/DCIM/100MEDIA"
+card_session SD_CARD 120
 round=0
 
 drive_id() { # drive_id NAME: the id of the non-trashed file of that name

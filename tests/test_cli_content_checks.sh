@@ -8,10 +8,7 @@
 # stand for the card's file.
 set -euo pipefail
 source "${TIDEMARK_SOURCE_DIR:?}/tests/support/cli-session.sh" "$@"
-start_card_session
-prepare_card SD_CARD 120
-insert_card SD_CARD
-media="$card/DCIM/100MEDIA"
+card_session SD_CARD 120
 big="$media/DJI_20240119080000_0005_D.MP4"
 big_size=41943040 # three chunks of 16 MiB at most
 head -c $big_size /dev/urandom >"$big"
@@ -37,8 +34,7 @@ clean_deletes() {
 }
 ledger_json() { cat "${XDG_DATA_HOME:-$HOME/.local/share}/Ferrywell/ledger.json" 2>/dev/null || echo '{}'; }
 
-configure_client
-sign_in
+sign_in_client
 
 # 1. Interrupted in the middle of the big file, then one byte changed in what Drive already holds (outside the
 # fingerprint's head and tail): the resumed upload fails verification and its copy goes to the trash.
@@ -90,8 +86,7 @@ drive_files "$(basename "$clip")" | grep -q "^$(md5_of "$clip") false " || fail 
 # nothing, every item is found by its fingerprint and recorded with that copy's id.
 export HOME="$work/home2" XDG_DATA_HOME="$work/home2/data" XDG_CONFIG_HOME="$work/home2/config"
 mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME"
-configure_client
-sign_in
+sign_in_client
 "$cli" config set date-subfolders off >/dev/null
 admin clear-requests
 run 0 sync --json

@@ -5,15 +5,11 @@
 # token of a consent screen in "Testing" a week later.
 set -euo pipefail
 source "${TIDEMARK_SOURCE_DIR:?}/tests/support/cli-session.sh" "$@"
-start_card_session
-prepare_card SD_CARD 80
-insert_card SD_CARD
-media="$card/DCIM/100MEDIA"
+card_session SD_CARD 80
 big="$media/DJI_20240301100000_0001_D.MP4"
 big_size=41943040 # three chunks of 16 MiB at most
 head -c $big_size /dev/urandom >"$big"
-configure_client
-sign_in
+sign_in_client
 
 # The folder the user made in the web page: invisible to the app, which makes its own of that name.
 admin folders '{"name": "DJI_Media"}'

@@ -13,16 +13,9 @@ if [ -z "${TIDEMARK_KEYRING_SESSION:-}" ]; then
     exec bash "$src/tests/support/run-with-keyring.sh" bash "$0" "$@"
 fi
 
-work=$(mktemp -d)
-emulator=""
+source "$src/tests/support/standalone-emulator.sh"
 login=""
-cleanup() {
-    [ -n "$login" ] && kill "$login" 2>/dev/null || true
-    [ -n "$emulator" ] && kill "$emulator" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+cleanup_also='[ -n "$login" ] && kill "$login" 2>/dev/null || true'
 wait_for_line() { # file, seconds
     for _ in $(seq 1 $(($2 * 10))); do
         [ -s "$1" ] && grep -q . "$1" && return 0
@@ -33,11 +26,7 @@ wait_for_line() { # file, seconds
 
 client_id="e2e-client.apps.googleusercontent.com"
 secret='GOCSPX-e2e+secret/with=odd&chars'
-"$bin/tidemark-drive-emulator" --port 0 --client-id "$client_id" --client-secret "$secret" >"$work/emulator.out" 2>&1 &
-emulator=$!
-wait_for_line "$work/emulator.out" 10 || fail "the emulator did not start"
-base=$(sed -n 's/.*listening on \(http[^ ]*\).*/\1/p' "$work/emulator.out")
-[ -n "$base" ] || fail "no emulator address in: $(cat "$work/emulator.out")"
+start_emulator --client-id "$client_id" --client-secret "$secret"
 export TIDEMARK_GOOGLE_BASE_URL=$base
 cli="$bin/tidemark-cli"
 auth_json="$XDG_DATA_HOME/Ferrywell/auth.json"

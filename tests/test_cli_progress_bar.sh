@@ -4,13 +4,10 @@
 # times a second while the bytes travel, its percentage rising, instead of jumping once per request.
 set -euo pipefail
 source "${TIDEMARK_SOURCE_DIR:?}/tests/support/cli-session.sh" "$@"
-start_card_session
-prepare_card SD_CARD 16
-insert_card SD_CARD
-file="$card/DCIM/100MEDIA/DJI_20240115123045_0001_D.MP4"
+card_session SD_CARD 16
+file="$media/DJI_20240115123045_0001_D.MP4"
 head -c 3000000 /dev/urandom >"$file"
-configure_client
-sign_in
+sign_in_client
 admin bandwidth '{"mbps": 8}'
 
 # Each redraw starts with '\r': the time it was read and the percentage it shows, one line per frame.

@@ -5,10 +5,7 @@
 # terminal, clean of the synced media and their companions.
 set -euo pipefail
 source "${TIDEMARK_SOURCE_DIR:?}/tests/support/cli-session.sh" "$@"
-start_card_session
-prepare_card SD_CARD 160
-insert_card SD_CARD
-media="$card/DCIM/100MEDIA"
+card_session SD_CARD 160
 head -c 12000000 /dev/urandom >"$media/DJI_20240115123045_0001_D.MP4"
 head -c 300000 /dev/urandom >"$media/DJI_20240115123045_0001_D.LRF" # proxy: a companion, never uploaded
 head -c 11000000 /dev/urandom >"$media/DJI_20240116080000_0002_D.MP4"

@@ -8,10 +8,7 @@ set -euo pipefail
 source "${TIDEMARK_SOURCE_DIR:?}/tests/support/cli-session.sh" "$@"
 fault_module="$bin/tidemark_read_fault.so"
 [ -f "$fault_module" ] || { echo "skipped: tidemark_read_fault.so is not built"; exit 77; }
-start_card_session
-prepare_card SD_CARD 160
-insert_card SD_CARD
-media="$card/DCIM/100MEDIA"
+card_session SD_CARD 160
 good=DJI_20240115123045_0001_D.MP4
 head_bad=DJI_20240116080000_0002_D.MP4 # bad sector in the first MiB: no fingerprint can be taken
 mid_bad=DJI_20240117080000_0003_D.MP4  # bad sector at 20 MB: found while the file is sent
@@ -48,8 +45,7 @@ count_in_drive() { # count_in_drive NAME: non-trashed files of that name
     state | python3 -c "import json,sys; print(sum(1 for f in json.load(sys.stdin)['files'] if f['name'] == '$1' and not f.get('trashed')))"
 }
 
-configure_client
-sign_in
+sign_in_client
 app="${XDG_DATA_HOME:-$HOME/.local/share}/Ferrywell"
 
 # Empty PATHs (an unset shell variable) are usage errors, never "every file" or "nothing".

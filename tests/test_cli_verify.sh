@@ -5,10 +5,7 @@
 # verification failed keeps its original through clean; a new file with a reused name and size is never deleted.
 set -euo pipefail
 source "${TIDEMARK_SOURCE_DIR:?}/tests/support/cli-session.sh" "$@"
-start_card_session
-prepare_card SD_CARD 160
-insert_card SD_CARD
-media="$card/DCIM/100MEDIA"
+card_session SD_CARD 160
 a=DJI_20240115123045_0001_D.MP4
 b=DJI_20240116080000_0002_D.MP4
 c=DJI_20240118080000_0004.JPG

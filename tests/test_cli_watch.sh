@@ -10,8 +10,7 @@ export TIDEMARK_VOLUME_ROOTS="$work/roots"
 mkdir -p "$work/roots"
 
 start_emulator
-configure_client
-sign_in
+sign_in_client
 
 # Not signed in: watch refuses at once.
 "$cli" logout 2>/dev/null

@@ -10,8 +10,6 @@ command -v curl >/dev/null || { echo "no curl"; exit 77; }
 source "${TIDEMARK_SOURCE_DIR:?}/tests/support/standalone-emulator.sh"
 start_emulator --data "$work/data"
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
-field() { sed -n "s/.*\"$1\":\"\\([^\"]*\\)\".*/\\1/p"; }
 
 client=$(curl -sf "$base/_emulator/client")
 client_id=$(field client_id <<<"$client")

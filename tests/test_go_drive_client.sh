@@ -13,7 +13,6 @@ command -v curl >/dev/null || { echo "skipped: curl is missing" >&2; exit 77; }
 source "${TIDEMARK_SOURCE_DIR:?}/tests/support/standalone-emulator.sh"
 start_emulator --data "$work/data"
 
-field() { sed -n "s/.*\"$1\":\"\\([^\"]*\\)\".*/\\1/p"; }
 client=$(curl -sf "$base/_emulator/client")
 refresh=$(curl -sf -X POST "$base/_emulator/tokens" -d '{}' | field refresh_token)
 

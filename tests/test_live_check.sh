@@ -13,7 +13,6 @@ done
 command -v curl >/dev/null && command -v python3 >/dev/null || { echo "skipped: curl or python3 missing"; exit 77; }
 
 source "$src/tests/support/standalone-emulator.sh"
-fail() { echo "FAIL: $*" >&2; exit 1; }
 
 out=$(env -u TIDEMARK_LIVE_CLIENT_ID -u TIDEMARK_LIVE_CLIENT_SECRET -u TIDEMARK_GOOGLE_BASE_URL \
     TIDEMARK_BIN_DIR="$bin" "$src/scripts/live-check") || fail "live-check without a client failed: $out"

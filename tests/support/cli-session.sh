@@ -74,6 +74,12 @@ configure_client() {
     printf '%s' "$client_secret" | "$cli" config set client-secret - >/dev/null
 }
 
+# The emulator's client configured, then signed in.
+sign_in_client() {
+    configure_client
+    sign_in
+}
+
 sign_in() {
     "$cli" login --no-browser >"$work/login.out" 2>"$work/login.err" &
     local login=$!
@@ -105,4 +111,12 @@ start_card_session() {
     export TZ=UTC TIDEMARK_VOLUME_ROOTS="$work/roots"
     mkdir -p "$work/roots"
     start_emulator
+}
+# card_session NAME SIZE_MB: start_card_session with one card of that name prepared and inserted; sets $media to
+# its media folder.
+card_session() {
+    start_card_session
+    prepare_card "$1" "$2"
+    insert_card "$1"
+    media="$card/DCIM/100MEDIA"
 }

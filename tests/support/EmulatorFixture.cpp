@@ -1,4 +1,4 @@
-#include "support/EmulatedGoogle.h"
+#include "support/EmulatorFixture.h"
 
 #include "common/Endpoints.h"
 #include "common/NetworkAccess.h"
@@ -6,14 +6,14 @@
 #include <QNetworkAccessManager>
 #include <QUrl>
 
-EmulatedGoogle::~EmulatedGoogle() {
+EmulatorFixture::~EmulatorFixture() {
     if (m_redirected)
         Endpoints::overrideBaseUrlForTesting(QUrl());
     // Idle keep-alive connections would hold the emulator's threads while it stops.
     NetworkAccess::manager()->clearConnectionCache();
 }
 
-bool EmulatedGoogle::start() {
+bool EmulatorFixture::start() {
     if (!m_emulator.start())
         return false;
     Endpoints::overrideBaseUrlForTesting(m_emulator.baseUrl());
@@ -22,7 +22,7 @@ bool EmulatedGoogle::start() {
     return !m_token.isEmpty();
 }
 
-QString EmulatedGoogle::firstProtocolBreak() const {
+QString EmulatorFixture::firstProtocolBreak() const {
     for (const auto& request : m_emulator.requests()) {
         if (request.status == 400)
             return request.method + QLatin1Char(' ') + request.path + QLatin1Char('?') + request.query;

@@ -6,12 +6,12 @@
 
 // The emulator standing in for Google during one test: it serves on loopback, the program's endpoints point at it
 // and a token it accepts is at hand. Destroying it points the endpoints back and drops idle connections to it.
-class EmulatedGoogle {
+class EmulatorFixture {
 public:
-    EmulatedGoogle() = default;
-    ~EmulatedGoogle();
-    EmulatedGoogle(const EmulatedGoogle&) = delete;
-    EmulatedGoogle& operator=(const EmulatedGoogle&) = delete;
+    EmulatorFixture() = default;
+    ~EmulatorFixture();
+    EmulatorFixture(const EmulatorFixture&) = delete;
+    EmulatorFixture& operator=(const EmulatorFixture&) = delete;
 
     // False when it cannot serve or mint a token; a test then fails rather than skips.
     bool start();
