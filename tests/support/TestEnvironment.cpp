@@ -2,7 +2,8 @@
 
 #include <QDir>
 
-TestEnvironment::TestEnvironment() : m_oldDataHome(qgetenv("XDG_DATA_HOME")), m_oldConfigHome(qgetenv("XDG_CONFIG_HOME")) {
+TestEnvironment::TestEnvironment()
+    : m_oldDataHome(qgetenv("XDG_DATA_HOME")), m_oldConfigHome(qgetenv("XDG_CONFIG_HOME")) {
     QDir(m_dir.path()).mkpath(QStringLiteral("data"));
     QDir(m_dir.path()).mkpath(QStringLiteral("config"));
     qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir.path() + QStringLiteral("/data")));
@@ -14,4 +15,6 @@ TestEnvironment::~TestEnvironment() {
     qputenv("XDG_CONFIG_HOME", m_oldConfigHome);
 }
 
-QString TestEnvironment::applicationFolder() const { return m_dir.path() + QStringLiteral("/data/Ferrywell"); }
+QString TestEnvironment::applicationFolder() const {
+    return m_dir.path() + QStringLiteral("/data/Ferrywell");
+}
