@@ -4,7 +4,8 @@
 // Each run has a fresh emulator, application folder and card: a tmpfs mounted under a volume root of its own (the
 // detector finds cards in the mount table), so the benchmark needs root.
 // A run still going after the cap (TIDEMARK_BENCH_SYNC_CAP_S, default 600 s) is interrupted there; its CPU per file
-// is then that of the files it finished, and its interrupt is the one measured.
+// is then that of the files it finished, and its interrupt is the one measured; a process still there 60 s after
+// SIGINT is killed and reported so.
 // Prints:
 //   cli sync 1000 small files: X ms CPU per file, wall W s, load L, ratio X/X (1.00, the reference)
 //   cli sync 10000 small files: Y ms CPU per file, wall W s, goal within 1.3x of 1000, load L, ratio Y/X
@@ -38,6 +39,7 @@ constexpr int kLarge = 10'000;
 constexpr qint64 kFileBytes = 2000;
 constexpr double kScalingGoal = 1.3;
 constexpr double kInterruptGoalMs = 1000.0;
+constexpr int kInterruptWaitMs = 60'000;
 const QString kClientId = QStringLiteral("bench-client.apps.googleusercontent.com");
 const QString kClientSecret = QStringLiteral("GOCSPX-bench-secret");
 
@@ -65,6 +67,7 @@ struct RunFigures {
     double wallSeconds = 0;
     bool interrupted = false;
     double interruptMs = 0; // from SIGINT to the end of the process
+    bool killed = false;    // SIGINT did not end it within kInterruptWaitMs: SIGKILL
     int exitCode = -1;
 };
 
@@ -113,24 +116,29 @@ public:
             QElapsedTimer sinceInterrupt;
             sinceInterrupt.start();
             ::kill(pid_t(process.processId()), SIGINT);
-            if (!process.waitForFinished(60'000)) {
-                std::fprintf(stderr, "bench_cli_sync: the sync did not end within 60 s of SIGINT\n");
+            figures.interrupted = true;
+            if (!process.waitForFinished(kInterruptWaitMs)) {
                 process.kill();
                 process.waitForFinished();
-                return figures;
+                figures.killed = true;
             }
-            figures.interrupted = true;
             figures.interruptMs = double(sinceInterrupt.nsecsElapsed()) / 1e6;
         }
         figures.wallSeconds = double(wall.nsecsElapsed()) / 1e9;
         figures.cpuSeconds = childCpuSeconds() - cpuBefore;
         figures.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        // "uploaded N, skipped M, bytes B", also after an interrupt.
+        // "uploaded N, skipped M, bytes B", also after an interrupt; a killed run has only its progress lines
+        // ("[k/N] uploaded NAME (size)").
         QFile out(m_dir.filePath(QStringLiteral("sync.out")));
         const QString summary = out.open(QIODevice::ReadOnly) ? QString::fromUtf8(out.readAll()) : QString();
         const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("uploaded (\\d+)")).match(summary);
-        figures.uploaded = match.hasMatch() ? match.captured(1).toInt() : 0;
-        figures.ok = figures.interrupted ? figures.exitCode == 130 : figures.exitCode == 0;
+        if (match.hasMatch()) {
+            figures.uploaded = match.captured(1).toInt();
+        } else {
+            QFile err(m_dir.filePath(QStringLiteral("sync.err")));
+            figures.uploaded = err.open(QIODevice::ReadOnly) ? int(err.readAll().count("] uploaded ")) : 0;
+        }
+        figures.ok = figures.killed || (figures.interrupted ? figures.exitCode == 130 : figures.exitCode == 0);
         if (!figures.ok) {
             QFile err(m_dir.filePath(QStringLiteral("sync.err")));
             err.open(QIODevice::ReadOnly);
@@ -264,12 +272,14 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    Bench::printLine(QStringLiteral("cli sync SIGINT in a %1-file run after %2 s: exit after %3 ms with status %4, "
-                                    "goal %5 ms")
+    const QString ending = interrupted.killed ? QStringLiteral("no exit within %1 ms (killed)").arg(kInterruptWaitMs)
+                                              : QStringLiteral("exit after %1 ms with status %2")
+                                                    .arg(interrupted.interruptMs, 0, 'f', 0)
+                                                    .arg(interrupted.exitCode);
+    Bench::printLine(QStringLiteral("cli sync SIGINT in a %1-file run after %2 s: %3, goal %4 ms")
                          .arg(kLarge)
                          .arg(interruptAt, 0, 'f', 0)
-                         .arg(interrupted.interruptMs, 0, 'f', 0)
-                         .arg(interrupted.exitCode)
+                         .arg(ending)
                          .arg(kInterruptGoalMs, 0, 'f', 0),
                      interrupted.interruptMs / kInterruptGoalMs);
     return 0;
