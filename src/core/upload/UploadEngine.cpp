@@ -6,19 +6,10 @@
 #include "drive/DriveAbout.h"
 #include "ledger/Ledger.h"
 #include "upload/SleepAssertionManager.h"
-#include "upload/SourceFileError.h"
 #include "upload/UploadError.h"
 #include "upload/UploadNotificationCenter.h"
 
 #include <exception>
-
-namespace {
-
-std::optional<QString> nonEmpty(const QString& text) {
-    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
-}
-
-} // namespace
 
 UploadEngine::UploadEngine(Ledger* ledger, std::optional<UploadAccount> account, TransferClock clock, QObject* parent)
     : QObject(parent), m_ledger(ledger),
@@ -101,10 +92,6 @@ void UploadEngine::setWaitDeadline(std::optional<double> deadline) {
     emit waitingForDriveChanged();
 }
 
-template <typename T> QCoro::Task<T> UploadEngine::withToken(const std::function<QCoro::Task<T>(QString)>& request) {
-    co_return co_await m_account.withRefreshOn401(m_token, request);
-}
-
 // MARK: run
 
 QCoro::Task<UploadResult> UploadEngine::uploadItems(QList<ScannedMediaItem> items, ProgressCallback onProgress) {
@@ -147,7 +134,8 @@ QCoro::Task<UploadResult> UploadEngine::uploadItems(QList<ScannedMediaItem> item
     std::exception_ptr failure;
     UploadResult result;
     try {
-        result = co_await runQueue(int(items.size()), grandTotal);
+        UploadRun run(*this, int(items.size()), grandTotal);
+        result = co_await run.run();
     } catch (...) {
         failure = std::current_exception();
         // The file the run was on when it failed, for the run's report.
@@ -182,223 +170,6 @@ QCoro::Task<QString> UploadEngine::accountIdForRecords() {
         // Records without an account count for every account, as those of older versions do; the run goes on.
     }
     co_return QString();
-}
-
-QCoro::Task<UploadResult> UploadEngine::runQueue(int totalFiles, qint64 grandTotal) {
-    m_token = co_await validToken();
-    m_accountId = co_await accountIdForRecords();
-    // Before any folder is made: a selection that cannot fit stops here.
-    if (m_checkSpaceBeforeRun)
-        co_await checkDriveSpace(grandTotal);
-    throwIfCancelled();
-    RunFolders folders;
-    folders.targetText = m_account.getTargetFolder();
-    // Requests are named before they are awaited: g++ 12 destroys a lambda temporary in a co_await twice.
-    const std::function<QCoro::Task<QString>(QString)> resolveTarget = [this, targetText =
-                                                                                  folders.targetText](QString token) {
-        return m_folders.resolveTargetFolderId(targetText, token);
-    };
-    co_await m_locks.takeFolderTurn();
-    folders.rootId = co_await withToken(resolveTarget);
-    m_locks.endFolderTurn();
-    throwIfCancelled();
-    folders.useDateFolders = m_account.getCreateDateSubfolder();
-    if (m_ledger)
-        co_await m_ledger->waitUntilLoaded();
-    throwIfCancelled();
-    co_await m_runSessions.load();
-    throwIfCancelled();
-    m_runSessions.dropThoseRecorded();
-    co_await m_locks.sweepOwnerless();
-
-    m_transfer.resetSpeedSampling();
-    m_reconciler.reset();
-    RunTotals totals;
-    totals.at.totalFiles = totalFiles;
-    totals.at.grandTotal = grandTotal;
-    while (!m_queue.isEmpty()) {
-        throwIfCancelled();
-        const ScannedMediaItem item = m_queue.takeFront();
-        totals.at.fileIndex += 1;
-        // Before the item becomes current, so that its badge never reads the previous file's progress.
-        m_progress.starting(item.filename, totals.at);
-        publishQueue();
-        setCurrentUploadingItemId(item.id());
-        co_await runItem(item, folders, totals);
-    }
-    // A file whose last chunk was in flight at the cancel is recorded, but the run still ends cancelled.
-    throwIfCancelled();
-
-    UploadNotificationCenter::shared()->postLifecycleState(this, UploadNotificationCenter::completed);
-    co_return totals.result;
-}
-
-QCoro::Task<void> UploadEngine::runItem(ScannedMediaItem item, const RunFolders& folders, RunTotals& totals) {
-    // A token per item: a run outlives the token's hour easily.
-    m_token = co_await validToken();
-    throwIfCancelled();
-
-    QString folderId = folders.rootId;
-    QString folderPath = folders.targetText;
-    if (folders.useDateFolders) {
-        const QString dateName = DriveFolderResolver::dateFolderName(item.creationDate);
-        const std::function<QCoro::Task<QString>(QString)> dateFolder = [this, dateName,
-                                                                         rootId = folders.rootId](QString token) {
-            return m_folders.getOrCreateFolder(dateName, rootId, token);
-        };
-        co_await m_locks.takeFolderTurn();
-        folderId = co_await withToken(dateFolder);
-        m_locks.endFolderTurn();
-        throwIfCancelled();
-        folderPath += QLatin1Char('/') + dateName;
-    }
-    const QString cloudPath = folderPath + QLatin1Char('/') + item.filename;
-
-    const Ledger::Fingerprinted fingerprinted = co_await Ledger::fingerprintOrReadError(item.id(), item.sizeBytes);
-    throwIfCancelled();
-    if (!fingerprinted.fingerprint) {
-        // Unreadable (a bad sector) or gone: this file fails, the others still go; Drive is not asked anything.
-        failItem(item, fingerprinted.readError, totals);
-        co_return;
-    }
-    const QString fingerprint = *fingerprinted.fingerprint;
-    const bool trustLedger = m_ledger && !m_ledgerDistrustedIds.contains(item.id());
-    bool skip = trustLedger && m_ledger->isUploaded(fingerprint);
-    if (!skip && trustLedger && m_runSessions.recordFromCompleted(item, fingerprint, cloudPath)) {
-        // Sent by an earlier run that ended before its ledger record was written.
-        countUploaded(item, totals);
-        UploadNotificationCenter::shared()->postSingleFileCompleted(item.id(), item.filename, item.sizeBytes);
-        co_await m_runSessions.dropRecorded();
-        co_return;
-    }
-    QString holder;
-    if (!skip && !m_locks.lockFile(item, fingerprint, &holder)) {
-        finishItem(item.id());
-        totals.result.deferredCount += 1;
-        m_runTotals = totals.result;
-        totals.at.fileIndex -= 1;
-        addDeferred(item.id());
-        emit itemDeferred(item.id(), item.filename, holder);
-        co_return;
-    }
-    if (!skip && trustLedger) {
-        // The uploader that held the lock before may have recorded the file since this run looked.
-        co_await m_ledger->refresh();
-        throwIfCancelled();
-        skip = m_ledger->isUploaded(fingerprint);
-    }
-    if (!skip) {
-        const std::optional<DriveReconciler::Found> found =
-            co_await m_reconciler.find(item, fingerprint, folderId, folderPath, totals.at);
-        throwIfCancelled();
-        if (found)
-            record(item, fingerprint, found->cloudFileId, found->cloudPath, found->md5Checksum);
-        skip = found.has_value();
-    }
-    if (!skip) {
-        co_await sendItem(item, fingerprint, folderId, cloudPath, totals);
-        co_return;
-    }
-
-    finishItem(item.id());
-    // A session of this file left by an earlier run has nothing more to do.
-    if (m_runSessions.contains(item.id()))
-        m_runSessions.dropOnceRecorded(item.id());
-    totals.result.skippedCount += 1;
-    m_runTotals = totals.result;
-    totals.at.processedBytes += item.sizeBytes;
-    addCompleted(item.id());
-    emit itemSkipped(item.id(), item.filename);
-    UploadNotificationCenter::shared()->postSingleFileCompleted(item.id(), item.filename, item.sizeBytes);
-    m_progress.foundInDrive(item.filename, totals.at, m_transfer.currentSpeedBytesPerSec());
-    co_await m_runSessions.dropRecorded();
-}
-
-QCoro::Task<void> UploadEngine::sendItem(ScannedMediaItem item, QString fingerprint, QString folderId,
-                                         QString cloudPath, RunTotals& totals) {
-    std::optional<PreemptionReason> consumed;
-    SingleFileUploadOutcome outcome;
-    QString sourceFailure;
-    try {
-        // No session is opened for a run already cancelled.
-        throwIfCancelled();
-        outcome = co_await uploadItem(item, fingerprint, folderId, totals.at, &consumed);
-    } catch (const SourceFileError& error) {
-        sourceFailure = error.localizedDescription();
-    } catch (const UploadError& error) {
-        if (error.kind() != UploadError::Kind::fileNotFound) {
-            finishItem(item.id());
-            throw;
-        }
-        sourceFailure = error.localizedDescription();
-    } catch (...) {
-        finishItem(item.id());
-        throw;
-    }
-    if (!sourceFailure.isEmpty()) {
-        // Its session stays, so a later run resumes it once the file reads again.
-        failItem(item, sourceFailure, totals);
-        co_return;
-    }
-
-    if (outcome.isPreempted) {
-        if (consumed && consumed->kind() == PreemptionReason::Kind::jumpQueue)
-            m_queue.putAfter(item, consumed->targetItemId());
-        else if (!consumed)
-            m_queue.putFront(item);
-        // pauseCurrent waits among the paused items, skipCurrent leaves the run.
-        publishQueue();
-        totals.at.fileIndex -= 1; // the item keeps its number when it comes back
-        co_return;
-    }
-
-    countUploaded(item, totals);
-    record(item, fingerprint, outcome.cloudFileId, cloudPath, nonEmpty(outcome.md5Checksum));
-    // The finished session's record stays as the upload's trace until the ledger's record is on disk.
-    m_runSessions.dropOnceRecorded(item.id());
-    UploadNotificationCenter::shared()->postSingleFileCompleted(item.id(), item.filename, item.sizeBytes);
-    co_await m_runSessions.dropRecorded();
-}
-
-void UploadEngine::countUploaded(const ScannedMediaItem& item, RunTotals& totals) {
-    finishItem(item.id());
-    totals.at.processedBytes += item.sizeBytes;
-    totals.result.totalBytesUploaded += item.sizeBytes;
-    totals.result.uploadedCount += 1;
-    m_runTotals = totals.result;
-    addCompleted(item.id());
-}
-
-void UploadEngine::failItem(const ScannedMediaItem& item, const QString& reason, RunTotals& totals) {
-    finishItem(item.id());
-    totals.at.processedBytes += item.sizeBytes;
-    totals.result.failedItems.append({item.id(), item.filename, reason});
-    m_runTotals = totals.result;
-    emit itemFailed(item.id(), item.filename, reason);
-}
-
-void UploadEngine::record(const ScannedMediaItem& item, const QString& fingerprint, const QString& cloudFileId,
-                          const QString& cloudPath, const std::optional<QString>& md5Checksum) {
-    if (!m_ledger)
-        return;
-    m_ledger->recordUpload(
-        fingerprint, item.filename, item.sizeBytes, cloudFileId, cloudPath, md5Checksum,
-        item.modificationDate.isValid() ? std::optional<QDateTime>(item.modificationDate) : std::nullopt, m_accountId);
-}
-
-QCoro::Task<SingleFileUploadOutcome> UploadEngine::uploadItem(ScannedMediaItem item, QString fingerprint,
-                                                              QString folderId, RunPosition at,
-                                                              std::optional<PreemptionReason>* consumed) {
-    const QString itemId = item.id();
-    const ChunkTransfer::BoundaryCheck boundary = [this, itemId, consumed]() {
-        return atChunkBoundary(itemId, consumed);
-    };
-    const ChunkTransfer::ProgressSink publish = [this](const UploadProgressState& state) { m_progress.publish(state); };
-    const std::function<QCoro::Task<SingleFileUploadOutcome>(QString)> upload = [&, this](QString token) {
-        return m_transfer.uploadSingleFile(item, fingerprint, folderId, token, at.fileIndex, at.totalFiles,
-                                           at.processedBytes, at.grandTotal, boundary, publish);
-    };
-    co_return co_await withToken(upload);
 }
 
 QCoro::Task<void> UploadEngine::pausePoint() {

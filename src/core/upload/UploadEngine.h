@@ -17,6 +17,7 @@
 #include "upload/UploadProgressState.h"
 #include "upload/UploadQueueState.h"
 #include "upload/UploadResult.h"
+#include "upload/UploadRun.h"
 #include "upload/WakeSignal.h"
 
 #include <QCoro/QCoroTask>
@@ -126,32 +127,10 @@ signals:
     void itemSkipped(const QString& itemId, const QString& filename);
 
 private:
-    // Where the run stands and what it has done.
-    struct RunTotals {
-        RunPosition at;
-        UploadResult result;
-    };
-    // Where the run's items go in Drive.
-    struct RunFolders {
-        QString targetText; // the setting, as the items' Drive paths start
-        QString rootId;
-        bool useDateFolders = true;
-    };
+    friend class UploadRun;
 
     // The signed-in account's id for the records of this run; empty when it cannot be learned.
     QCoro::Task<QString> accountIdForRecords();
-    QCoro::Task<UploadResult> runQueue(int totalFiles, qint64 grandTotal);
-    // One item: its folder, its fingerprint, then the ledger, an earlier run's finished session, the upload lock and
-    // Drive decide whether it is sent.
-    QCoro::Task<void> runItem(ScannedMediaItem item, const RunFolders& folders, RunTotals& totals);
-    QCoro::Task<void> sendItem(ScannedMediaItem item, QString fingerprint, QString folderId, QString cloudPath,
-                               RunTotals& totals);
-    QCoro::Task<SingleFileUploadOutcome> uploadItem(ScannedMediaItem item, QString fingerprint, QString folderId,
-                                                    RunPosition at, std::optional<PreemptionReason>* consumed);
-    void countUploaded(const ScannedMediaItem& item, RunTotals& totals);
-    void failItem(const ScannedMediaItem& item, const QString& reason, RunTotals& totals);
-    void record(const ScannedMediaItem& item, const QString& fingerprint, const QString& cloudFileId,
-                const QString& cloudPath, const std::optional<QString>& md5Checksum);
     QCoro::Task<bool> atChunkBoundary(QString itemId, std::optional<PreemptionReason>* consumed);
     // Throws once the run is cancelled and holds while it is paused.
     QCoro::Task<void> pausePoint();
@@ -172,7 +151,9 @@ private:
     void finishItem(const QString& itemId);
 
     // A Drive request that carries the run's token; a refused token is refreshed once and the request repeated.
-    template <typename T> QCoro::Task<T> withToken(const std::function<QCoro::Task<T>(QString)>& request);
+    template <typename T> QCoro::Task<T> withToken(const std::function<QCoro::Task<T>(QString)>& request) {
+        co_return co_await m_account.withRefreshOn401(m_token, request);
+    }
 
     void setUploading(bool value);
     void setPaused(bool value);
@@ -210,7 +191,6 @@ private:
     Ledger* m_ledger;
     UploadAccount m_account;
     QString m_token; // the run's
-    QString m_accountId;
     DriveService m_drive;
     DriveFolderResolver m_folders;
     DriveFileLookup m_lookup;
