@@ -68,7 +68,7 @@ PanelModel::PanelModel(Services services, QObject* parent)
         m_ledger->setAccountId(m_authManager->accountId());
         rescanLater();
     });
-    connect(m_authManager, &AuthManager::settingsChanged, this, &PanelModel::settingsChanged);
+    connect(&m_authManager->settings(), &SyncSettings::settingsChanged, this, &PanelModel::settingsChanged);
     connect(m_loc, &LocalizationManager::currentLanguageChanged, this, &PanelModel::refresh);
     connect(m_loc, &LocalizationManager::currentLanguageChanged, this, &PanelModel::deletionRequestChanged);
 
@@ -240,10 +240,10 @@ QVariant PanelModel::currentProgress() const {
     return m_uploadEngine->property("currentProgress");
 }
 QString PanelModel::targetFolder() const {
-    return m_authManager->getTargetFolder();
+    return m_authManager->settings().getTargetFolder();
 }
 int PanelModel::minVideoSizeMB() const {
-    return int(std::clamp<qint64>(m_authManager->getMinVideoSizeMB(), 0, std::numeric_limits<int>::max()));
+    return int(std::clamp<qint64>(m_authManager->settings().getMinVideoSizeMB(), 0, std::numeric_limits<int>::max()));
 }
 
 QVariantList PanelModel::storageCards() const {
@@ -390,7 +390,8 @@ QCoro::Task<> PanelModel::scanAllConnectedVolumes() {
     }
     // Beyond 2^43 MB the byte count would not fit; nothing that large is a real
     // threshold.
-    const qint64 minVideoSizeMB = std::clamp<qint64>(m_authManager->getMinVideoSizeMB(), 0, (qint64(1) << 43) - 1);
+    const qint64 minVideoSizeMB =
+        std::clamp<qint64>(m_authManager->settings().getMinVideoSizeMB(), 0, (qint64(1) << 43) - 1);
     const qint64 minVideoSizeBytes = minVideoSizeMB * bytesPerMB;
 
     QHash<QString, ScanResult> results;

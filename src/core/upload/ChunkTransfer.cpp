@@ -7,6 +7,7 @@
 #include "drive/DriveService.h"
 #include "drive/DriveUnauthorizedError.h"
 #include "drive/ResumableSessionStore.h"
+#include "upload/ProgressPublisher.h"
 #include "upload/SourceFileReader.h"
 #include "upload/SourceFileStream.h"
 #include "upload/UploadError.h"
@@ -25,7 +26,6 @@ namespace {
 // Stop a session that keeps answering without taking any of our bytes.
 constexpr int maxAnswersWithoutProgress = 5;
 constexpr double speedSampleWindowSeconds = 0.8;
-constexpr double estimateMinimumSpeed = 1024;
 // Smaller requests would let round trips dominate again on a slow link.
 constexpr qint64 smallestAdaptiveRequest = 16 * ChunkTransfer::granularity;
 
@@ -152,22 +152,10 @@ ChunkTransfer::uploadSingleFile(ScannedMediaItem item, std::optional<QString> fi
     reader.hashInBackgroundUpTo(offset);
     restartSpeedSample();
 
+    const RunPosition position{fileIndex, totalFiles, baseUploadedBytes, grandTotalBytes};
     const auto snapshot = [&](qint64 fileOffset) {
-        const qint64 sent = baseUploadedBytes + fileOffset;
-        UploadProgressState state;
-        state.currentFilename = item.filename;
-        state.currentFileIndex = fileIndex;
-        state.totalFiles = totalFiles;
-        state.currentFileProgress = size > 0 ? double(fileOffset) / double(size) : 1.0;
-        state.totalUploadedBytes = sent;
-        state.totalBytesToUpload = grandTotalBytes;
-        state.overallProgress = double(sent) / double(std::max<qint64>(grandTotalBytes, 1));
-        state.speedBytesPerSec = m_currentSpeedBytesPerSec;
-        if (m_currentSpeedBytesPerSec > estimateMinimumSpeed)
-            state.estimatedSecondsRemaining =
-                double(std::max<qint64>(grandTotalBytes - sent, 0)) / m_currentSpeedBytesPerSec;
         if (publish)
-            publish(state);
+            publish(ProgressPublisher::sending(item.filename, position, fileOffset, size, m_currentSpeedBytesPerSec));
     };
     const std::function<void(qint64)> onSent = [&](qint64 fileOffset) {
         sampleSpeed();

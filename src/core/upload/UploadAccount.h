@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/NetworkError.h"
+#include "drive/DriveRequestError.h"
 #include "drive/DriveUnauthorizedError.h"
 
 #include <QCoro/QCoroTask>
@@ -7,6 +9,7 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <optional>
 
 class AuthManager;
 
@@ -38,5 +41,18 @@ struct UploadAccount {
         Q_ASSERT(refused);
         token = co_await refreshAccessToken();
         co_return co_await request(token);
+    }
+
+    // The same for a lookup whose failure (DriveRequestError, NetworkError) means "nothing known": none then.
+    template <typename T>
+    QCoro::Task<std::optional<T>> lookupOrNothing(QString& token,
+                                                  std::function<QCoro::Task<T>(QString)> request) const {
+        std::optional<T> result;
+        try {
+            result = co_await withRefreshOn401(token, std::move(request));
+        } catch (const DriveRequestError&) {
+        } catch (const NetworkError&) {
+        }
+        co_return result;
     }
 };

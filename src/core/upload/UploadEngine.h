@@ -1,20 +1,23 @@
 #pragma once
 
-#include "common/SharedFileLock.h"
-#include "drive/DriveFileInfo.h"
 #include "drive/DriveFileLookup.h"
 #include "drive/DriveFolderResolver.h"
 #include "drive/DriveService.h"
 #include "drive/ResumableSessionStore.h"
 #include "media/ScannedMediaItem.h"
 #include "upload/ChunkTransfer.h"
+#include "upload/DriveReconciler.h"
 #include "upload/PreemptionReason.h"
+#include "upload/ProgressPublisher.h"
+#include "upload/RunSessions.h"
 #include "upload/SingleFileUploadOutcome.h"
 #include "upload/TransferClock.h"
 #include "upload/UploadAccount.h"
+#include "upload/UploadLocks.h"
 #include "upload/UploadProgressState.h"
 #include "upload/UploadQueueState.h"
 #include "upload/UploadResult.h"
+#include "upload/UploadRun.h"
 #include "upload/WakeSignal.h"
 
 #include <QCoro/QCoroTask>
@@ -25,15 +28,16 @@
 #include <QVariant>
 
 #include <functional>
-#include <map>
 #include <optional>
 
 class Ledger;
 
 // Uploads the chosen media items to Google Drive, one run at a time, and publishes the run's queue, current item
-// and progress. Lives on the main thread; queue control (pause, resume, cancel, reordering) takes effect at the
-// next chunk boundary of the file in progress, and a pause or cancel also ends a wait between retries at once.
-// A cancel at any moment ends the run with UploadError::cancelled.
+// and progress. It conducts: the reconciler decides what Drive holds already, the locks keep two uploaders of the
+// machine off one file, the chunk transfer sends, the publisher makes the progress snapshots, and the run's
+// session records go once the ledger has the upload. Lives on the main thread; queue control (pause, resume, cancel,
+// reordering) takes effect at the next chunk boundary of the file in progress, and a pause or cancel also ends a wait
+// between retries at once. A cancel at any moment ends the run with UploadError::cancelled.
 class UploadEngine : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isUploading READ isUploading NOTIFY isUploadingChanged)
@@ -65,11 +69,13 @@ public:
     bool isUploading() const { return m_isUploading; }
     bool isPaused() const { return m_isPaused; }
     std::optional<QString> currentUploadingItemId() const { return m_currentUploadingItemId; }
-    QStringList queuedItemIds() const { return m_queuedItemIds; }
+    QStringList queuedItemIds() const { return m_queue.ids(); }
+    // Where the item stands in the queue (0: next), -1 when it is not queued; costs the same at any queue size.
+    qsizetype queuePosition(const QString& itemId) const { return m_queue.position(itemId); }
     const QSet<QString>& pausedItemIds() const { return m_pausedItemIds; }
     const QSet<QString>& completedItemIds() const { return m_completedItemIds; }
     const QSet<QString>& deferredItemIds() const { return m_deferredItemIds; }
-    std::optional<UploadProgressState> currentProgress() const { return m_currentProgress; }
+    std::optional<UploadProgressState> currentProgress() const { return m_progress.current(); }
     bool isWaitingForDrive() const { return m_waitDeadline.has_value(); }
     int retryInSeconds() const;
     // What the current or last run has done so far; a failed or cancelled run's counts stay here.
@@ -102,17 +108,6 @@ public:
     void resumeItem(const QString& itemId);
     void cancelSingleItem(const QString& itemId);
 
-    // Drive folder resolution.
-    QCoro::Task<QString> resolveTargetFolderId(QString targetText, QString token);
-    QCoro::Task<QString> getOrCreateFolder(QString name, std::optional<QString> parentId, QString token);
-    QCoro::Task<QHash<QString, qint64>> fetchCloudExistingFiles(QString folderId, QString token);
-    static QString mimeType(const QString& extension);
-
-    // One file through its resumable session; the run's building block.
-    QCoro::Task<SingleFileUploadOutcome> uploadSingleFile(ScannedMediaItem item, QString parentFolderId, QString token,
-                                                          int fileIndex, int totalFiles, qint64 baseUploadedBytes,
-                                                          qint64 grandTotalBytes, ProgressCallback onProgress = {});
-
 signals:
     void isUploadingChanged();
     void isPausedChanged();
@@ -132,47 +127,13 @@ signals:
     void itemSkipped(const QString& itemId, const QString& filename);
 
 private:
-    struct RunTotals {
-        int totalFiles = 0;
-        qint64 grandTotal = 0;
-        int fileIndex = 0;
-        qint64 processedBytes = 0;
-        UploadResult result;
-    };
-
-    // A copy in Drive that holds the item's content.
-    struct Reconciled {
-        QString cloudFileId;
-        QString cloudPath;
-        std::optional<QString> md5Checksum; // ours, when it was compared
-    };
-    static constexpr qint64 md5StepBytes = 64 * 1024 * 1024;
+    friend class UploadRun;
 
     // The signed-in account's id for the records of this run; empty when it cannot be learned.
     QCoro::Task<QString> accountIdForRecords();
-    QCoro::Task<UploadResult> runQueue(int totalFiles, qint64 grandTotal, ProgressCallback onProgress);
-    // For an item the ledger does not know: a non-trashed file carrying its fingerprint and size anywhere, else a
-    // file of its name and size in its folder, each only when Drive's MD5 (if it names one; always in the folder)
-    // equals ours. Queries that fail count as nothing found. `listings` caches the folder listings of the run.
-    QCoro::Task<std::optional<Reconciled>> reconcileWithDrive(ScannedMediaItem item, QString fingerprint,
-                                                              QString folderId, QString folderPath,
-                                                              QHash<QString, QList<DriveFileInfo>>* listings,
-                                                              RunTotals totals, ProgressCallback onProgress);
-    // The MD5 of the whole file, read on the thread pool with "checking" snapshots; none when the file cannot be read
-    // whole or its size or modification time changed while it was read.
-    QCoro::Task<std::optional<QString>> localMd5(ScannedMediaItem item, RunTotals totals, ProgressCallback onProgress);
-    static std::optional<QDateTime> sourceModifiedAt(const ScannedMediaItem& item);
-    void failItem(const ScannedMediaItem& item, const QString& reason, RunTotals* totals);
-    // An earlier run's finished session of this very file (same content) whose ledger record never reached the disk:
-    // the record is made from it now. False when there is none.
-    bool recordFromCompletedSession(const ScannedMediaItem& item, const QString& fingerprint, const QString& cloudPath);
-    // The item's session record goes once the ledger's record of the item is on disk (at once without a ledger).
-    void dropSessionOnceRecorded(const QString& itemId);
-    QCoro::Task<void> dropSessionsOnceRecorded();
-    QCoro::Task<SingleFileUploadOutcome> uploadItem(ScannedMediaItem item, std::optional<QString> fingerprint,
-                                                    QString folderId, RunTotals totals, ProgressCallback onProgress,
-                                                    std::optional<PreemptionReason>* consumed);
     QCoro::Task<bool> atChunkBoundary(QString itemId, std::optional<PreemptionReason>* consumed);
+    // Throws once the run is cancelled and holds while it is paused.
+    QCoro::Task<void> pausePoint();
     // The wait between two tries of a Drive request: ends early on pause or cancel, then holds while paused and
     // throws UploadError::cancelled once the run is cancelled.
     QCoro::Task<void> retryWait(double seconds);
@@ -190,27 +151,19 @@ private:
     void finishItem(const QString& itemId);
 
     // A Drive request that carries the run's token; a refused token is refreshed once and the request repeated.
-    template <typename T> QCoro::Task<T> withToken(const std::function<QCoro::Task<T>(QString)>& request);
-    // The same for a lookup whose failure (DriveRequestError, NetworkError) means "nothing known": none then. A
-    // cancelled run still ends.
-    template <typename T>
-    QCoro::Task<std::optional<T>> lookupOrNothing(const std::function<QCoro::Task<T>(QString)>& request);
+    template <typename T> QCoro::Task<T> withToken(const std::function<QCoro::Task<T>(QString)>& request) {
+        co_return co_await m_account.withRefreshOn401(m_token, request);
+    }
 
-    void publishProgress(const UploadProgressState& state, const ProgressCallback& onProgress);
-    // The panel's snapshot for an item about to start, before any of its bytes are measured.
-    void showItemStarting(const ScannedMediaItem& item, int fileIndex, int totalFiles, qint64 processedBytes,
-                          qint64 grandTotal);
     void setUploading(bool value);
     void setPaused(bool value);
     void setCurrentUploadingItemId(std::optional<QString> value);
     void publishQueue();
-    void setPausedItemIds(QSet<QString> value);
-    void setCompletedItemIds(QSet<QString> value);
-    void setDeferredItemIds(QSet<QString> value);
-    // Takes the machine-wide upload lock of the file (kept until the run's records are on disk); false when another
-    // uploader holds it.
-    // false when another uploader holds it, with that holder in *holder.
-    bool lockFileForUpload(const ScannedMediaItem& item, const std::optional<QString>& fingerprint, QString* holder);
+    // Each set changes in place and announces itself only when it changed.
+    void setItemPaused(const QString& itemId, bool paused);
+    void addCompleted(const QString& itemId);
+    void clearItemSet(QSet<QString>& set, void (UploadEngine::*changed)());
+    void addDeferred(const QString& itemId);
 
     QString currentUploadingItemIdText() const { return m_currentUploadingItemId.value_or(QString()); }
     QStringList pausedItemIdList() const { return QStringList(m_pausedItemIds.cbegin(), m_pausedItemIds.cend()); }
@@ -219,35 +172,25 @@ private:
     }
     QStringList deferredItemIdList() const { return QStringList(m_deferredItemIds.cbegin(), m_deferredItemIds.cend()); }
     QVariant currentProgressVariant() const {
-        return m_currentProgress ? QVariant::fromValue(*m_currentProgress) : QVariant();
+        return m_progress.current() ? QVariant::fromValue(*m_progress.current()) : QVariant();
     }
 
     bool m_isUploading = false;
     bool m_isPaused = false;
     std::optional<QString> m_currentUploadingItemId;
-    QStringList m_queuedItemIds;
+    quint64 m_publishedQueueVersion = 0;
     QSet<QString> m_pausedItemIds;
     QSet<QString> m_completedItemIds;
     QSet<QString> m_deferredItemIds;
     QSet<QString> m_ledgerDistrustedIds;
-    std::optional<UploadProgressState> m_currentProgress;
     std::optional<double> m_waitDeadline; // on m_clock's scale
     RetryPolicy m_retryPolicy;
     UploadResult m_runTotals;
     std::optional<ScannedMediaItem> m_failedItem;
-    // Upload locks this run took, by lock name; released once the run's ledger records are on disk, so that another
-    // uploader finds either the lock or the record.
-    std::map<QString, SharedFileLock> m_fileLocks;
-    // The session file as the run found it, and the records waiting for the ledger's write before they go.
-    QHash<QString, ResumableSessionRecord> m_runSessions;
-    struct SessionToDrop {
-        QString path;
-        quint64 generation; // the ledger's, when the item was recorded
-    };
-    QList<SessionToDrop> m_sessionsToDrop;
 
     Ledger* m_ledger;
     UploadAccount m_account;
+    QString m_token; // the run's
     DriveService m_drive;
     DriveFolderResolver m_folders;
     DriveFileLookup m_lookup;
@@ -255,13 +198,17 @@ private:
     TransferClock m_clock;
     ChunkTransfer m_transfer;
     UploadQueueState m_queue;
+    ProgressPublisher m_progress;
+    DriveReconciler m_reconciler;
+    RunSessions m_runSessions;
+    // Upload locks stay until the run's ledger records are on disk, so that another uploader finds either the lock
+    // or the record.
+    UploadLocks m_locks;
 
     bool m_isCancelled = false;
     std::optional<double> m_speedLimitOverride;
     bool m_checkSpaceBeforeRun = true;
     bool m_runInProgress = false; // until the run's clean-up, even after cancel() said it is over
-    QString m_token;
-    QString m_accountId;
     WakeSignal m_pauseWake;
     WakeSignal m_waitInterrupt; // pause or cancel
     WakeSignal m_runEnded;

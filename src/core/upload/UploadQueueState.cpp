@@ -1,65 +1,95 @@
 #include "upload/UploadQueueState.h"
 
-#include <QSet>
-
 void UploadQueueState::reset(const QList<ScannedMediaItem>& items) {
-    clear();
-    QSet<QString> seen;
+    const QStringList before = m_order;
+    m_order.clear();
+    m_rank.clear();
+    m_allItemsMap.clear();
+    m_preemption.reset();
+    m_frontRank = 0;
+    m_order.reserve(items.size());
     for (const ScannedMediaItem& item : items) {
-        if (seen.contains(item.id()))
+        const QString id = item.id();
+        if (m_allItemsMap.contains(id))
             continue;
-        seen.insert(item.id());
-        m_activeQueue.append(item);
-        m_allItemsMap.insert(item.id(), item);
+        m_rank.insert(id, m_order.size());
+        m_order.append(id);
+        m_allItemsMap.insert(id, item);
     }
+    if (m_order != before)
+        ++m_version;
 }
 
 void UploadQueueState::clear() {
-    m_activeQueue.clear();
+    if (!m_order.isEmpty())
+        ++m_version;
+    m_order.clear();
+    m_rank.clear();
     m_allItemsMap.clear();
     m_preemption.reset();
 }
 
-QStringList UploadQueueState::ids() const {
-    QStringList ids;
-    ids.reserve(m_activeQueue.size());
-    for (const ScannedMediaItem& item : m_activeQueue)
-        ids.append(item.id());
-    return ids;
+ScannedMediaItem UploadQueueState::takeFront() {
+    const QString id = m_order.takeFirst();
+    m_rank.remove(id);
+    ++m_frontRank;
+    ++m_version;
+    return m_allItemsMap.value(id);
 }
 
-ScannedMediaItem UploadQueueState::takeFront() {
-    return m_activeQueue.takeFirst();
+qsizetype UploadQueueState::position(const QString& itemId) const {
+    const auto found = m_rank.constFind(itemId);
+    return found == m_rank.constEnd() ? -1 : qsizetype(*found - m_frontRank);
+}
+
+void UploadQueueState::reordered(const QStringList& before) {
+    m_rank.clear();
+    m_frontRank = 0;
+    for (qsizetype i = 0; i < m_order.size(); ++i)
+        m_rank.insert(m_order.at(i), i);
+    if (m_order != before)
+        ++m_version;
 }
 
 bool UploadQueueState::moveToFront(const QString& itemId) {
-    for (qsizetype i = 0; i < m_activeQueue.size(); ++i) {
-        if (m_activeQueue.at(i).id() == itemId) {
-            m_activeQueue.move(i, 0);
-            return true;
-        }
+    const qsizetype at = position(itemId);
+    if (at < 0)
+        return false;
+    if (at > 0) {
+        const QStringList before = m_order;
+        m_order.move(at, 0);
+        reordered(before);
     }
-    return false;
+    return true;
 }
 
 void UploadQueueState::putFront(const ScannedMediaItem& item) {
-    removeAll(item.id());
-    m_activeQueue.prepend(item);
+    const QString id = item.id();
+    m_allItemsMap.insert(id, item);
+    if (position(id) == 0)
+        return;
+    const QStringList before = m_order;
+    m_order.removeAll(id);
+    m_order.prepend(id);
+    reordered(before);
 }
 
 void UploadQueueState::putAfter(const ScannedMediaItem& item, const QString& targetItemId) {
-    removeAll(item.id());
-    for (qsizetype i = 0; i < m_activeQueue.size(); ++i) {
-        if (m_activeQueue.at(i).id() == targetItemId) {
-            m_activeQueue.insert(i + 1, item);
-            return;
-        }
-    }
-    m_activeQueue.prepend(item);
+    const QString id = item.id();
+    m_allItemsMap.insert(id, item);
+    const QStringList before = m_order;
+    m_order.removeAll(id);
+    // Not queued: indexOf gives -1, and the item stands first.
+    m_order.insert(m_order.indexOf(targetItemId) + 1, id);
+    reordered(before);
 }
 
 void UploadQueueState::removeAll(const QString& itemId) {
-    m_activeQueue.removeIf([&](const ScannedMediaItem& queued) { return queued.id() == itemId; });
+    if (!contains(itemId))
+        return;
+    const QStringList before = m_order;
+    m_order.removeAll(itemId);
+    reordered(before);
 }
 
 std::optional<ScannedMediaItem> UploadQueueState::knownItem(const QString& itemId) const {

@@ -12,15 +12,24 @@
 // The queue of a run: the items still to go, every item of the run by id (so paused ones can come back), and the
 // pending request to stop the file in progress. A request belongs to the item it was made for: it applies to that
 // item only and disappears when that item ends.
+//
+// Indexed by item id: taking the next item, asking whether or where an item is queued and looking an item up cost the
+// same at any size; only the user's reordering touches the whole queue.
 class UploadQueueState {
 public:
     // Later copies of an id are dropped.
     void reset(const QList<ScannedMediaItem>& items);
     void clear();
 
-    bool isEmpty() const { return m_activeQueue.isEmpty(); }
-    QStringList ids() const;
+    bool isEmpty() const { return m_order.isEmpty(); }
+    // The queued ids in order: the queue's own list, shared rather than copied.
+    const QStringList& ids() const { return m_order; }
+    // Changes with every change of the order, so that a publisher can tell without comparing lists.
+    quint64 version() const { return m_version; }
     ScannedMediaItem takeFront();
+    bool contains(const QString& itemId) const { return m_rank.contains(itemId); }
+    // 0 for the next item; -1 when the id is not queued.
+    qsizetype position(const QString& itemId) const;
 
     // False when the id is not queued.
     bool moveToFront(const QString& itemId);
@@ -37,7 +46,6 @@ public:
     std::optional<PreemptionReason> takePreemption(const QString& itemId);
     // A request still pending for the item, dropped; returns it.
     std::optional<PreemptionReason> dropPreemption(const QString& itemId);
-    void dropAllPreemptions() { m_preemption.reset(); }
 
 private:
     struct Preemption {
@@ -45,7 +53,14 @@ private:
         PreemptionReason reason;
     };
 
-    QList<ScannedMediaItem> m_activeQueue;
+    // Ranks again after a change in the middle; bumps the version when the order differs from `before`.
+    void reordered(const QStringList& before);
+
+    QStringList m_order;
+    // Queued id -> rank; ranks run on without gaps from the front's, so a position is a subtraction.
+    QHash<QString, qint64> m_rank;
+    qint64 m_frontRank = 0;
+    quint64 m_version = 0;
     QHash<QString, ScannedMediaItem> m_allItemsMap;
     std::optional<Preemption> m_preemption;
 };

@@ -1,0 +1,241 @@
+#include "upload/UploadRun.h"
+
+#include "ledger/Ledger.h"
+#include "upload/SourceFileError.h"
+#include "upload/UploadEngine.h"
+#include "upload/UploadError.h"
+#include "upload/UploadNotificationCenter.h"
+
+namespace {
+
+std::optional<QString> nonEmpty(const QString& text) {
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+
+} // namespace
+
+UploadRun::UploadRun(UploadEngine& engine, int totalFiles, qint64 grandTotal) : m_engine(engine) {
+    m_at.totalFiles = totalFiles;
+    m_at.grandTotal = grandTotal;
+}
+
+QCoro::Task<UploadResult> UploadRun::run() {
+    UploadEngine& e = m_engine;
+    e.m_token = co_await e.validToken();
+    m_accountId = co_await e.accountIdForRecords();
+    // Before any folder is made: a selection that cannot fit stops here.
+    if (e.m_checkSpaceBeforeRun)
+        co_await e.checkDriveSpace(m_at.grandTotal);
+    e.throwIfCancelled();
+    m_targetText = e.m_account.getTargetFolder();
+    // Requests are named before they are awaited: g++ 12 destroys a lambda temporary in a co_await twice.
+    const std::function<QCoro::Task<QString>(QString)> resolveTarget = [&e, targetText = m_targetText](QString token) {
+        return e.m_folders.resolveTargetFolderId(targetText, token);
+    };
+    co_await e.m_locks.takeFolderTurn();
+    m_rootFolderId = co_await e.withToken(resolveTarget);
+    e.m_locks.endFolderTurn();
+    e.throwIfCancelled();
+    m_useDateFolders = e.m_account.getCreateDateSubfolder();
+    if (e.m_ledger)
+        co_await e.m_ledger->waitUntilLoaded();
+    e.throwIfCancelled();
+    co_await e.m_runSessions.load();
+    e.throwIfCancelled();
+    e.m_runSessions.dropThoseRecorded();
+    co_await e.m_locks.sweepOwnerless();
+
+    e.m_transfer.resetSpeedSampling();
+    e.m_reconciler.reset();
+    while (!e.m_queue.isEmpty()) {
+        e.throwIfCancelled();
+        const ScannedMediaItem item = e.m_queue.takeFront();
+        m_at.fileIndex += 1;
+        // Before the item becomes current, so that its badge never reads the previous file's progress.
+        e.m_progress.starting(item.filename, m_at);
+        e.publishQueue();
+        e.setCurrentUploadingItemId(item.id());
+        co_await runItem(item);
+    }
+    // A file whose last chunk was in flight at the cancel is recorded, but the run still ends cancelled.
+    e.throwIfCancelled();
+
+    UploadNotificationCenter::shared()->postLifecycleState(&e, UploadNotificationCenter::completed);
+    co_return m_result;
+}
+
+QCoro::Task<std::pair<QString, QString>> UploadRun::folderOf(ScannedMediaItem item) {
+    UploadEngine& e = m_engine;
+    if (!m_useDateFolders)
+        co_return std::pair(m_rootFolderId, m_targetText);
+    const QString dateName = DriveFolderResolver::dateFolderName(item.creationDate);
+    const std::function<QCoro::Task<QString>(QString)> dateFolder = [&e, dateName,
+                                                                     rootId = m_rootFolderId](QString token) {
+        return e.m_folders.getOrCreateFolder(dateName, rootId, token);
+    };
+    co_await e.m_locks.takeFolderTurn();
+    const QString folderId = co_await e.withToken(dateFolder);
+    e.m_locks.endFolderTurn();
+    e.throwIfCancelled();
+    co_return std::pair(folderId, m_targetText + QLatin1Char('/') + dateName);
+}
+
+QCoro::Task<void> UploadRun::runItem(ScannedMediaItem item) {
+    UploadEngine& e = m_engine;
+    // A token per item: a run outlives the token's hour easily.
+    e.m_token = co_await e.validToken();
+    e.throwIfCancelled();
+    const auto [folderId, folderPath] = co_await folderOf(item);
+    const QString cloudPath = folderPath + QLatin1Char('/') + item.filename;
+
+    const Ledger::Fingerprinted fingerprinted = co_await Ledger::fingerprintOrReadError(item.id(), item.sizeBytes);
+    e.throwIfCancelled();
+    if (!fingerprinted.fingerprint) {
+        // Unreadable (a bad sector) or gone: this file fails, the others still go; Drive is not asked anything.
+        failItem(item, fingerprinted.readError);
+        co_return;
+    }
+    const QString fingerprint = *fingerprinted.fingerprint;
+    const bool trustLedger = e.m_ledger && !e.m_ledgerDistrustedIds.contains(item.id());
+    bool skip = trustLedger && e.m_ledger->isUploaded(fingerprint);
+    if (!skip && trustLedger && e.m_runSessions.recordFromCompleted(item, fingerprint, cloudPath)) {
+        // Sent by an earlier run that ended before its ledger record was written.
+        countUploaded(item);
+        UploadNotificationCenter::shared()->postSingleFileCompleted(item.id(), item.filename, item.sizeBytes);
+        co_await e.m_runSessions.dropRecorded();
+        co_return;
+    }
+    QString holder;
+    if (!skip && !e.m_locks.lockFile(item, fingerprint, &holder)) {
+        e.finishItem(item.id());
+        m_result.deferredCount += 1;
+        e.m_runTotals = m_result;
+        m_at.fileIndex -= 1;
+        e.addDeferred(item.id());
+        emit e.itemDeferred(item.id(), item.filename, holder);
+        co_return;
+    }
+    if (!skip && trustLedger) {
+        // The uploader that held the lock before may have recorded the file since this run looked.
+        co_await e.m_ledger->refresh();
+        e.throwIfCancelled();
+        skip = e.m_ledger->isUploaded(fingerprint);
+    }
+    if (!skip) {
+        const std::optional<DriveReconciler::Found> found =
+            co_await e.m_reconciler.find(item, fingerprint, folderId, folderPath, m_at);
+        e.throwIfCancelled();
+        if (found)
+            record(item, fingerprint, found->cloudFileId, found->cloudPath, found->md5Checksum);
+        skip = found.has_value();
+    }
+    if (skip) {
+        countSkipped(item);
+        co_await e.m_runSessions.dropRecorded();
+    } else {
+        co_await sendItem(item, fingerprint, folderId, cloudPath);
+    }
+}
+
+QCoro::Task<void> UploadRun::sendItem(ScannedMediaItem item, QString fingerprint, QString folderId, QString cloudPath) {
+    UploadEngine& e = m_engine;
+    std::optional<PreemptionReason> consumed;
+    SingleFileUploadOutcome outcome;
+    QString sourceFailure;
+    try {
+        // No session is opened for a run already cancelled.
+        e.throwIfCancelled();
+        outcome = co_await uploadItem(item, fingerprint, folderId, &consumed);
+    } catch (const SourceFileError& error) {
+        sourceFailure = error.localizedDescription();
+    } catch (const UploadError& error) {
+        if (error.kind() != UploadError::Kind::fileNotFound) {
+            e.finishItem(item.id());
+            throw;
+        }
+        sourceFailure = error.localizedDescription();
+    } catch (...) {
+        e.finishItem(item.id());
+        throw;
+    }
+    if (!sourceFailure.isEmpty()) {
+        // Its session stays, so a later run resumes it once the file reads again.
+        failItem(item, sourceFailure);
+        co_return;
+    }
+
+    if (outcome.isPreempted) {
+        if (consumed && consumed->kind() == PreemptionReason::Kind::jumpQueue)
+            e.m_queue.putAfter(item, consumed->targetItemId());
+        else if (!consumed)
+            e.m_queue.putFront(item);
+        // pauseCurrent waits among the paused items, skipCurrent leaves the run.
+        e.publishQueue();
+        m_at.fileIndex -= 1; // the item keeps its number when it comes back
+        co_return;
+    }
+
+    countUploaded(item);
+    record(item, fingerprint, outcome.cloudFileId, cloudPath, nonEmpty(outcome.md5Checksum));
+    // The finished session's record stays as the upload's trace until the ledger's record is on disk.
+    e.m_runSessions.dropOnceRecorded(item.id());
+    UploadNotificationCenter::shared()->postSingleFileCompleted(item.id(), item.filename, item.sizeBytes);
+    co_await e.m_runSessions.dropRecorded();
+}
+
+QCoro::Task<SingleFileUploadOutcome> UploadRun::uploadItem(ScannedMediaItem item, QString fingerprint, QString folderId,
+                                                           std::optional<PreemptionReason>* consumed) {
+    UploadEngine& e = m_engine;
+    const QString itemId = item.id();
+    const ChunkTransfer::BoundaryCheck boundary = [&e, itemId, consumed]() {
+        return e.atChunkBoundary(itemId, consumed);
+    };
+    const ChunkTransfer::ProgressSink publish = [&e](const UploadProgressState& state) { e.m_progress.publish(state); };
+    const RunPosition at = m_at;
+    const std::function<QCoro::Task<SingleFileUploadOutcome>(QString)> upload = [&](QString token) {
+        return e.m_transfer.uploadSingleFile(item, fingerprint, folderId, token, at.fileIndex, at.totalFiles,
+                                             at.processedBytes, at.grandTotal, boundary, publish);
+    };
+    co_return co_await e.withToken(upload);
+}
+
+void UploadRun::countUploaded(const ScannedMediaItem& item) {
+    m_engine.finishItem(item.id());
+    m_at.processedBytes += item.sizeBytes;
+    m_result.totalBytesUploaded += item.sizeBytes;
+    m_result.uploadedCount += 1;
+    m_engine.m_runTotals = m_result;
+    m_engine.addCompleted(item.id());
+}
+
+void UploadRun::countSkipped(const ScannedMediaItem& item) {
+    UploadEngine& e = m_engine;
+    e.finishItem(item.id());
+    // A session of this file left by an earlier run has nothing more to do.
+    if (e.m_runSessions.contains(item.id()))
+        e.m_runSessions.dropOnceRecorded(item.id());
+    m_result.skippedCount += 1;
+    e.m_runTotals = m_result;
+    m_at.processedBytes += item.sizeBytes;
+    e.addCompleted(item.id());
+    emit e.itemSkipped(item.id(), item.filename);
+    UploadNotificationCenter::shared()->postSingleFileCompleted(item.id(), item.filename, item.sizeBytes);
+    e.m_progress.foundInDrive(item.filename, m_at, e.m_transfer.currentSpeedBytesPerSec());
+}
+
+void UploadRun::failItem(const ScannedMediaItem& item, const QString& reason) {
+    m_engine.finishItem(item.id());
+    m_at.processedBytes += item.sizeBytes;
+    m_result.failedItems.append({item.id(), item.filename, reason});
+    m_engine.m_runTotals = m_result;
+    emit m_engine.itemFailed(item.id(), item.filename, reason);
+}
+
+void UploadRun::record(const ScannedMediaItem& item, const QString& fingerprint, const QString& cloudFileId,
+                       const QString& cloudPath, const std::optional<QString>& md5Checksum) {
+    if (!m_engine.m_ledger)
+        return;
+    m_engine.m_ledger->recordUpload(
+        fingerprint, item.filename, item.sizeBytes, cloudFileId, cloudPath, md5Checksum,
+        item.modificationDate.isValid() ? std::optional<QDateTime>(item.modificationDate) : std::nullopt, m_accountId);
+}
