@@ -10,7 +10,7 @@ import Tidemark
 //   totalItemCount, selectedCount, selectedBytes, selectedDeletableCount, selectedDeletableBytes, uploadedCount,
 //   uploadedBytes, isUploading, isPaused, currentProgress (UploadProgressState or null), uploadSuccessMessage,
 //   uploadErrorMessage, deleteErrorNotice, deletionCheckText, targetFolder, minVideoSizeMB, syncButtonTitle,
-//   syncButtonEnabled, canRescan, showQuitConfirm, deletionHelper (MediaDeletionHelper), and the actions called below.
+//   syncButtonEnabled, canRescan, showQuitConfirm, deletionHelper (DeletionPrompt), and the actions called below.
 // Every control has an accessible name from Localization and a focus ring; Tab follows the reading order.
 Page {
     id: root

@@ -1,7 +1,6 @@
 #include "upload/UploadEngine.h"
 
 #include "account/AuthError.h"
-#include "account/AuthManager.h"
 #include "common/AppPaths.h"
 #include "common/KillPoint.h"
 #include "common/NetworkError.h"
@@ -21,11 +20,9 @@
 
 #include <exception>
 
-UploadEngine::UploadEngine(Ledger* ledger, std::optional<UploadAccount> account, TransferClock clock, QObject* parent)
-    : QObject(parent), m_ledger(ledger),
-      m_account(account ? std::move(*account) : UploadAccount::fromAuthManager(AuthManager::shared())),
-      m_folders(m_drive), m_lookup(m_drive), m_sessions(m_drive), m_clock(clock),
-      m_transfer(m_drive, m_sessions, std::move(clock)) {
+UploadEngine::UploadEngine(Ledger* ledger, UploadAccount account, TransferClock clock, QObject* parent)
+    : QObject(parent), m_ledger(ledger), m_account(std::move(account)), m_folders(m_drive), m_lookup(m_drive),
+      m_sessions(m_drive), m_clock(clock), m_transfer(m_drive, m_sessions, std::move(clock)) {
     applyRetryPolicy();
     // A request in flight stops at once for these; the boundary check then decides what follows.
     m_transfer.setInterruptQuery(
@@ -289,6 +286,7 @@ QCoro::Task<UploadResult> UploadEngine::runQueue(int totalFiles, qint64 grandTot
             QSet<QString> completed = m_completedItemIds;
             completed.insert(item.id());
             setCompletedItemIds(std::move(completed));
+            emit itemCompleted(item.id(), item.filename, item.sizeBytes);
             UploadNotificationCenter::shared()->postSingleFileCompleted(item.id(), item.filename, item.sizeBytes);
             co_await dropSessionsOnceRecorded();
             continue;
@@ -333,6 +331,7 @@ QCoro::Task<UploadResult> UploadEngine::runQueue(int totalFiles, qint64 grandTot
             completed.insert(item.id());
             setCompletedItemIds(std::move(completed));
             emit itemSkipped(item.id(), item.filename);
+            emit itemCompleted(item.id(), item.filename, item.sizeBytes);
             UploadNotificationCenter::shared()->postSingleFileCompleted(item.id(), item.filename, item.sizeBytes);
             UploadProgressState state;
             state.currentFilename = item.filename;
@@ -400,6 +399,7 @@ QCoro::Task<UploadResult> UploadEngine::runQueue(int totalFiles, qint64 grandTot
         }
         // The finished session's record stays as the upload's trace until the ledger's record is on disk.
         dropSessionOnceRecorded(item.id());
+        emit itemCompleted(item.id(), item.filename, item.sizeBytes);
         UploadNotificationCenter::shared()->postSingleFileCompleted(item.id(), item.filename, item.sizeBytes);
         co_await dropSessionsOnceRecorded();
     }
