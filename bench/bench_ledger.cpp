@@ -1,6 +1,7 @@
 // The ledger at 50,000 records: loading it (the UI thread must stay free), recording 2,000 and 4,000 uploads (every
-// record on disk at the end), and marking 2,000 scanned items by name and size. Prints three lines, each ending in a
-// ratio.
+// record on disk at the end), and marking 2,000 scanned items by name and size. Then a ledger of 500,000 records (a
+// time-lapse camera's years): loaded by a fresh process, as every tidemark-cli command does, its time and peak memory.
+// Prints five lines, each ending in a ratio.
 
 #include "BenchSupport.h"
 #include "StallMonitor.h"
@@ -12,6 +13,8 @@
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -22,6 +25,9 @@ namespace {
 constexpr int kStored = 50'000;
 constexpr int kRuns = 3;
 constexpr double kUiGoalMs = 50.0;
+constexpr int kLarge = 500'000;
+constexpr double kLargeLoadGoalMs = 2000.0;
+constexpr double kLargePeakGoalMiB = 300.0;
 
 QString fingerprint(int i) {
     return QString::fromLatin1(QCryptographicHash::hash(QByteArray::number(i), QCryptographicHash::Sha256).toHex());
@@ -47,6 +53,22 @@ QMap<QString, LedgerEntry> storedEntries() {
                                    std::nullopt});
     }
     return entries;
+}
+
+// Records as the current version writes them: with checksum, source time and account.
+bool writeLargeLedger(const QString& path) {
+    QMap<QString, LedgerEntry> entries;
+    const QDateTime at = QDateTime::currentDateTimeUtc();
+    const QDateTime taken = at.addDays(-400);
+    for (int i = 0; i < kLarge; ++i) {
+        const QString fp = fingerprint(i);
+        const QString name = QStringLiteral("DJI_20240501%1_D.JPG").arg(i, 8, 10, QLatin1Char('0'));
+        entries.insert(fp, LedgerEntry{fp, name, 6'000'000LL + i, QStringLiteral("1a2B3c4D5e6F7g8H9i0JkLmNoPqRsTuVw"),
+                                       QStringLiteral("DJI_Media/2024-05-01/") + name, at.addMSecs(i),
+                                       QStringLiteral("9e107d9d372bb6826bd81d3542a419d6"), taken.addSecs(i),
+                                       QStringLiteral("01234567890123456789"), std::nullopt});
+    }
+    return LedgerFile::write(path, entries);
 }
 
 double msSince(const QElapsedTimer& timer) {
@@ -87,8 +109,47 @@ double recordMs(const QString& baseline, const QString& path, int count) {
 
 } // namespace
 
+// The child process: loads the ledger at argv[2], answers one lookup and prints "<ms> <peak resident bytes>".
+int loadInChild(const QString& path) {
+    QElapsedTimer timer;
+    timer.start();
+    Ledger ledger(path);
+    QCoro::waitFor(ledger.waitUntilLoaded());
+    const bool found = ledger.isUploaded(fingerprint(kLarge / 2));
+    const double ms = msSince(timer);
+    if (!found || ledger.count() != kLarge) {
+        std::fprintf(stderr, "bench_ledger: the large ledger holds %d records\n", ledger.count());
+        return 1;
+    }
+    std::printf("%.1f %lld\n", ms, static_cast<long long>(Bench::peakResidentBytes()));
+    return 0;
+}
+
+// Median load time and peak memory of three fresh processes loading the large ledger; false when one failed.
+bool measureLargeLoad(const QString& path, double* ms, double* peakMiB) {
+    std::vector<double> times;
+    std::vector<double> peaks;
+    for (int run = 0; run < kRuns; ++run) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--load"), path});
+        if (!child.waitForFinished(120'000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+            return false;
+        const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+        if (figures.size() != 2)
+            return false;
+        times.push_back(figures[0].toDouble());
+        peaks.push_back(figures[1].toDouble() / (1024.0 * 1024.0));
+    }
+    *ms = Bench::median(times);
+    *peakMiB = Bench::median(peaks);
+    return true;
+}
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--load") == 0)
+        return loadInChild(QString::fromLocal8Bit(argv[2]));
     // The ledger lives on the ordinary disk, so the measurement does too.
     QTemporaryDir dir;
     const QString baseline = dir.filePath(QStringLiteral("baseline.json"));
@@ -162,5 +223,28 @@ int main(int argc, char** argv) {
                          .arg(mark, 0, 'f', 2)
                          .arg(kUiGoalMs),
                      mark / kUiGoalMs);
+
+    const QString large = dir.filePath(QStringLiteral("large.json"));
+    double largeMs = 0;
+    double largePeakMiB = 0;
+    if (!writeLargeLedger(large) || !measureLargeLoad(large, &largeMs, &largePeakMiB)) {
+        std::fprintf(stderr, "bench_ledger: the large ledger could not be written or loaded\n");
+        return 1;
+    }
+    const double largeMiB = double(QFileInfo(large).size()) / (1024.0 * 1024.0);
+    Bench::printLine(
+        QStringLiteral("ledger load %1 records (%2 MiB) in a fresh process: %3 ms (median of %4), goal %5 ms")
+            .arg(kLarge)
+            .arg(largeMiB, 0, 'f', 0)
+            .arg(largeMs, 0, 'f', 0)
+            .arg(kRuns)
+            .arg(kLargeLoadGoalMs, 0, 'f', 0),
+        largeMs / kLargeLoadGoalMs);
+    Bench::printLine(QStringLiteral("ledger load %1 records: peak resident %2 MiB (median of %3), goal %4 MiB")
+                         .arg(kLarge)
+                         .arg(largePeakMiB, 0, 'f', 0)
+                         .arg(kRuns)
+                         .arg(kLargePeakGoalMiB, 0, 'f', 0),
+                     largePeakMiB / kLargePeakGoalMiB);
     return 0;
 }

@@ -278,6 +278,126 @@ private Q_SLOTS:
         QVERIFY(ledger.isUploaded(QStringLiteral("DJI_0001.MP4"), 1234));
     }
 
+    // The piece reader takes the usual forms itself and hands the others to the general JSON reader: either way a
+    // file holds the records the general reader finds in it, and one it rejects is unreadable.
+    void readersAgree_data() {
+        QTest::addColumn<QByteArray>("content");
+        const QByteArray fp(64, 'a');
+        const QByteArray fields = "\"fingerprint\": \"" + fp +
+                                  "\", \"sourceFileName\": \"A.MP4\", \"fileSize\": 1234, \"cloudFileId\": \"id\", "
+                                  "\"cloudPath\": \"p/A.MP4\", \"uploadedAt\": 736257600.5";
+        const auto one = [&](const QByteArray& body, const QByteArray& key = QByteArray(64, 'a')) {
+            return "{\"" + key + "\": {" + body + "}}";
+        };
+        const auto named = [&](const QByteArray& name) {
+            return one(QByteArray(fields).replace("\"A.MP4\"", "\"" + name + "\""));
+        };
+        const auto sized = [&](const QByteArray& size) { return one(QByteArray(fields).replace("1234", size)); };
+
+        QTest::newRow("escapes") << named("a\\/b\\u00e9\\u00E9\\ud83c\\udfa5\\n\\t\\\"\\\\\\u0000");
+        QTest::newRow("chinese, emoji and non-characters") << named("旅行 🎥 \xEF\xBF\xBE.MP4");
+        QTest::newRow("lone surrogate escape") << named("x\\ud800y");
+        QTest::newRow("unknown escape") << named("a\\qb");
+        QTest::newRow("raw control character") << named("a\x01"
+                                                        "b");
+        QTest::newRow("overlong UTF-8") << named("\xC0\xAF");
+        QTest::newRow("UTF-8 of a surrogate") << named("\xED\xA0\x80");
+        QTest::newRow("byte-order mark") << "\xEF\xBB\xBF" + one(fields);
+        QTest::newRow("repeated field") << one(fields + ", \"fileSize\": 99");
+        QTest::newRow("repeated member") << "{\"k\": {" + fields + "}, \"k\": {" +
+                                                QByteArray(fields).replace("1234", "5") + "}}";
+        QTest::newRow("unknown nested value")
+            << one(fields + ", \"extra\": {\"a\": [1, -2.5e3, true, false, null, {\"b\": \"\\u00e9\"}, []]}");
+        QTest::newRow("unknown value too deep")
+            << one(fields + ", \"extra\": " + QByteArray(100, '[') + QByteArray(100, ']'));
+        QTest::newRow("size beyond a double's integers") << sized("9007199254740993");
+        QTest::newRow("size 2^63") << sized("9223372036854775808");
+        QTest::newRow("size -2^63") << sized("-9223372036854775808");
+        QTest::newRow("size with exponent") << sized("1.234E3");
+        QTest::newRow("size 1.") << sized("1.");
+        QTest::newRow("size with leading zero") << sized("01234");
+        QTest::newRow("size 1e400") << sized("1e400");
+        QTest::newRow("negative time") << one(QByteArray(fields).replace("736257600.5", "-1.2345"));
+        QTest::newRow("integer time") << one(QByteArray(fields).replace("736257600.5", "736257600"));
+        QTest::newRow("optional fields set")
+            << one(fields + ", \"md5Checksum\": \"9e107d9d372bb6826bd81d3542a419d6\", \"sourceModifiedAt\": "
+                            "736257000.25, \"accountId\": \"me\", \"cloudCopyMissingAt\": 736257700");
+        QTest::newRow("optional fields null")
+            << one(fields + ", \"md5Checksum\": null, \"sourceModifiedAt\": null, \"accountId\": null, "
+                            "\"cloudCopyMissingAt\": null");
+        QTest::newRow("required field null") << one(QByteArray(fields).replace("\"id\"", "null"));
+        QTest::newRow("account as number") << one(fields + ", \"accountId\": 5");
+        QTest::newRow("upper-case hex member name") << one(fields, QByteArray(64, 'A'));
+        QTest::newRow("member name not a fingerprint") << one(fields, "DJI_0001.MP4 \\u00e9");
+        QTest::newRow("white space everywhere")
+            << " \r\n\t{ \r\n\t\"" + fp + "\" \t:\n {\n" + QByteArray(fields).replace(",", " \r\n,\t") + "\n}\n}\n\n";
+        QTest::newRow("garbage after the object") << one(fields) + " x";
+        QTest::newRow("trailing comma") << "{\"" + fp + "\": {" + fields + "},}";
+        QTest::newRow("record without fields") << one("");
+        QTest::newRow("two records, second broken") << "{\"k1\": {" + fields + "}, \"k2\": {" + fields + ",}}";
+    }
+    void readersAgree() {
+        QFETCH(QByteArray, content);
+        writeFile(ledgerPath(), content);
+        std::optional<QMap<QString, LedgerEntry>> expected;
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(content, &error);
+        if (error.error == QJsonParseError::NoError && document.isObject()) {
+            expected.emplace();
+            const QJsonObject root = document.object();
+            for (auto it = root.constBegin(); it != root.constEnd() && expected; ++it) {
+                const auto entry = LedgerEntry::fromJson(it.value().toObject());
+                if (entry && it.value().isObject())
+                    expected->insert(it.key(), *entry);
+                else
+                    expected.reset();
+            }
+        }
+        const LedgerFile::Contents contents = LedgerFile::load(ledgerPath());
+        QCOMPARE(contents.unreadable, !expected.has_value());
+        // Texts are kept in UTF-8, so a lone surrogate reads back as the "?" every version writes for it.
+        if (expected)
+            QVERIFY(contents.entries.toMap() == LedgerRecords(*expected).toMap());
+    }
+
+    // Many records cross the pieces the file is read in, one member is larger than a piece: the file reads back
+    // whole and writes back byte for byte.
+    void largeLedgerRoundTrip() {
+        QMap<QString, LedgerEntry> entries;
+        const QDateTime at(QDate(2024, 5, 1), QTime(12, 0, 0, 125), Qt::UTC);
+        for (int i = 0; i < 30'000; ++i) {
+            const QString fp = QString::fromLatin1(
+                QCryptographicHash::hash(QByteArray::number(i), QCryptographicHash::Sha256).toHex());
+            const QString name =
+                i % 7 == 0 ? QStringLiteral("旅行 \"%1\".MP4").arg(i) : QStringLiteral("DJI_%1.JPG").arg(i);
+            entries.insert(
+                fp, LedgerEntry{fp, name, 1000 + i, QStringLiteral("id%1").arg(i), QStringLiteral("DJI_Media/") + name,
+                                at.addMSecs(i),
+                                i % 2 ? std::optional<QString>(QStringLiteral("9e107d9d372bb6826bd81d3542a419d6"))
+                                      : std::nullopt,
+                                i % 3 ? std::optional(at.addSecs(-i)) : std::nullopt,
+                                i % 5 ? std::optional<QString>(QStringLiteral("me")) : std::nullopt,
+                                i % 11 ? std::nullopt : std::optional(at.addDays(1))});
+        }
+        const QString big = QStringLiteral("x").repeated(9 << 20);
+        entries.insert(QStringLiteral("big"),
+                       LedgerEntry{QStringLiteral("big"), big, 1, QStringLiteral("id"), QStringLiteral("p"), at,
+                                   std::nullopt, std::nullopt, std::nullopt, std::nullopt});
+        QVERIFY(LedgerFile::write(ledgerPath(), entries));
+        const QByteArray written = readFile(ledgerPath());
+
+        const LedgerFile::Contents contents = LedgerFile::load(ledgerPath());
+        QVERIFY(!contents.unreadable);
+        QCOMPARE(contents.entries.size(), entries.size());
+        QVERIFY(contents.entries.toMap() == entries);
+        QVERIFY(LedgerFile::serialize(contents.entries) == written);
+
+        Ledger ledger(ledgerPath());
+        QVERIFY(ledger.isUploaded(QStringLiteral("旅行 \"7\".MP4"), 1007));
+        QVERIFY(ledger.isUploaded(big, 1));
+        QCOMPARE(ledger.getEntry(entries.firstKey()), entries.first());
+    }
+
     void missingFileIsEmpty() {
         Ledger ledger(m_dir.filePath(QStringLiteral("sub/ledger.json")));
         QCOMPARE(ledger.count(), 0);
@@ -368,6 +488,62 @@ private Q_SLOTS:
         const double seconds = root.value(a).toObject().value(QStringLiteral("uploadedAt")).toDouble();
         QVERIFY(seconds >= std::floor(ReferenceDate::secondsSinceReference(before)));
         QVERIFY(seconds <= std::ceil(ReferenceDate::secondsSinceReference(after)));
+    }
+
+    // The bytes earlier versions wrote for these records, so that files stay readable both ways between versions.
+    void writtenBytesKeepTheirForm() {
+        const QDateTime at(QDate(2024, 5, 1), QTime(12, 0, 0, 125), Qt::UTC);
+        const QString a = fingerprintOf('a');
+        const QString b = fingerprintOf('b');
+        QMap<QString, LedgerEntry> entries;
+        entries.insert(b, LedgerEntry{b, QStringLiteral("旅行 \"a\\b\"\t\x01.MP4"), 5'000'000'000LL,
+                                      QStringLiteral("1AbC"), QStringLiteral("DJI_Media/2024-05-01/x.MP4"), at,
+                                      QStringLiteral("9e107d9d372bb6826bd81d3542a419d6"),
+                                      QDateTime(QDate(2024, 4, 30), QTime(8, 1, 2, 7), QTimeZone(7200)),
+                                      QStringLiteral("me"), at.addSecs(3600)});
+        entries.insert(a, LedgerEntry{a, QStringLiteral("A.MP4"), 42, QStringLiteral("cloud_reconciled"),
+                                      QStringLiteral("DJI_Media/A.MP4"),
+                                      QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC), std::nullopt, std::nullopt,
+                                      std::nullopt, std::nullopt});
+        // A member name that is not a fingerprint sorts as text among the others.
+        entries.insert(QStringLiteral("Member é"),
+                       LedgerEntry{a, QStringLiteral("B.MP4"), 0, QStringLiteral("id"), QStringLiteral("p"),
+                                   QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59, 999), Qt::UTC), std::nullopt,
+                                   std::nullopt, std::nullopt, std::nullopt});
+        const QByteArray expected = R"({
+    "Member é": {
+        "fingerprint": "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
+        "sourceFileName": "B.MP4",
+        "fileSize": 0,
+        "cloudFileId": "id",
+        "cloudPath": "p",
+        "uploadedAt": -31622400.001
+    },
+    "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa": {
+        "fingerprint": "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
+        "sourceFileName": "A.MP4",
+        "fileSize": 42,
+        "cloudFileId": "cloud_reconciled",
+        "cloudPath": "DJI_Media/A.MP4",
+        "uploadedAt": 0
+    },
+    "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb": {
+        "fingerprint": "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb",
+        "sourceFileName": "旅行 \"a\\b\"\t\u0001.MP4",
+        "fileSize": 5000000000,
+        "cloudFileId": "1AbC",
+        "cloudPath": "DJI_Media/2024-05-01/x.MP4",
+        "uploadedAt": 736257600.125,
+        "md5Checksum": "9e107d9d372bb6826bd81d3542a419d6",
+        "sourceModifiedAt": 736149662.007,
+        "accountId": "me",
+        "cloudCopyMissingAt": 736261200.125
+    }
+}
+)";
+        QCOMPARE(LedgerFile::serialize(entries), expected);
+        writeFile(ledgerPath(), expected);
+        QCOMPARE(LedgerFile::serialize(LedgerFile::load(ledgerPath()).entries), expected);
     }
 
     void emptyLedgerWritesAnEmptyObject() { QCOMPARE(LedgerFile::serialize({}), QByteArray("{\n}\n")); }

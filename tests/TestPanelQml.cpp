@@ -206,8 +206,9 @@ void collectTexts(QQuickItem* item, QStringList& texts) {
 } // namespace
 
 // Stands in for the panel model where the real one cannot be held still: an upload frozen in mid-run, with a
-// current, queued and paused item. It publishes the model's names (checked by fixturePublishesTheModelsNames).
-class FrozenUploadPanel : public QObject {
+// current, queued and paused item. A panel model over no device and no Drive (the views take only that type) whose
+// names the view reads it publishes anew (checked by fixturePublishesTheModelsNames).
+class FrozenUploadPanel : public PanelModel {
     Q_OBJECT
     Q_PROPERTY(QVariantList storageCards MEMBER storageCards NOTIFY changed)
     Q_PROPERTY(int connectedDeviceCount MEMBER connectedDeviceCount NOTIFY changed)
@@ -239,7 +240,7 @@ class FrozenUploadPanel : public QObject {
     Q_PROPERTY(bool showQuitConfirm MEMBER showQuitConfirm NOTIFY showQuitConfirmChanged)
 
 public:
-    explicit FrozenUploadPanel(const LocalizationManager& loc) : checklist(loc) {}
+    explicit FrozenUploadPanel(const LocalizationManager& loc) : PanelModel(noDevices()), checklist(loc) {}
 
     QVariantList storageCards;
     int connectedDeviceCount = 0;
@@ -271,6 +272,11 @@ public:
     DeletionPrompt deletionHelper;
     QStringList calls;
 
+    static Services noDevices() {
+        Services services;
+        services.detector = std::make_unique<DeviceDetector>(std::make_unique<FakeVolumeSource>());
+        return services;
+    }
     MediaChecklistModel* checklistObject() { return &checklist; }
     QObject* deletionHelperObject() { return &deletionHelper; }
     void publish() { Q_EMIT changed(); }

@@ -128,6 +128,52 @@ private Q_SLOTS:
         QCOMPARE(form.targetFolderInput(), expected);
     }
 
+    // One press of a stepper's button; a button that is off (canStep false) changes nothing.
+    void stepping_data() {
+        QTest::addColumn<bool>("speedLimit");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("direction");
+        QTest::addColumn<bool>("canStep");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("threshold up") << false << 10 << 1 << true << 11;
+        QTest::newRow("threshold down") << false << 10 << -1 << true << 9;
+        QTest::newRow("threshold at its floor") << false << 1 << -1 << false << 1;
+        QTest::newRow("threshold at its ceiling") << false << 100 << 1 << false << 100;
+        QTest::newRow("stored threshold above the range steps into it") << false << 250 << -1 << true << 100;
+        QTest::newRow("stored threshold below the range steps into it") << false << 0 << 1 << true << 1;
+        QTest::newRow("limit from unlimited") << true << 0 << 1 << true << 1;
+        QTest::newRow("limit down to unlimited") << true << 1 << -1 << true << 0;
+        QTest::newRow("unlimited goes no lower") << true << 0 << -1 << false << 0;
+        QTest::newRow("limit by 1 below 10") << true << 9 << 1 << true << 10;
+        QTest::newRow("limit by 5 from 10") << true << 10 << 1 << true << 15;
+        QTest::newRow("limit down by 1 to 10") << true << 10 << -1 << true << 9;
+        QTest::newRow("limit down by 5 above 10") << true << 15 << -1 << true << 10;
+        QTest::newRow("limit by 10 from 50") << true << 50 << 1 << true << 60;
+        QTest::newRow("limit down by 5 to 50") << true << 50 << -1 << true << 45;
+        QTest::newRow("limit down by 10 above 50") << true << 60 << -1 << true << 50;
+        QTest::newRow("limit stops at its ceiling") << true << 9995 << 1 << true << 10000;
+        QTest::newRow("limit at its ceiling") << true << 10000 << 1 << false << 10000;
+    }
+    void stepping() {
+        QFETCH(bool, speedLimit);
+        QFETCH(int, start);
+        QFETCH(int, direction);
+        QFETCH(bool, canStep);
+        QFETCH(int, expected);
+        SettingsForm form(*m_auth, *m_loc);
+        if (speedLimit) {
+            form.setUploadSpeedLimitInput(start);
+            QCOMPARE(direction < 0 ? form.canDecreaseUploadSpeedLimit() : form.canIncreaseUploadSpeedLimit(), canStep);
+            form.stepUploadSpeedLimit(direction);
+            QCOMPARE(form.uploadSpeedLimitInput(), expected);
+        } else {
+            form.setMinVideoSizeMBInput(start);
+            QCOMPARE(direction < 0 ? form.canDecreaseMinVideoSize() : form.canIncreaseMinVideoSize(), canStep);
+            form.stepMinVideoSize(direction);
+            QCOMPARE(form.minVideoSizeMBInput(), expected);
+        }
+    }
+
     // Signing out forgets the account, never what the user typed.
     void signOutKeepsFields() {
         SettingsForm form(*m_auth, *m_loc);

@@ -5,8 +5,11 @@
 namespace JsonText {
 
 void appendString(QByteArray& out, const QString& text) {
+    appendUtf8String(out, text.toUtf8());
+}
+
+void appendUtf8String(QByteArray& out, QByteArrayView utf8) {
     static const char hex[] = "0123456789abcdef";
-    const QByteArray utf8 = text.toUtf8();
     const char* run = utf8.constData();
     const char* const end = run + utf8.size();
     out.append('"');

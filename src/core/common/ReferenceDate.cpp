@@ -14,7 +14,11 @@ double secondsSinceReference(const QDateTime& dateTime) {
 }
 
 QDateTime fromSecondsSinceReference(double seconds) {
-    return QDateTime::fromMSecsSinceEpoch(kReferenceEpochMs + qint64(std::llround(seconds * 1000.0)), Qt::UTC);
+    return QDateTime::fromMSecsSinceEpoch(msecsSinceEpochOf(seconds), Qt::UTC);
+}
+
+qint64 msecsSinceEpochOf(double seconds) {
+    return kReferenceEpochMs + qint64(std::llround(seconds * 1000.0));
 }
 
 } // namespace ReferenceDate

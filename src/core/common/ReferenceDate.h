@@ -7,5 +7,7 @@ namespace ReferenceDate {
 
 double secondsSinceReference(const QDateTime& dateTime);
 QDateTime fromSecondsSinceReference(double seconds);
+// The same time in milliseconds since the Unix epoch, without building a QDateTime (|seconds| < 1e12).
+qint64 msecsSinceEpochOf(double seconds);
 
 } // namespace ReferenceDate

@@ -60,11 +60,6 @@ Ledger::Ledger(QString filePath, QObject* parent) : QObject(parent), m_filePath(
         LoadResult result;
         result.stamp = FileStamp::of(path);
         result.contents = LedgerFile::load(path);
-        // No account is chosen yet: every record that is not marked counts until setAccountId().
-        for (const LedgerEntry& entry : std::as_const(result.contents.entries)) {
-            if (!entry.cloudCopyMissingAt)
-                addToIndex(result.index, entry, 1);
-        }
         return result;
     });
     m_loadWatcher.setFuture(m_loadFuture);
@@ -90,11 +85,7 @@ Ledger::~Ledger() {
     }
     // Freeing 50,000 records takes the UI thread tens of milliseconds; let the pool do it.
     if (QCoreApplication::instance() && !m_entries.isEmpty()) {
-        QThreadPool::globalInstance()->start(
-            [entries = std::move(m_entries), index = std::move(m_nameSizeCounts)]() mutable {
-                entries = {};
-                index = {};
-            });
+        QThreadPool::globalInstance()->start([entries = std::move(m_entries)]() mutable { entries = {}; });
     }
 }
 
@@ -179,9 +170,6 @@ void Ledger::applyLoadResult() {
     m_loadFuture.waitForFinished();
     LoadResult result = m_loadFuture.takeResult();
     m_entries = std::move(result.contents.entries);
-    m_nameSizeCounts = std::move(result.index);
-    if (!m_accountId.isEmpty())
-        rebuildIndex();
     m_setAsidePending = result.contents.unreadable && result.contents.setAsidePath.isEmpty();
     m_seenStamp = result.stamp;
     m_loaded = true;
@@ -190,88 +178,77 @@ void Ledger::applyLoadResult() {
 
 bool Ledger::isUploaded(const QString& fingerprint) {
     ensureLoaded();
-    const auto it = std::as_const(m_entries).find(fingerprint);
-    return it != m_entries.cend() && counts(*it);
+    const int index = m_entries.indexOf(fingerprint);
+    return index >= 0 && counts(index);
 }
 
-bool Ledger::counts(const LedgerEntry& entry) const {
-    return !entry.cloudCopyMissingAt && !isForeign(entry);
+bool Ledger::counts(int index) const {
+    return !m_entries.isMarkedAt(index) && !isForeign(index);
 }
 
-bool Ledger::isForeign(const LedgerEntry& entry) const {
+bool Ledger::isForeign(int index) const {
     // Records of older versions name no account: they keep counting.
-    return !m_accountId.isEmpty() && entry.accountId && !entry.accountId->isEmpty() && *entry.accountId != m_accountId;
+    if (m_accountId.isEmpty())
+        return false;
+    const std::optional<QByteArrayView> account = m_entries.accountAt(index);
+    return account && !account->isEmpty() && *account != QByteArrayView(m_accountIdUtf8);
 }
 
-void Ledger::index(const LedgerEntry& entry, int delta) {
-    if (entry.cloudCopyMissingAt)
-        return;
-    addToIndex(isForeign(entry) ? m_foreignCounts : m_nameSizeCounts, entry, delta);
+bool Ledger::hasRecord(const QString& filename, qint64 fileSize, const QDateTime& modifiedAt, bool anyTime,
+                       bool foreign) {
+    ensureLoaded();
+    return m_entries.anyWithNameAndSize(filename, fileSize, [&](int index) {
+        if (m_entries.isMarkedAt(index) || isForeign(index) != foreign)
+            return false;
+        if (anyTime)
+            return true;
+        const std::optional<QDateTime> recordedTime = m_entries.modifiedAt(index);
+        return !recordedTime || (modifiedAt.isValid() && secondOf(*recordedTime) == secondOf(modifiedAt));
+    });
 }
 
 bool Ledger::isUploadedWithAnotherAccount(const QString& filename, qint64 fileSize, const QDateTime& modifiedAt) {
-    ensureLoaded();
-    return m_foreignCounts.timed.contains(NameSizeTimeKey{filename, fileSize, untimedSecond}) ||
-           (modifiedAt.isValid() &&
-            m_foreignCounts.timed.contains(NameSizeTimeKey{filename, fileSize, secondOf(modifiedAt)}));
+    return hasRecord(filename, fileSize, modifiedAt, false, true);
 }
 
 void Ledger::setAccountId(const QString& accountId) {
     if (accountId == m_accountId)
         return;
     m_accountId = accountId;
-    // Before the file is read the index is built for this account when it arrives.
-    if (!m_loaded)
-        return;
-    rebuildIndex();
-    Q_EMIT entriesChanged();
-}
-
-void Ledger::rebuildIndex() {
-    m_nameSizeCounts = {};
-    m_foreignCounts = {};
-    for (const LedgerEntry& entry : std::as_const(m_entries))
-        index(entry, 1);
+    m_accountIdUtf8 = accountId.toUtf8();
+    // Lookups weigh the account as they go: nothing to rebuild.
+    if (m_loaded)
+        Q_EMIT entriesChanged();
 }
 
 void Ledger::markCloudCopyMissing(const QString& fingerprint) {
     ensureLoaded();
-    const auto it = m_entries.find(fingerprint);
-    if (it == m_entries.end() || it->cloudCopyMissingAt)
+    const int index = m_entries.indexOf(fingerprint);
+    if (index < 0 || m_entries.isMarkedAt(index))
         return;
-    index(*it, -1);
-    it->cloudCopyMissingAt = std::max(QDateTime::currentDateTimeUtc(), it->uploadedAt.addMSecs(1));
+    m_entries.setCloudCopyMissingAt(index,
+                                    std::max(QDateTime::currentDateTimeUtc(), m_entries.uploadedAt(index).addMSecs(1)));
     ++m_generation;
     scheduleSave();
     Q_EMIT entriesChanged();
 }
 
 bool Ledger::isUploaded(const QString& filename, qint64 fileSize) {
-    ensureLoaded();
-    return m_nameSizeCounts.any.contains(NameSizeKey{filename, fileSize});
+    return hasRecord(filename, fileSize, QDateTime(), true, false);
 }
 
 bool Ledger::isUploaded(const QString& filename, qint64 fileSize, const QDateTime& modifiedAt) {
-    ensureLoaded();
-    if (m_nameSizeCounts.timed.contains(NameSizeTimeKey{filename, fileSize, untimedSecond}))
-        return true;
-    return modifiedAt.isValid() &&
-           m_nameSizeCounts.timed.contains(NameSizeTimeKey{filename, fileSize, secondOf(modifiedAt)});
+    return hasRecord(filename, fileSize, modifiedAt, false, false);
 }
 
-qint64 Ledger::secondOf(const std::optional<QDateTime>& time) {
-    if (!time || !time->isValid())
-        return untimedSecond;
-    const qint64 ms = time->toMSecsSinceEpoch();
+qint64 Ledger::secondOf(const QDateTime& time) {
+    const qint64 ms = time.toMSecsSinceEpoch();
     return ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
 }
 
 std::optional<LedgerEntry> Ledger::getEntry(const QString& fingerprint) {
     ensureLoaded();
-    const auto it = std::as_const(m_entries).find(fingerprint);
-    if (it == m_entries.cend())
-        return std::nullopt;
-    return *it;
+    return m_entries.find(fingerprint);
 }
 
 int Ledger::count() {
@@ -291,11 +268,7 @@ void Ledger::recordUpload(const QString& fingerprint, const QString& filename, q
                       cloudFileId, cloudPath,  QDateTime::currentDateTimeUtc(),
                       md5Checksum, modifiedAt, accountId.isEmpty() ? std::nullopt : std::optional<QString>(accountId),
                       std::nullopt};
-    const auto previous = std::as_const(m_entries).find(fingerprint);
-    if (previous != m_entries.cend())
-        index(*previous, -1);
-    index(entry, 1);
-    m_entries.insert(fingerprint, std::move(entry));
+    m_entries.insert(fingerprint, entry);
     ++m_generation;
     scheduleSave();
 }
@@ -320,17 +293,6 @@ QCoro::Task<void> Ledger::flush() {
     }
 }
 
-void Ledger::addToIndex(NameSizeIndex& index, const LedgerEntry& entry, int delta) {
-    const auto count = [delta](auto& hash, const auto& key) {
-        int& value = hash[key];
-        value += delta;
-        if (value <= 0)
-            hash.remove(key);
-    };
-    count(index.any, NameSizeKey{entry.sourceFileName, entry.fileSize});
-    count(index.timed, NameSizeTimeKey{entry.sourceFileName, entry.fileSize, secondOf(entry.sourceModifiedAt)});
-}
-
 void Ledger::scheduleSave() {
     if (!m_writeInFlight && !m_saveTimer.isActive())
         m_saveTimer.start();
@@ -342,7 +304,7 @@ void Ledger::startWrite() {
     m_saveTimer.stop();
     m_writeInFlight = true;
     m_writeGeneration = m_generation;
-    // The QMap is shared with the writer, not copied; the writer drops it before it finishes so that the next
+    // The records are shared with the writer, not copied; the writer drops it before it finishes so that the next
     // record does not have to copy it either.
     m_retryTimer.stop();
     m_writeFuture = QtConcurrent::run(
@@ -391,17 +353,14 @@ void Ledger::finishWrite(const SaveResult& result) {
         scheduleSave();
 }
 
-bool Ledger::mergeFromDisk(const QMap<QString, LedgerEntry>& others) {
+bool Ledger::mergeFromDisk(const LedgerRecords& others) {
     bool changed = false;
-    for (auto it = others.cbegin(); it != others.cend(); ++it) {
-        const auto mine = std::as_const(m_entries).find(it.key());
-        if (mine != m_entries.cend()) {
-            if (*mine == *it || mine->changedAt() >= it->changedAt())
-                continue;
-            index(*mine, -1);
-        }
-        index(*it, 1);
-        m_entries.insert(it.key(), *it);
+    for (int index = 0; index < int(others.size()); ++index) {
+        const int mine = m_entries.indexOfKeyOf(others, index);
+        if (mine >= 0 &&
+            (m_entries.sameEntry(mine, others, index) || m_entries.changedAt(mine) >= others.changedAt(index)))
+            continue;
+        m_entries.insertFrom(others, index);
         changed = true;
     }
     return changed;
@@ -443,8 +402,8 @@ QCoro::Task<void> Ledger::refresh() {
         Q_EMIT entriesChanged();
 }
 
-Ledger::SaveResult Ledger::writeSnapshot(const QString& path, const QMap<QString, LedgerEntry>& entries,
-                                         bool setAsideFirst, const FileStamp& lastSeen) {
+Ledger::SaveResult Ledger::writeSnapshot(const QString& path, const LedgerRecords& entries, bool setAsideFirst,
+                                         const FileStamp& lastSeen) {
     SaveResult result;
     SharedFileLock lock = SharedFileLock::forFile(path);
     if (!lock.lock()) {
@@ -464,11 +423,11 @@ Ledger::SaveResult Ledger::writeSnapshot(const QString& path, const QMap<QString
     } else {
         // Another writer came in between: its records join ours; of two for one fingerprint the newer stays.
         LedgerFile::Contents disk = LedgerFile::load(path);
-        QMap<QString, LedgerEntry> merged = disk.entries;
-        for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
-            const auto theirs = std::as_const(merged).find(it.key());
-            if (theirs == merged.cend() || theirs->changedAt() < it->changedAt())
-                merged.insert(it.key(), *it);
+        LedgerRecords merged = disk.entries;
+        for (int index = 0; index < int(entries.size()); ++index) {
+            const int theirs = merged.indexOfKeyOf(entries, index);
+            if (theirs < 0 || merged.changedAt(theirs) < entries.changedAt(index))
+                merged.insertFrom(entries, index);
         }
         result.ok = LedgerFile::write(path, merged);
         result.othersEntries = std::move(disk.entries);

@@ -10,12 +10,9 @@
 #include <QFileSystemWatcher>
 #include <QFuture>
 #include <QFutureWatcher>
-#include <QHash>
-#include <QMap>
 #include <QObject>
 #include <QTimer>
 #include <chrono>
-#include <limits>
 #include <optional>
 
 // Remembers every file that reached the cloud, keyed by a content fingerprint, in ledger.json.
@@ -109,32 +106,8 @@ Q_SIGNALS:
     void refreshed();
 
 private:
-    struct NameSizeKey {
-        QString name;
-        qint64 size;
-        bool operator==(const NameSizeKey& other) const = default;
-        friend size_t qHash(const NameSizeKey& key, size_t seed = 0) { return qHashMulti(seed, key.name, key.size); }
-    };
-    struct NameSizeTimeKey {
-        QString name;
-        qint64 size;
-        qint64 second; // of the source's modification time; untimedSecond for records without one
-        bool operator==(const NameSizeTimeKey& other) const = default;
-        friend size_t qHash(const NameSizeTimeKey& key, size_t seed = 0) {
-            return qHashMulti(seed, key.name, key.size, key.second);
-        }
-    };
-    static constexpr qint64 untimedSecond = std::numeric_limits<qint64>::min();
-    static qint64 secondOf(const std::optional<QDateTime>& time);
-    // Records per name and size, and per name, size and modification second.
-    struct NameSizeIndex {
-        QHash<NameSizeKey, int> any;
-        QHash<NameSizeTimeKey, int> timed;
-    };
-
     struct LoadResult {
         LedgerFile::Contents contents;
-        NameSizeIndex index;
         FileStamp stamp;
     };
     struct SaveResult {
@@ -144,33 +117,34 @@ private:
         bool setAsideDone = false;
         FileStamp stamp;
         // The other writers' records found in the file, when it had changed since this object last saw it.
-        QMap<QString, LedgerEntry> othersEntries;
+        LedgerRecords othersEntries;
     };
 
     void ensureLoaded();
-    bool counts(const LedgerEntry& entry) const;
-    bool isForeign(const LedgerEntry& entry) const;
-    // Adds (delta 1) or takes away (-1) an entry in the index it belongs to; marked entries are in none.
-    void index(const LedgerEntry& entry, int delta);
-    void rebuildIndex();
+    // Record `index` is not marked and was made with this account or with none recorded.
+    bool counts(int index) const;
+    bool isForeign(int index) const;
+    // Any unmarked record of this name and size, made with this account (or with none) or with another one, whose
+    // source time is unknown or falls in the second of `modifiedAt` (any time when `anyTime`).
+    bool hasRecord(const QString& filename, qint64 fileSize, const QDateTime& modifiedAt, bool anyTime, bool foreign);
     void applyLoadResult();
+    // The whole second of a time, rounded down.
+    static qint64 secondOf(const QDateTime& time);
     void scheduleSave();
     void startWrite();
     void finishWrite(const SaveResult& result);
     static QString saveErrorText(const SaveResult& result, const QString& path);
-    static void addToIndex(NameSizeIndex& index, const LedgerEntry& entry, int delta);
-    static SaveResult writeSnapshot(const QString& path, const QMap<QString, LedgerEntry>& entries, bool setAsideFirst,
+    static SaveResult writeSnapshot(const QString& path, const LedgerRecords& entries, bool setAsideFirst,
                                     const FileStamp& lastSeen);
     // Takes in the records of `others` that are new here or newer than ours; true when any was.
-    bool mergeFromDisk(const QMap<QString, LedgerEntry>& others);
+    bool mergeFromDisk(const LedgerRecords& others);
     void folderChanged();
 
     QString m_filePath;
-    // A QMap keeps the file sorted by fingerprint and hands the writer a snapshot without copying.
-    QMap<QString, LedgerEntry> m_entries;
-    NameSizeIndex m_nameSizeCounts; // of the records that count
-    NameSizeIndex m_foreignCounts;  // of the unmarked records of other accounts
+    // Indexed by key and by name and size; hands the writer a snapshot without copying.
+    LedgerRecords m_entries;
     QString m_accountId;
+    QByteArray m_accountIdUtf8;
 
     bool m_loaded = false;
     QFuture<LoadResult> m_loadFuture;

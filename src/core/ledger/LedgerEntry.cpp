@@ -1,10 +1,8 @@
 #include "ledger/LedgerEntry.h"
 
-#include "common/JsonText.h"
 #include "common/ReferenceDate.h"
 
 #include <QJsonValue>
-#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -75,51 +73,4 @@ std::optional<LedgerEntry> LedgerEntry::fromJson(const QJsonObject& object) {
     entry.cloudPath = *cloudPath;
     entry.uploadedAt = ReferenceDate::fromSecondsSinceReference(uploadedAt.toDouble());
     return entry;
-}
-
-void LedgerEntry::appendJson(QByteArray& out, int indent) const {
-    static constexpr QByteArrayView spaces = "                                ";
-    const QByteArrayView outer = spaces.first(std::clamp<qsizetype>(indent, 0, spaces.size() - 4));
-    const QByteArrayView inner = spaces.first(outer.size() + 4);
-    bool first = true;
-    const auto key = [&](QByteArrayView name) {
-        out.append(first ? "\n" : ",\n");
-        first = false;
-        out.append(inner);
-        out.append('"');
-        out.append(name);
-        out.append("\": ");
-    };
-    out.append('{');
-    key("fingerprint");
-    JsonText::appendString(out, fingerprint);
-    key("sourceFileName");
-    JsonText::appendString(out, sourceFileName);
-    key("fileSize");
-    out.append(QByteArray::number(fileSize));
-    key("cloudFileId");
-    JsonText::appendString(out, cloudFileId);
-    key("cloudPath");
-    JsonText::appendString(out, cloudPath);
-    key("uploadedAt");
-    JsonText::appendNumber(out, ReferenceDate::secondsSinceReference(uploadedAt));
-    if (md5Checksum) {
-        key("md5Checksum");
-        JsonText::appendString(out, *md5Checksum);
-    }
-    if (sourceModifiedAt) {
-        key("sourceModifiedAt");
-        JsonText::appendNumber(out, ReferenceDate::secondsSinceReference(*sourceModifiedAt));
-    }
-    if (accountId) {
-        key("accountId");
-        JsonText::appendString(out, *accountId);
-    }
-    if (cloudCopyMissingAt) {
-        key("cloudCopyMissingAt");
-        JsonText::appendNumber(out, ReferenceDate::secondsSinceReference(*cloudCopyMissingAt));
-    }
-    out.append('\n');
-    out.append(outer);
-    out.append('}');
 }

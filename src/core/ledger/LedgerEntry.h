@@ -29,6 +29,4 @@ struct LedgerEntry {
 
     // None when a required key is missing or any key holds the wrong type.
     static std::optional<LedgerEntry> fromJson(const QJsonObject& object);
-    // Appends the entry as a pretty-printed JSON object whose lines are indented by `indent` spaces.
-    void appendJson(QByteArray& out, int indent) const;
 };

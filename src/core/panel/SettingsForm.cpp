@@ -85,6 +85,25 @@ void SettingsForm::setUploadSpeedLimitInput(int megabytesPerSecond) {
     Q_EMIT uploadSpeedLimitInputChanged();
 }
 
+bool SettingsForm::canIncreaseUploadSpeedLimit() const {
+    return m_uploadSpeedLimitInput < int(AuthManager::maxUploadSpeedLimitMBps);
+}
+
+void SettingsForm::stepMinVideoSize(int direction) {
+    if (direction == 0 || (direction < 0 ? !canDecreaseMinVideoSize() : !canIncreaseMinVideoSize()))
+        return;
+    setMinVideoSizeMBInput(
+        std::clamp(m_minVideoSizeMBInput + (direction < 0 ? -1 : 1), minVideoSizeStepperMin, minVideoSizeStepperMax));
+}
+
+void SettingsForm::stepUploadSpeedLimit(int direction) {
+    const int value = m_uploadSpeedLimitInput;
+    if (direction < 0 && canDecreaseUploadSpeedLimit())
+        setUploadSpeedLimitInput(value > 50 ? value - 10 : (value > 10 ? value - 5 : value - 1));
+    else if (direction > 0 && canIncreaseUploadSpeedLimit())
+        setUploadSpeedLimitInput(value >= 50 ? value + 10 : (value >= 10 ? value + 5 : value + 1));
+}
+
 void SettingsForm::loadExistingCredentials() {
     setClientIdInput(m_auth.getClientId().value_or(QString()));
     setClientSecretInput(m_auth.getClientSecret().value_or(QString()));

@@ -29,6 +29,12 @@ class SettingsForm : public QObject {
     // Whole MB/s, 0 = unlimited.
     Q_PROPERTY(int uploadSpeedLimitInput READ uploadSpeedLimitInput WRITE setUploadSpeedLimitInput NOTIFY
                    uploadSpeedLimitInputChanged)
+    // The steppers' buttons: the threshold steps by 1 MB within 1-100 (a stored value outside steps into it); the
+    // speed limit by 1 MB/s up to 10, then by 5 up to 50, then by 10, down to 0 (unlimited).
+    Q_PROPERTY(bool canDecreaseMinVideoSize READ canDecreaseMinVideoSize NOTIFY minVideoSizeMBInputChanged)
+    Q_PROPERTY(bool canIncreaseMinVideoSize READ canIncreaseMinVideoSize NOTIFY minVideoSizeMBInputChanged)
+    Q_PROPERTY(bool canDecreaseUploadSpeedLimit READ canDecreaseUploadSpeedLimit NOTIFY uploadSpeedLimitInputChanged)
+    Q_PROPERTY(bool canIncreaseUploadSpeedLimit READ canIncreaseUploadSpeedLimit NOTIFY uploadSpeedLimitInputChanged)
     Q_PROPERTY(QString targetSavedMessage READ targetSavedMessage NOTIFY targetSavedMessageChanged)
     // Why the target folder given as a link or ID was not saved; empty otherwise.
     Q_PROPERTY(QString targetFolderError READ targetFolderError NOTIFY targetFolderErrorChanged)
@@ -45,6 +51,8 @@ class SettingsForm : public QObject {
 
 public:
     static constexpr int defaultConfirmationMilliseconds = 2500;
+    static constexpr int minVideoSizeStepperMin = 1;
+    static constexpr int minVideoSizeStepperMax = 100;
     // A sign-in whose redirect has not come by then is given up, freeing the port.
     static constexpr int defaultSignInTimeoutMilliseconds = 5 * 60 * 1000;
 
@@ -69,6 +77,10 @@ public:
     void setMinVideoSizeMBInput(int megabytes);
     int uploadSpeedLimitInput() const { return m_uploadSpeedLimitInput; }
     void setUploadSpeedLimitInput(int megabytesPerSecond);
+    bool canDecreaseMinVideoSize() const { return m_minVideoSizeMBInput > minVideoSizeStepperMin; }
+    bool canIncreaseMinVideoSize() const { return m_minVideoSizeMBInput < minVideoSizeStepperMax; }
+    bool canDecreaseUploadSpeedLimit() const { return m_uploadSpeedLimitInput > 0; }
+    bool canIncreaseUploadSpeedLimit() const;
     QString targetSavedMessage() const { return m_targetSavedMessage; }
     QString targetFolderError() const { return m_targetFolderError; }
     bool isCheckingTargetFolder() const { return m_isCheckingTargetFolder; }
@@ -90,6 +102,11 @@ public:
     Q_INVOKABLE void saveTargetSettings();
     QCoro::Task<> saveTargetSettingsChecked();
     Q_INVOKABLE void signOut();
+
+    // One step of a stepper, up for a positive direction and down for a negative one; nothing where its button is
+    // off.
+    Q_INVOKABLE void stepMinVideoSize(int direction);
+    Q_INVOKABLE void stepUploadSpeedLimit(int direction);
 
     // Paste actions: the clipboard's text, trimmed, replaces the field; no text leaves the field alone.
     Q_INVOKABLE void pasteClientId(const QString& clipboardText);

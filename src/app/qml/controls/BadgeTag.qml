@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Tidemark
 
 // A small coloured tag: the text in its colour on the same colour, faded.
 Label {

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Tidemark
 
 // A check box whose state reads at a glance: an accent square with a white tick when checked, an empty outlined
 // square otherwise; faded when disabled.

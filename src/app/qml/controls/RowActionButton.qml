@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Tidemark
 
 // The plain button of a checklist row: its text in its colour on the same colour, faded.
 AbstractButton {
@@ -17,10 +18,9 @@ AbstractButton {
         if (control.enabled)
             control.clicked();
     }
-    implicitWidth: label.implicitWidth + 8
-    implicitHeight: label.implicitHeight + 4
+    implicitWidth: contentItem.implicitWidth + 8
+    implicitHeight: contentItem.implicitHeight + 4
     contentItem: Label {
-        id: label
         Accessible.ignored: true
         text: control.text
         color: control.tint

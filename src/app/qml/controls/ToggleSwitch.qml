@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Tidemark
 
 // A switch whose state reads at a glance: an accent track with the knob on the right when on, a grey track with
 // the knob on the left when off.

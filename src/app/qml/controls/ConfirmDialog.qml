@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Tidemark
 
 // A confirmation over the panel, which it dims: the question, then cancel on the left and the destructive action
 // on the right, in red. Cancel has the focus, so Return or Space never destroys by accident; Escape cancels.
@@ -21,8 +22,9 @@ Dialog {
     closePolicy: Popup.CloseOnEscape
     onOpened: cancelButton.forceActiveFocus()
 
+    // The id of the dialog reaches into this component, which the qmllint of Qt 6.4 does not follow.
     Overlay.modal: Rectangle {
-        color: dialog.style.scrim
+        color: dialog.style.scrim // qmllint disable unqualified
     }
     background: Item {
         // A soft shadow of two faded layers, then the card.

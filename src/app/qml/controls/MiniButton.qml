@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Tidemark
 
 // A small bordered button of the selection toolbar; an optional symbol and tint.
 AbstractButton {
@@ -25,7 +26,8 @@ AbstractButton {
             control.clicked();
     }
 
-    contentItem: Item {
+    // The button's implicit size reads the row inside, so the content is made at once rather than deferred.
+    contentItem: Item { // qmllint disable deferred-property-id
         opacity: control.enabled ? 1 : 0.5
         Row {
             id: contentRow

@@ -1,8 +1,10 @@
 import QtQuick
+import QtQuick.Templates as T
+import Tidemark
 
 // The ring a control shows while it has keyboard focus: drawn around its parent, the control.
 Rectangle {
-    required property Item control
+    required property T.Control control
     readonly property Style style: Style {}
 
     anchors.fill: parent

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Tidemark
 
 // A button of a confirmation dialog: bordered, or filled red for the destructive action. A screen reader can press
 // it: Qt's own buttons ignore the accessibility press action, so it clicks here as a mouse would.

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Tidemark
 
 // A full-width button of a symbol and a text: prominent (filled) or bordered. Where the text starts with an
 // emoji and the button shows its symbol, the emoji is left out of the drawn label: one sign per control. The
@@ -32,7 +33,8 @@ AbstractButton {
             control.clicked();
     }
 
-    contentItem: Item {
+    // The button's implicit size reads the row inside, so the content is made at once rather than deferred.
+    contentItem: Item { // qmllint disable deferred-property-id
         opacity: control.enabled ? 1 : 0.5
         Row {
             id: contentRow

@@ -10,7 +10,8 @@ Image {
 
     // The provider reads "name/rrggbb"; a '#' would end the path of the URL.
     source: name.length > 0 ? "image://symbols/" + name + "/" + String(color).substring(1) : ""
-    sourceSize: Qt.size(size, size)
+    sourceSize.width: size
+    sourceSize.height: size
     width: size
     height: size
     fillMode: Image.PreserveAspectFit

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Tidemark
 
 // One figure of the upload dashboard: a title over a value.
 Rectangle {

@@ -1,0 +1,92 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tidemark
+
+// The OAuth client's credentials, pasted or typed, and their save.
+ColumnLayout {
+    id: credentials
+    required property SettingsForm form
+    readonly property Style style: Style {}
+
+    spacing: 12
+    Layout.fillWidth: true
+    Headline {
+        text: Localization.credentialsSection
+    }
+    ColumnLayout {
+        spacing: 6
+        Layout.fillWidth: true
+        FieldLabel {
+            text: "Client ID:"
+        }
+        RowLayout {
+            spacing: 8
+            Layout.fillWidth: true
+            TextField {
+                id: clientIdField
+                text: credentials.form.clientIdInput
+                placeholderText: "1234567890-abc….apps.googleusercontent.com"
+                selectByMouse: true
+                Layout.fillWidth: true
+                Accessible.name: Localization.clientIdName
+                onTextEdited: credentials.form.clientIdInput = text
+            }
+            PasteButton {
+                Accessible.name: Localization.pasteClientId
+                onClicked: credentials.form.pasteClientId(DesktopServices.clipboardText())
+            }
+        }
+    }
+    ColumnLayout {
+        spacing: 6
+        Layout.fillWidth: true
+        FieldLabel {
+            text: "Client Secret:"
+        }
+        RowLayout {
+            spacing: 8
+            Layout.fillWidth: true
+            TextField {
+                text: credentials.form.clientSecretInput
+                placeholderText: "GOCSPX-…"
+                echoMode: credentials.form.showSecret ? TextInput.Normal : TextInput.Password
+                selectByMouse: true
+                Layout.fillWidth: true
+                Accessible.name: Localization.clientSecretName
+                Accessible.passwordEdit: !credentials.form.showSecret
+                onTextEdited: credentials.form.clientSecretInput = text
+            }
+            MiniButton {
+                symbol: credentials.form.showSecret ? "eye.slash" : "eye"
+                implicitHeight: 26
+                implicitWidth: 30
+                textSize: 12
+                Accessible.name: credentials.form.showSecret ? Localization.hideSecret : Localization.showSecret
+                ToolTip.text: Accessible.name
+                ToolTip.visible: hovered
+                ToolTip.delay: 600
+                onClicked: credentials.form.showSecret = !credentials.form.showSecret
+            }
+            PasteButton {
+                Accessible.name: Localization.pasteClientSecret
+                onClicked: credentials.form.pasteClientSecret(DesktopServices.clipboardText())
+            }
+        }
+    }
+    RowLayout {
+        spacing: 8
+        Layout.fillWidth: true
+        ActionButton {
+            text: Localization.saveToKeychain
+            prominent: true
+            enabled: credentials.form.canSaveCredentials
+            textSize: 12
+            onClicked: credentials.form.saveCredentials()
+        }
+        Confirmation {
+            visible: credentials.form.saveSuccessMessage.length > 0
+            text: credentials.form.saveSuccessMessage
+        }
+    }
+}

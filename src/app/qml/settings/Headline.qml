@@ -1,0 +1,11 @@
+import QtQuick
+import QtQuick.Controls
+import Tidemark
+
+// The title of a preferences section.
+Label {
+    readonly property Style style: Style {}
+
+    font.pixelSize: style.headlineSize
+    font.bold: true
+}

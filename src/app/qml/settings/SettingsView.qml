@@ -1,0 +1,60 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tidemark
+
+// The preferences form: language, OAuth client credentials, sign-in, and the sync settings, one file per section.
+ScrollView {
+    id: root
+    readonly property Style style: Style {}
+    property SettingsForm form: SettingsForm {}
+    property SystemPreferences system: SystemPreferences {}
+
+    contentWidth: availableWidth
+    ScrollBar.vertical.policy: ScrollBar.AlwaysOn
+    background: Rectangle {
+        color: root.style.windowBackground
+    }
+    font.family: style.fontFamily
+    // The style's controls draw from the palette: give them the scheme's colours.
+    palette: style.palette
+
+    Component.onCompleted: form.loadExistingCredentials()
+
+    Item {
+        width: root.availableWidth
+        implicitHeight: Math.max(640, content.implicitHeight + 40)
+
+        ColumnLayout {
+            id: content
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.margins: 20
+            spacing: 18
+
+            SettingsHeader {}
+            Divider {}
+            LanguageSection {}
+            MachineSection {
+                system: root.system
+            }
+            Divider {}
+            CredentialsSection {
+                form: root.form
+            }
+            Divider {}
+            AccountSection {
+                form: root.form
+            }
+            Divider {}
+            TargetSection {
+                form: root.form
+            }
+            Divider {}
+            HelpSection {
+                form: root.form
+            }
+        }
+    }
+}

@@ -1,0 +1,142 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tidemark
+
+// Where and what to upload: the target folder, the date subfolders, the junk filter and the speed limit.
+ColumnLayout {
+    id: targetSection
+    required property SettingsForm form
+    readonly property Style style: Style {}
+
+    spacing: 12
+    Layout.fillWidth: true
+    Headline {
+        text: Localization.targetFolderSection
+    }
+    ColumnLayout {
+        spacing: 6
+        Layout.fillWidth: true
+        FieldLabel {
+            text: Localization.targetFolderLabel
+        }
+        RowLayout {
+            spacing: 8
+            Layout.fillWidth: true
+            TextField {
+                text: targetSection.form.targetFolderInput
+                placeholderText: Localization.targetFolderPlaceholder
+                selectByMouse: true
+                Layout.fillWidth: true
+                Accessible.name: Localization.targetFolderName
+                onTextEdited: targetSection.form.targetFolderInput = text
+            }
+            PasteButton {
+                Accessible.name: Localization.pasteTargetFolder
+                onClicked: targetSection.form.pasteTargetFolder(DesktopServices.clipboardText())
+            }
+        }
+        // A link or ID of a folder Tidemark cannot reach: why, and what to enter instead.
+        Label {
+            visible: targetSection.form.targetFolderError.length > 0
+            text: targetSection.form.targetFolderError
+            color: targetSection.style.red
+            font.pixelSize: targetSection.style.caption2Size
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+            Accessible.description: text
+        }
+    }
+    ToggleSwitch {
+        id: dateSubfolderSwitch
+        text: Localization.createDateSubfolder
+        checked: targetSection.form.createDateSubfolderInput
+        font.pixelSize: targetSection.style.subheadlineSize
+        padding: 0
+        focusPolicy: Qt.StrongFocus
+        Layout.fillWidth: true
+        onToggled: targetSection.form.createDateSubfolderInput = checked
+        Accessible.onPressAction: {
+            toggle();
+            toggled();
+        }
+        Accessible.onToggleAction: {
+            toggle();
+            toggled();
+        }
+        // Wraps where the style's own label would cut the example short.
+        contentItem: Label {
+            text: dateSubfolderSwitch.text
+            font: dateSubfolderSwitch.font
+            wrapMode: Text.Wrap
+            verticalAlignment: Text.AlignVCenter
+            leftPadding: dateSubfolderSwitch.indicator.width + dateSubfolderSwitch.spacing
+        }
+        FocusRing {
+            control: dateSubfolderSwitch
+        }
+    }
+    RowLayout {
+        spacing: 8
+        Layout.fillWidth: true
+        Label {
+            text: Localization.junkFilterThresholdLabel
+            font.pixelSize: targetSection.style.subheadlineSize
+        }
+        // Steps stay within 1-100; a stored value outside that range is shown as it is.
+        Stepper {
+            valueText: targetSection.form.minVideoSizeMBInput + " MB"
+            decreaseName: Localization.decreaseThreshold
+            increaseName: Localization.increaseThreshold
+            canDecrease: targetSection.form.canDecreaseMinVideoSize
+            canIncrease: targetSection.form.canIncreaseMinVideoSize
+            onStepped: direction => targetSection.form.stepMinVideoSize(direction)
+        }
+        Label {
+            text: Localization.junkFilterExplanation
+            color: targetSection.style.secondary
+            font.pixelSize: targetSection.style.caption2Size
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
+    }
+    RowLayout {
+        spacing: 8
+        Layout.fillWidth: true
+        Label {
+            text: Localization.uploadSpeedLimitLabel
+            font.pixelSize: targetSection.style.subheadlineSize
+        }
+        // 0 is unlimited; SettingsForm holds the steps.
+        Stepper {
+            valueText: targetSection.form.uploadSpeedLimitInput > 0 ? targetSection.form.uploadSpeedLimitInput + " MB/s"
+                                                                    : Localization.uploadSpeedUnlimited
+            decreaseName: Localization.decreaseSpeedLimit
+            increaseName: Localization.increaseSpeedLimit
+            canDecrease: targetSection.form.canDecreaseUploadSpeedLimit
+            canIncrease: targetSection.form.canIncreaseUploadSpeedLimit
+            onStepped: direction => targetSection.form.stepUploadSpeedLimit(direction)
+        }
+        Label {
+            text: Localization.uploadSpeedLimitExplanation
+            color: targetSection.style.secondary
+            font.pixelSize: targetSection.style.caption2Size
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
+    }
+    RowLayout {
+        spacing: 8
+        Layout.fillWidth: true
+        ActionButton {
+            text: Localization.saveTargetSettingsBtn
+            prominent: true
+            enabled: !targetSection.form.isCheckingTargetFolder
+            onClicked: targetSection.form.saveTargetSettings()
+        }
+        Confirmation {
+            visible: targetSection.form.targetSavedMessage.length > 0
+            text: targetSection.form.targetSavedMessage
+        }
+    }
+}
