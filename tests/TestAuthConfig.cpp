@@ -126,9 +126,9 @@ private Q_SLOTS:
         auto store = std::make_shared<MemorySecretStore>();
         store->items.insert(QStringLiteral("client_secret"), QStringLiteral("kept"));
         auto manager = loadedManager(store);
-        QCOMPARE(manager->getTargetFolder(), targetFolder);
-        QCOMPARE(manager->getCreateDateSubfolder(), dateSubfolders);
-        QCOMPARE(manager->getMinVideoSizeMB(), minVideoSizeMB);
+        QCOMPARE(manager->settings().getTargetFolder(), targetFolder);
+        QCOMPARE(manager->settings().getCreateDateSubfolder(), dateSubfolders);
+        QCOMPARE(manager->settings().getMinVideoSizeMB(), minVideoSizeMB);
         QCOMPARE(manager->getClientId().value_or(QStringLiteral("<absent>")), clientId);
         // The secrets come from the store whatever the file held.
         QCOMPARE(manager->getClientSecret(), std::optional<QString>(QStringLiteral("kept")));
@@ -136,7 +136,7 @@ private Q_SLOTS:
         QCOMPARE(setAsideFiles(env.applicationFolder()).size(), setAside ? 1 : 0);
 
         // The next change writes a readable file in its place.
-        manager->setMinVideoSizeMB(42);
+        manager->settings().setMinVideoSizeMB(42);
         QCOMPARE(readJson(path).value(QStringLiteral("minVideoSizeMB")).toInteger(), 42);
     }
 
@@ -147,7 +147,7 @@ private Q_SLOTS:
         const QString path = manager->storagePath();
         QCOMPARE(path, env.applicationFolder() + QStringLiteral("/auth.json"));
 
-        manager->setTargetFolder(QStringLiteral("  Trips  "));
+        manager->settings().setTargetFolder(QStringLiteral("  Trips  "));
         QCOMPARE(readFile(path), QByteArray(R"({"targetFolder":"Trips"})"));
 
         QSignalSpy credentials(manager.get(), &AuthManager::hasClientCredentialsChanged);
@@ -176,9 +176,9 @@ private Q_SLOTS:
         QTest::addColumn<double>("given");
         QTest::addColumn<double>("kept");
         QTest::newRow("none") << 0.0 << 0.0;
-        QTest::newRow("tiny") << 0.000000001 << AuthManager::minUploadSpeedLimitMBps;
+        QTest::newRow("tiny") << 0.000000001 << SyncSettings::minUploadSpeedLimitMBps;
         QTest::newRow("negative") << -1.0 << 0.0;
-        QTest::newRow("above the most") << 20000.0 << AuthManager::maxUploadSpeedLimitMBps;
+        QTest::newRow("above the most") << 20000.0 << SyncSettings::maxUploadSpeedLimitMBps;
         QTest::newRow("not a number") << std::nan("") << 0.0;
     }
     void speedLimitNormalised() {
@@ -186,8 +186,8 @@ private Q_SLOTS:
         QFETCH(double, kept);
         TestEnvironment env;
         auto manager = loadedManager(std::make_shared<MemorySecretStore>());
-        manager->setUploadSpeedLimitMBps(given);
-        QCOMPARE(manager->getUploadSpeedLimitMBps(), kept);
+        manager->settings().setUploadSpeedLimitMBps(given);
+        QCOMPARE(manager->settings().getUploadSpeedLimitMBps(), kept);
     }
 
     void settersNormalise() {
@@ -195,15 +195,15 @@ private Q_SLOTS:
         QFETCH(qint64, stored);
         TestEnvironment env;
         auto manager = loadedManager(std::make_shared<MemorySecretStore>());
-        manager->setMinVideoSizeMB(size);
-        QCOMPARE(manager->getMinVideoSizeMB(), stored);
+        manager->settings().setMinVideoSizeMB(size);
+        QCOMPARE(manager->settings().getMinVideoSizeMB(), stored);
         QCOMPARE(readJson(manager->storagePath()).value(QStringLiteral("minVideoSizeMB")).toInteger(), stored);
 
-        manager->setTargetFolder(QStringLiteral(" \t "));
+        manager->settings().setTargetFolder(QStringLiteral(" \t "));
         QCOMPARE(readJson(manager->storagePath()).value(QStringLiteral("targetFolder")), QJsonValue(QString()));
-        QCOMPARE(manager->getTargetFolder(), QStringLiteral("DJI_Media"));
-        manager->setCreateDateSubfolder(false);
-        QCOMPARE(manager->getCreateDateSubfolder(), false);
+        QCOMPARE(manager->settings().getTargetFolder(), QStringLiteral("DJI_Media"));
+        manager->settings().setCreateDateSubfolder(false);
+        QCOMPARE(manager->settings().getCreateDateSubfolder(), false);
     }
 
     void takesSecretsOverFromTheFile_data() {
@@ -242,7 +242,7 @@ private Q_SLOTS:
         }
 
         // A later write keeps a refused secret in the file, so it is never lost; never one the store holds.
-        manager->setTargetFolder(QStringLiteral("U"));
+        manager->settings().setTargetFolder(QStringLiteral("U"));
         const QJsonObject rewritten = readJson(path);
         QCOMPARE(rewritten.contains(QStringLiteral("clientSecret")), !storeAccepts);
         QCOMPARE(rewritten.contains(QStringLiteral("refreshToken")), !storeAccepts);
@@ -322,17 +322,17 @@ private Q_SLOTS:
                         {QStringLiteral("refresh_token"), QStringLiteral("r")}};
         auto app = loadedManager(store);
         auto cli = loadedManager(store);
-        QSignalSpy appSettings(app.get(), &AuthManager::settingsChanged);
+        QSignalSpy appSettings(&app->settings(), &SyncSettings::settingsChanged);
 
-        app->setTargetFolder(QStringLiteral("MyTrips"));
-        cli->setMinVideoSizeMB(50); // from a copy that has not seen MyTrips yet
+        app->settings().setTargetFolder(QStringLiteral("MyTrips"));
+        cli->settings().setMinVideoSizeMB(50); // from a copy that has not seen MyTrips yet
         QCOMPARE(readJson(app->storagePath()), QJsonObject({{QStringLiteral("clientId"), QStringLiteral("id")},
                                                             {QStringLiteral("tokenExpiry"), QStringLiteral("5.0")},
                                                             {QStringLiteral("userEmail"), QStringLiteral("a@b.c")},
                                                             {QStringLiteral("targetFolder"), QStringLiteral("MyTrips")},
                                                             {QStringLiteral("minVideoSizeMB"), 50}}));
-        QCOMPARE(cli->getTargetFolder(), QStringLiteral("MyTrips"));
-        QTRY_COMPARE(app->getMinVideoSizeMB(), 50);
+        QCOMPARE(cli->settings().getTargetFolder(), QStringLiteral("MyTrips"));
+        QTRY_COMPARE(app->settings().getMinVideoSizeMB(), 50);
         QVERIFY(!appSettings.isEmpty());
 
         // A sign-out in one shows in the other's published state.
@@ -341,7 +341,7 @@ private Q_SLOTS:
         flush(*cli);
         QTRY_VERIFY(!app->isAuthenticated());
         QVERIFY(!app->hasUserEmail());
-        QCOMPARE(app->getTargetFolder(), QStringLiteral("MyTrips"));
+        QCOMPARE(app->settings().getTargetFolder(), QStringLiteral("MyTrips"));
         QVERIFY(app->hasClientCredentials());
     }
 
@@ -353,11 +353,11 @@ private Q_SLOTS:
         const auto restore = qScopeGuard([] { SharedFileLock::setDefaultWaitForTesting(SharedFileLock::defaultWait); });
         SharedFileLock held = SharedFileLock::forFile(manager->storagePath());
         QVERIFY(held.lock());
-        manager->setTargetFolder(QStringLiteral("Held"));
-        QCOMPARE(manager->getTargetFolder(), QStringLiteral("Held"));
+        manager->settings().setTargetFolder(QStringLiteral("Held"));
+        QCOMPARE(manager->settings().getTargetFolder(), QStringLiteral("Held"));
         QVERIFY(!readJson(manager->storagePath()).contains(QStringLiteral("targetFolder")));
         held.unlock();
-        manager->setMinVideoSizeMB(20);
+        manager->settings().setMinVideoSizeMB(20);
         QCOMPARE(readJson(manager->storagePath()).value(QStringLiteral("targetFolder")).toString(),
                  QStringLiteral("Held"));
         QCOMPARE(readJson(manager->storagePath()).value(QStringLiteral("minVideoSizeMB")).toInt(), 20);
@@ -387,7 +387,7 @@ private Q_SLOTS:
         }
         const bool written = PrivateFile::writeAtomically(other, "{\"a\":1}");
         auto manager = loadedManager(std::make_shared<MemorySecretStore>());
-        manager->setCreateDateSubfolder(true);
+        manager->settings().setCreateDateSubfolder(true);
         ::umask(oldMask);
         QVERIFY(written);
         QCOMPARE(modeOf(other), mode_t(0600));

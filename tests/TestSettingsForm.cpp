@@ -79,9 +79,9 @@ private Q_SLOTS:
         form.setMinVideoSizeMBInput(25);
         form.saveTargetSettings();
         QCOMPARE(form.targetSavedMessage(), m_loc->targetSettingsSavedSuccess());
-        QCOMPARE(m_auth->getTargetFolder(), QStringLiteral("Trips/2026"));
-        QCOMPARE(m_auth->getCreateDateSubfolder(), false);
-        QCOMPARE(m_auth->getMinVideoSizeMB(), 25);
+        QCOMPARE(m_auth->settings().getTargetFolder(), QStringLiteral("Trips/2026"));
+        QCOMPARE(m_auth->settings().getCreateDateSubfolder(), false);
+        QCOMPARE(m_auth->settings().getMinVideoSizeMB(), 25);
         QTRY_VERIFY(form.targetSavedMessage().isEmpty());
 
         form.setClientIdInput(QStringLiteral("id"));
@@ -94,9 +94,9 @@ private Q_SLOTS:
     // Loading shows what the store holds: a blank folder as the default, a threshold beyond the stepper as read.
     void loadShowsStoredValues() {
         m_auth->saveClientCredentials(QStringLiteral("cid"), QStringLiteral("csecret"));
-        m_auth->setTargetFolder(QStringLiteral("   "));
-        m_auth->setMinVideoSizeMB(250);
-        m_auth->setCreateDateSubfolder(false);
+        m_auth->settings().setTargetFolder(QStringLiteral("   "));
+        m_auth->settings().setMinVideoSizeMB(250);
+        m_auth->settings().setCreateDateSubfolder(false);
         SettingsForm form(*m_auth, *m_loc);
         form.loadExistingCredentials();
         QCOMPARE(form.clientIdInput(), QStringLiteral("cid"));

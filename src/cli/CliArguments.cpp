@@ -1,6 +1,6 @@
 #include "CliArguments.h"
 
-#include "account/AuthManager.h"
+#include "account/SyncSettings.h"
 
 #include <cmath>
 
@@ -63,16 +63,16 @@ std::optional<double> CliArguments::speedLimit(const QString& option, const QStr
         *problem = QStringLiteral("%1 cannot be negative (%2); use 0 for no limit").arg(option, text);
         return std::nullopt;
     }
-    if (value > 0 && value < AuthManager::minUploadSpeedLimitMBps) {
+    if (value > 0 && value < SyncSettings::minUploadSpeedLimitMBps) {
         *problem = QStringLiteral("%1 of %2 MB/s is too small to limit by; the least is %3 (0 = no limit)")
                        .arg(option, text)
-                       .arg(AuthManager::minUploadSpeedLimitMBps);
+                       .arg(SyncSettings::minUploadSpeedLimitMBps);
         return std::nullopt;
     }
-    if (value > AuthManager::maxUploadSpeedLimitMBps) {
+    if (value > SyncSettings::maxUploadSpeedLimitMBps) {
         *problem = QStringLiteral("%1 of %2 MB/s is beyond any link; the most is %3 (0 = no limit)")
                        .arg(option, text)
-                       .arg(AuthManager::maxUploadSpeedLimitMBps);
+                       .arg(SyncSettings::maxUploadSpeedLimitMBps);
         return std::nullopt;
     }
     return value;

@@ -47,11 +47,11 @@ int show(const AuthManager& manager, bool json) {
             {QStringLiteral("needsSignIn"), manager.needsSignIn()},
             {QStringLiteral("tokenExpiry"), expiry.isEmpty() ? QJsonValue() : QJsonValue(expiry)},
             {QStringLiteral("userEmail"), manager.hasUserEmail() ? QJsonValue(manager.userEmail()) : QJsonValue()},
-            {QStringLiteral("targetFolder"), manager.getTargetFolder()},
-            {QStringLiteral("createDateSubfolder"), manager.getCreateDateSubfolder()},
-            {QStringLiteral("minVideoSizeMB"), manager.getMinVideoSizeMB()},
-            {QStringLiteral("uploadSpeedLimitMBps"), manager.getUploadSpeedLimitMBps()},
-            {QStringLiteral("outageWaitMinutes"), manager.getOutageWaitMinutes()},
+            {QStringLiteral("targetFolder"), manager.settings().getTargetFolder()},
+            {QStringLiteral("createDateSubfolder"), manager.settings().getCreateDateSubfolder()},
+            {QStringLiteral("minVideoSizeMB"), manager.settings().getMinVideoSizeMB()},
+            {QStringLiteral("uploadSpeedLimitMBps"), manager.settings().getUploadSpeedLimitMBps()},
+            {QStringLiteral("outageWaitMinutes"), manager.settings().getOutageWaitMinutes()},
             {QStringLiteral("settingsFile"), manager.storagePath()},
             {QStringLiteral("secretStorage"),
              SecretStoreChoice::usesInsecureFile() ? QStringLiteral("file") : QStringLiteral("keyring")},
@@ -74,12 +74,12 @@ int show(const AuthManager& manager, bool json) {
     text += QStringLiteral("token expiry:    %1\n").arg(expiry.isEmpty() ? QStringLiteral("-") : expiry);
     text +=
         QStringLiteral("account:         %1\n").arg(manager.hasUserEmail() ? manager.userEmail() : QStringLiteral("-"));
-    text += QStringLiteral("target-folder:   %1\n").arg(manager.getTargetFolder());
+    text += QStringLiteral("target-folder:   %1\n").arg(manager.settings().getTargetFolder());
     text += QStringLiteral("date-subfolders: %1\n")
-                .arg(manager.getCreateDateSubfolder() ? QStringLiteral("on") : QStringLiteral("off"));
-    text += QStringLiteral("min-video-mb:    %1\n").arg(manager.getMinVideoSizeMB());
-    text += QStringLiteral("upload-limit-mbps: %1\n").arg(speedLimitText(manager.getUploadSpeedLimitMBps()));
-    text += QStringLiteral("outage-wait-min: %1\n").arg(manager.getOutageWaitMinutes());
+                .arg(manager.settings().getCreateDateSubfolder() ? QStringLiteral("on") : QStringLiteral("off"));
+    text += QStringLiteral("min-video-mb:    %1\n").arg(manager.settings().getMinVideoSizeMB());
+    text += QStringLiteral("upload-limit-mbps: %1\n").arg(speedLimitText(manager.settings().getUploadSpeedLimitMBps()));
+    text += QStringLiteral("outage-wait-min: %1\n").arg(manager.settings().getOutageWaitMinutes());
     text += QStringLiteral("settings file:   %1\n").arg(manager.storagePath());
     text += QStringLiteral("secrets:         %1\n").arg(CliSecrets::storageDescription());
     cliOut(text);
@@ -144,36 +144,37 @@ int set(AuthManager& manager, const QString& key, const QString& value, QString&
             cliErr(QStringLiteral("tidemark-cli config set: ") + folderProblemText(*problem) + QLatin1Char('\n'));
             return CliExit::failed;
         }
-        manager.setTargetFolder(value);
-        done = QStringLiteral("target-folder: %1\n").arg(manager.getTargetFolder());
+        manager.settings().setTargetFolder(value);
+        done = QStringLiteral("target-folder: %1\n").arg(manager.settings().getTargetFolder());
     } else if (key == QLatin1String("date-subfolders")) {
         if (value != QLatin1String("on") && value != QLatin1String("off"))
             return fail(QStringLiteral("date-subfolders takes on or off, not '%1'").arg(value));
-        manager.setCreateDateSubfolder(value == QLatin1String("on"));
+        manager.settings().setCreateDateSubfolder(value == QLatin1String("on"));
         done = QStringLiteral("date-subfolders: %1\n").arg(value);
     } else if (key == QLatin1String("min-video-mb")) {
         bool ok = false;
         const qint64 megabytes = value.toLongLong(&ok);
         if (!ok || megabytes < 1)
             return fail(QStringLiteral("min-video-mb takes a whole number of megabytes from 1, not '%1'").arg(value));
-        manager.setMinVideoSizeMB(megabytes);
-        done = QStringLiteral("min-video-mb: %1\n").arg(manager.getMinVideoSizeMB());
+        manager.settings().setMinVideoSizeMB(megabytes);
+        done = QStringLiteral("min-video-mb: %1\n").arg(manager.settings().getMinVideoSizeMB());
     } else if (key == QLatin1String("upload-limit-mbps")) {
         QString problem;
         const std::optional<double> limit = CliArguments::speedLimit(key, value, &problem);
         if (!limit)
             return fail(problem);
-        manager.setUploadSpeedLimitMBps(*limit);
-        done = QStringLiteral("upload-limit-mbps: %1\n").arg(speedLimitText(manager.getUploadSpeedLimitMBps()));
+        manager.settings().setUploadSpeedLimitMBps(*limit);
+        done =
+            QStringLiteral("upload-limit-mbps: %1\n").arg(speedLimitText(manager.settings().getUploadSpeedLimitMBps()));
     } else if (key == QLatin1String("outage-wait-min")) {
         bool ok = false;
         const double minutes = value.toDouble(&ok);
-        if (!ok || !(minutes >= 0 && minutes <= AuthManager::maxOutageWaitMinutes))
+        if (!ok || !(minutes >= 0 && minutes <= SyncSettings::maxOutageWaitMinutes))
             return fail(QStringLiteral("outage-wait-min takes minutes from 0 to %1, not '%2'")
-                            .arg(AuthManager::maxOutageWaitMinutes)
+                            .arg(SyncSettings::maxOutageWaitMinutes)
                             .arg(value));
-        manager.setOutageWaitMinutes(minutes);
-        done = QStringLiteral("outage-wait-min: %1\n").arg(manager.getOutageWaitMinutes());
+        manager.settings().setOutageWaitMinutes(minutes);
+        done = QStringLiteral("outage-wait-min: %1\n").arg(manager.settings().getOutageWaitMinutes());
     } else {
         return fail(QStringLiteral("unknown key '%1' (client-id, client-secret, target-folder, date-subfolders, "
                                    "min-video-mb, upload-limit-mbps, outage-wait-min)")

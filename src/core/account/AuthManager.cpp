@@ -5,10 +5,7 @@
 #include "account/Pkce.h"
 #include "account/TokenEndpointClient.h"
 #include "account/TokenExpiry.h"
-#include "common/AppPaths.h"
 #include "common/NetworkAccess.h"
-#include "common/PrivateFile.h"
-#include "common/SharedFileLock.h"
 #include "drive/DriveAbout.h"
 #include "drive/DriveResponse.h"
 #include "drive/DriveUnauthorizedError.h"
@@ -18,8 +15,6 @@
 
 #include <QCoreApplication>
 #include <QCoro/QCoroSignal>
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringDecoder>
@@ -43,37 +38,6 @@ QPointer<AuthManager>& sharedInstance() {
     static QPointer<AuthManager> instance;
     return instance;
 }
-
-// The members of auth.json as stored. A missing file and an unreadable one are both empty; an unreadable one is first
-// moved aside so that whatever it held is not destroyed by the next write.
-QJsonObject readConfigObject(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.exists())
-        return {};
-    QFile file(path);
-    if (info.isFile() && file.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = file.readAll();
-        if (file.error() == QFileDevice::NoError) {
-            if (AuthConfig::fromJson(bytes))
-                return QJsonDocument::fromJson(bytes).object();
-            if (bytes.trimmed().isEmpty())
-                return {};
-        }
-    }
-    PrivateFile::setAside(path);
-    return {};
-}
-
-AuthConfig configOf(const QJsonObject& object) {
-    return AuthConfig::fromJson(QJsonDocument(object).toJson(QJsonDocument::Compact)).value_or(AuthConfig{});
-}
-
-QJsonObject objectOf(const QByteArray& json) {
-    return QJsonDocument::fromJson(json).object();
-}
-
-// Folder events come in bursts (temporary file, rename, lock files): one look after the burst.
-constexpr int folderSettleMs = 150;
 
 QString decodedBody(const QByteArray& body) {
     QStringDecoder decoder(QStringDecoder::Utf8);
@@ -133,23 +97,16 @@ void AuthManager::setSharedForTesting(std::unique_ptr<AuthManager> manager) {
 }
 
 AuthManager::AuthManager(std::shared_ptr<SecretStore> secretStore, QObject* parent)
-    : QObject(parent), m_secretStore(std::move(secretStore)),
-      m_storagePath(AppPaths::fileInApplicationFolder(QStringLiteral("auth.json"))) {
-    m_seenStamp = FileStamp::of(m_storagePath);
-    const AuthConfig fileConfig = configOf(readConfigObject(m_storagePath));
-    m_config = fileConfig;
-    // Another process (the app, a CLI) may change the file at any time: watched through its folder, because an
-    // atomic replacement ends a watch on the file itself.
-    m_folderTimer.setSingleShot(true);
-    m_folderTimer.setInterval(folderSettleMs);
-    connect(&m_folderTimer, &QTimer::timeout, this, &AuthManager::reloadIfChangedElsewhere);
-    m_watcher.addPath(QFileInfo(m_storagePath).absolutePath());
-    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { m_folderTimer.start(); });
-    for (const QString& key : AuthConfig::secretKeys()) {
-        if (fileConfig.field(key)->has_value())
-            m_secretsKeptInFile.insert(key);
-    }
-    loadSecrets(fileConfig);
+    : QObject(parent), m_secrets(std::move(secretStore), m_file), m_settings(m_file) {
+    connect(&m_secrets, &AccountSecrets::loaded, this, [this] {
+        m_ready = true;
+        checkCredentialsStatus();
+        Q_EMIT readyChanged();
+    });
+    connect(&m_secrets, &AccountSecrets::secretsReread, this, &AuthManager::checkCredentialsStatus);
+    // A sign-in or sign-out elsewhere changed the tokens in the secret store too: read them again, then publish.
+    connect(&m_file, &AccountFile::accountChangedElsewhere, &m_secrets, &AccountSecrets::reread);
+    m_secrets.load();
 }
 
 AuthManager::~AuthManager() {
@@ -162,92 +119,14 @@ QCoro::Task<> AuthManager::ready() {
         co_await qCoro(this, &AuthManager::readyChanged);
 }
 
-QCoro::Task<> AuthManager::loadSecrets(AuthConfig fileConfig) {
-    // Loading runs first in the secret-store queue, so later writes cannot be overtaken by it.
-    m_secretOperationsRunning = true;
-    QPointer<AuthManager> self(this);
-    const std::shared_ptr<SecretStore> store = m_secretStore;
-    bool tookOver = false;
-    bool allAccepted = true;
-    for (const QString& key : AuthConfig::secretKeys()) {
-        if (m_secretsChangedSinceStart.contains(key))
-            continue;
-        const std::optional<QString> fileValue = *fileConfig.field(key);
-        if (fileValue) {
-            tookOver = true;
-            const bool accepted = co_await store->write(key, *fileValue);
-            if (!self)
-                co_return;
-            if (accepted) {
-                m_secretsKeptInFile.remove(key);
-            } else {
-                allAccepted = false;
-                m_refusedSecretKeys.insert(key);
-            }
-        } else {
-            std::optional<QString> stored = co_await store->read(key);
-            if (!self)
-                co_return;
-            if (!m_secretsChangedSinceStart.contains(key))
-                *m_config.field(key) = std::move(stored);
-        }
-    }
-    if (tookOver && allAccepted) {
-        QStringList secretFileKeys;
-        for (const QString& key : AuthConfig::secretKeys())
-            secretFileKeys.append(AuthConfig::fileKey(key));
-        saveConfig(secretFileKeys);
-    }
-
-    m_ready = true;
-    checkCredentialsStatus();
-    Q_EMIT readyChanged();
-    m_secretOperationsRunning = false;
-    if (!m_secretOperations.empty())
-        runSecretOperations();
-    else
-        Q_EMIT secretOperationsDrained();
-}
-
-void AuthManager::enqueueSecretOperation(std::function<QCoro::Task<bool>()> operation, const QString& key) {
-    m_secretOperations.push_back({key, std::move(operation)});
-    if (!m_secretOperationsRunning)
-        runSecretOperations();
-}
-
-QCoro::Task<> AuthManager::runSecretOperations() {
-    m_secretOperationsRunning = true;
-    QPointer<AuthManager> self(this);
-    while (!m_secretOperations.empty()) {
-        SecretOperation operation = std::move(m_secretOperations.front());
-        m_secretOperations.pop_front();
-        const bool succeeded = co_await operation.run();
-        if (!self)
-            co_return;
-        // The in-memory value stays in force either way; a refusal is remembered for flushSecrets().
-        if (succeeded)
-            m_refusedSecretKeys.remove(operation.key);
-        else
-            m_refusedSecretKeys.insert(operation.key);
-    }
-    m_secretOperationsRunning = false;
-    Q_EMIT secretOperationsDrained();
-}
-
-QCoro::Task<bool> AuthManager::flushSecrets() {
-    if (m_secretOperationsRunning)
-        co_await qCoro(this, &AuthManager::secretOperationsDrained);
-    co_return m_refusedSecretKeys.isEmpty();
-}
-
 void AuthManager::checkCredentialsStatus() {
-    m_hasClientCredentials = m_config.clientId.has_value() && m_config.clientSecret.has_value();
+    m_hasClientCredentials = config().clientId.has_value() && config().clientSecret.has_value();
     Q_EMIT hasClientCredentialsChanged();
-    m_isAuthenticated = m_config.refreshToken.has_value() || m_config.accessToken.has_value();
+    m_isAuthenticated = config().refreshToken.has_value() || config().accessToken.has_value();
     Q_EMIT isAuthenticatedChanged();
-    m_userEmail = m_config.userEmail;
+    m_userEmail = config().userEmail;
     Q_EMIT userEmailChanged();
-    const bool needsSignIn = m_config.signInExpired.has_value() && !m_isAuthenticated;
+    const bool needsSignIn = config().signInExpired.has_value() && !m_isAuthenticated;
     if (needsSignIn != m_needsSignIn) {
         m_needsSignIn = needsSignIn;
         Q_EMIT needsSignInChanged();
@@ -259,117 +138,26 @@ void AuthManager::checkCredentialsStatus() {
 }
 
 std::optional<QString> AuthManager::getSecureItem(const QString& key) const {
-    const std::optional<QString>* field = m_config.field(key);
+    const std::optional<QString>* field = config().field(key);
     return field ? *field : std::nullopt;
 }
 
 void AuthManager::setSecureItem(const QString& key, const QString& value) {
-    if (std::optional<QString>* field = m_config.field(key)) {
+    if (std::optional<QString>* field = m_file.values().field(key)) {
         *field = value;
-        if (AuthConfig::isSecretKey(key)) {
-            m_secretsChangedSinceStart.insert(key);
-            m_secretsKeptInFile.remove(key);
-            enqueueSecretOperation([store = m_secretStore, key, value] { return store->write(key, value); }, key);
-        }
+        if (AuthConfig::isSecretKey(key))
+            m_secrets.write(key, value);
     }
-    saveConfig({AuthConfig::fileKey(key)});
+    m_file.save({AuthConfig::fileKey(key)});
 }
 
 void AuthManager::deleteSecureItem(const QString& key) {
-    if (std::optional<QString>* field = m_config.field(key)) {
+    if (std::optional<QString>* field = m_file.values().field(key)) {
         field->reset();
-        if (AuthConfig::isSecretKey(key)) {
-            m_secretsChangedSinceStart.insert(key);
-            m_secretsKeptInFile.remove(key);
-            enqueueSecretOperation([store = m_secretStore, key] { return store->remove(key); }, key);
-        }
+        if (AuthConfig::isSecretKey(key))
+            m_secrets.remove(key);
     }
-    saveConfig({AuthConfig::fileKey(key)});
-}
-
-void AuthManager::saveConfig(const QStringList& changedFileKeys) {
-    for (const QString& key : changedFileKeys)
-        m_unsavedFileKeys.insert(key);
-    // Other processes write the same file: only the members this one changed are written, into the file as it stands
-    // under the lock. A failure keeps the in-memory values in force; the next change writes these keys too.
-    SharedFileLock lock = SharedFileLock::forFile(m_storagePath);
-    if (!lock.lock()) {
-        qWarning().noquote() << SharedFileLock::describeFailure(lock.failure(), lock.holderDescription(),
-                                                                QStringLiteral("auth.json")) +
-                                    QStringLiteral("，设置暂存于内存，下次更改时写入");
-        return;
-    }
-    QJsonObject file = readConfigObject(m_storagePath);
-    const QJsonObject mine = objectOf(m_config.toJson(m_secretsKeptInFile));
-    for (const QString& key : std::as_const(m_unsavedFileKeys)) {
-        if (mine.contains(key))
-            file.insert(key, mine.value(key));
-        else
-            file.remove(key);
-    }
-    if (!PrivateFile::writeAtomically(m_storagePath, QJsonDocument(file).toJson(QJsonDocument::Compact)))
-        return;
-    m_unsavedFileKeys.clear();
-    m_seenStamp = FileStamp::of(m_storagePath);
-    takeInFromFile(file);
-}
-
-void AuthManager::reloadIfChangedElsewhere() {
-    const FileStamp stamp = FileStamp::of(m_storagePath);
-    if (stamp == m_seenStamp)
-        return;
-    m_seenStamp = stamp;
-    takeInFromFile(readConfigObject(m_storagePath));
-}
-
-void AuthManager::takeInFromFile(const QJsonObject& file) {
-    const QJsonObject mine = objectOf(m_config.toJson());
-    QJsonObject merged = mine;
-    bool accountChanged = false;
-    bool settingsChanged = false;
-    for (const QString& key :
-         {QStringLiteral("clientId"), QStringLiteral("tokenExpiry"), QStringLiteral("userEmail"),
-          QStringLiteral("accountId"), QStringLiteral("signInExpired"), QStringLiteral("targetFolder"),
-          QStringLiteral("createDateSubfolder"), QStringLiteral("minVideoSizeMB"),
-          QStringLiteral("uploadSpeedLimitMBps"), QStringLiteral("outageWaitMinutes")}) {
-        if (m_unsavedFileKeys.contains(key) || file.value(key) == mine.value(key))
-            continue;
-        if (file.contains(key))
-            merged.insert(key, file.value(key));
-        else
-            merged.remove(key);
-        (AuthConfig::settingsFileKeys().contains(key) ? settingsChanged : accountChanged) = true;
-    }
-    if (!accountChanged && !settingsChanged)
-        return;
-    AuthConfig adopted = configOf(merged);
-    adopted.clientSecret = m_config.clientSecret;
-    adopted.accessToken = m_config.accessToken;
-    adopted.refreshToken = m_config.refreshToken;
-    m_config = std::move(adopted);
-    if (settingsChanged)
-        Q_EMIT this->settingsChanged();
-    // A sign-in or sign-out elsewhere changed the tokens in the secret store too: read them again, then publish.
-    if (accountChanged)
-        enqueueSecretOperation([this] { return rereadSecrets(); }, QString());
-}
-
-QCoro::Task<bool> AuthManager::rereadSecrets() {
-    QPointer<AuthManager> self(this);
-    const std::shared_ptr<SecretStore> store = m_secretStore;
-    for (const QString& key : AuthConfig::secretKeys()) {
-        std::optional<QString> stored = co_await store->read(key);
-        if (!self)
-            co_return false;
-        // A value set here while the read ran is newer than the store's, and a value the store refused or that
-        // still waits in the file is only here.
-        const bool pendingHere = std::any_of(m_secretOperations.cbegin(), m_secretOperations.cend(),
-                                             [&key](const SecretOperation& operation) { return operation.key == key; });
-        if (!pendingHere && !m_refusedSecretKeys.contains(key) && !m_secretsKeptInFile.contains(key))
-            *m_config.field(key) = std::move(stored);
-    }
-    checkCredentialsStatus();
-    co_return true;
+    m_file.save({AuthConfig::fileKey(key)});
 }
 
 void AuthManager::saveClientCredentials(const QString& clientId, const QString& clientSecret) {
@@ -436,69 +224,6 @@ QCoro::Task<QString> AuthManager::accountIdentity() {
         setSecureItem(userEmailKey, about->emailAddress);
     checkCredentialsStatus();
     co_return about->permissionId;
-}
-
-QString AuthManager::getTargetFolder() const {
-    const QString folder = m_config.targetFolder.value_or(QString()).trimmed();
-    return folder.isEmpty() ? QStringLiteral("DJI_Media") : folder;
-}
-
-void AuthManager::setTargetFolder(const QString& text) {
-    m_config.targetFolder = text.trimmed();
-    saveConfig({QStringLiteral("targetFolder")});
-    Q_EMIT settingsChanged();
-}
-
-bool AuthManager::getCreateDateSubfolder() const {
-    return m_config.createDateSubfolder.value_or(true);
-}
-
-void AuthManager::setCreateDateSubfolder(bool flag) {
-    m_config.createDateSubfolder = flag;
-    saveConfig({QStringLiteral("createDateSubfolder")});
-    Q_EMIT settingsChanged();
-}
-
-qint64 AuthManager::getMinVideoSizeMB() const {
-    return m_config.minVideoSizeMB.value_or(10);
-}
-
-void AuthManager::setMinVideoSizeMB(qint64 megabytes) {
-    m_config.minVideoSizeMB = std::clamp<qint64>(megabytes, 1, AuthConfig::maxMinVideoSizeMB - 1);
-    saveConfig({QStringLiteral("minVideoSizeMB")});
-    Q_EMIT settingsChanged();
-}
-
-double AuthManager::getUploadSpeedLimitMBps() const {
-    const double limit = m_config.uploadSpeedLimitMBps.value_or(0);
-    // A value edited by hand beyond the range means no limit rather than a stalled upload; a positive one below it
-    // still limits.
-    if (!std::isfinite(limit) || limit <= 0 || limit > maxUploadSpeedLimitMBps)
-        return 0;
-    return std::max(limit, minUploadSpeedLimitMBps);
-}
-
-void AuthManager::setUploadSpeedLimitMBps(double megabytesPerSecond) {
-    double limit =
-        std::isfinite(megabytesPerSecond) ? std::clamp(megabytesPerSecond, 0.0, maxUploadSpeedLimitMBps) : 0.0;
-    if (limit > 0)
-        limit = std::max(limit, minUploadSpeedLimitMBps);
-    m_config.uploadSpeedLimitMBps = limit;
-    saveConfig({QStringLiteral("uploadSpeedLimitMBps")});
-    Q_EMIT settingsChanged();
-}
-
-double AuthManager::getOutageWaitMinutes() const {
-    const double minutes = m_config.outageWaitMinutes.value_or(defaultOutageWaitMinutes);
-    return std::isfinite(minutes) && minutes >= 0 && minutes <= maxOutageWaitMinutes ? minutes
-                                                                                     : defaultOutageWaitMinutes;
-}
-
-void AuthManager::setOutageWaitMinutes(double minutes) {
-    m_config.outageWaitMinutes =
-        std::isfinite(minutes) ? std::clamp(minutes, 0.0, maxOutageWaitMinutes) : defaultOutageWaitMinutes;
-    saveConfig({QStringLiteral("outageWaitMinutes")});
-    Q_EMIT settingsChanged();
 }
 
 void AuthManager::setClock(Clock clock) {
@@ -600,29 +325,25 @@ QCoro::Task<> AuthManager::exchangeCodeForTokens(QString code, QString verifier,
         setSecureItem(refreshTokenKey, value.toString());
     if (const QJsonValue value = object->value(QLatin1String("expires_in")); value.isDouble())
         setSecureItem(tokenExpiryKey, TokenExpiry::format(now() + value.toDouble()));
-    if (m_config.signInExpired && (m_config.accessToken || m_config.refreshToken))
+    if (config().signInExpired && (config().accessToken || config().refreshToken))
         deleteSecureItem(signInExpiredKey);
 }
 
 QCoro::Task<bool> AuthManager::refreshTokenStillCurrent(QString sent) {
     QPointer<AuthManager> self(this);
-    if (m_config.refreshToken != sent)
+    if (config().refreshToken != sent)
         co_return false;
     // Held only here (the store refused it, or its write is still queued): nobody else can have changed it.
-    const bool onlyHere =
-        m_refusedSecretKeys.contains(refreshTokenKey) || m_secretsKeptInFile.contains(refreshTokenKey) ||
-        std::any_of(m_secretOperations.cbegin(), m_secretOperations.cend(),
-                    [](const SecretOperation& operation) { return operation.key == refreshTokenKey; });
-    if (onlyHere)
+    if (m_secrets.isOnlyHere(refreshTokenKey))
         co_return true;
-    const std::optional<QString> stored = co_await m_secretStore->read(refreshTokenKey);
+    const std::optional<QString> stored = co_await m_secrets.readStored(refreshTokenKey);
     if (!self)
         co_return false;
     if (stored == sent)
         co_return true;
     // Another process changed the account: take its state in.
-    reloadIfChangedElsewhere();
-    enqueueSecretOperation([this] { return rereadSecrets(); }, QString());
+    m_file.reloadIfChangedElsewhere();
+    m_secrets.reread();
     co_return false;
 }
 
@@ -660,7 +381,7 @@ QCoro::Task<QString> AuthManager::accessToken(bool forceRefresh) {
             markSignInExpired();
             throw AuthError(AuthError::Kind::signInExpired);
         }
-        throw AuthError(m_config.signInExpired ? AuthError::Kind::signInExpired : AuthError::Kind::notAuthenticated);
+        throw AuthError(config().signInExpired ? AuthError::Kind::signInExpired : AuthError::Kind::notAuthenticated);
     }
 
     const quint64 epoch = m_accountEpoch;

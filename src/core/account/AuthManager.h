@@ -1,32 +1,27 @@
 #pragma once
 
+#include "account/AccountFile.h"
+#include "account/AccountSecrets.h"
 #include "account/AuthConfig.h"
 #include "account/AuthError.h"
-#include "common/FileStamp.h"
+#include "account/SyncSettings.h"
 
 #include <QCoro/QCoroTask>
-#include <QFileSystemWatcher>
-#include <QJsonObject>
 #include <QObject>
 #include <QPointer>
-#include <QSet>
-#include <QTimer>
 #include <QUrl>
 
-#include <deque>
 #include <functional>
 #include <memory>
 
 class OAuthCallbackListener;
 class SecretStore;
 
-// The one owner of the Google account and the sync settings: client credentials, tokens, the token expiry and the
-// three settings. Settings and the expiry live in auth.json (0600) in the application folder, the secrets in the
-// secret store. Lives on the main thread.
+// The one owner of the Google account: client credentials, the sign-in, tokens and their expiry, and the published
+// account state; it owns the account file (auth.json, shared by every process), the secrets in the secret store and
+// the sync settings kept beside them (settings()). Lives on the main thread.
 //
-// Every process of the machine shares auth.json and the secret store: a change writes only the members it changed,
-// into the file as it stands under the folder's lock; a change made by another process is taken in when the folder
-// reports it (a sign-in or sign-out there re-reads the secrets and republishes). A token answer that arrives after a
+// A sign-in or sign-out in another process re-reads the secrets and republishes. A token answer that arrives after a
 // sign-out or a new sign-in is dropped.
 //
 // The secret store answers asynchronously: the published state is computed once the secrets are loaded
@@ -67,7 +62,7 @@ public:
     QString userEmail() const { return m_userEmail.value_or(QString()); }
     bool hasUserEmail() const { return m_userEmail.has_value(); }
     // The signed-in Google account's stable id (about.get's user.permissionId); empty until it was asked for.
-    QString accountId() const { return m_config.accountId.value_or(QString()); }
+    QString accountId() const { return config().accountId.value_or(QString()); }
     // The account's id, asked of Drive (about.get) the first time after a sign-in and kept with the e-mail address.
     // Throws AuthError when there is no valid sign-in, and what the request throws when Drive cannot answer.
     QCoro::Task<QString> accountIdentity();
@@ -78,8 +73,12 @@ public:
     bool isReady() const { return m_ready; }
     QCoro::Task<> ready();
 
-    QString storagePath() const { return m_storagePath; }
-    const AuthConfig& config() const { return m_config; }
+    // auth.json, and the account values in force (secrets included).
+    QString storagePath() const { return m_file.path(); }
+    const AuthConfig& config() const { return m_file.values(); }
+    // Target folder, date subfolders, junk threshold, speed limit, outage wait.
+    SyncSettings& settings() { return m_settings; }
+    const SyncSettings& settings() const { return m_settings; }
 
     void checkCredentialsStatus();
 
@@ -88,30 +87,11 @@ public:
     // One credential at a time (trimmed, republishes), for front ends that ask for them separately.
     void setClientId(const QString& clientId);
     void setClientSecret(const QString& clientSecret);
-    std::optional<QString> getClientId() const { return m_config.clientId; }
-    std::optional<QString> getClientSecret() const { return m_config.clientSecret; }
+    std::optional<QString> getClientId() const { return config().clientId; }
+    std::optional<QString> getClientSecret() const { return config().clientSecret; }
 
     // Forgets tokens, expiry and e-mail; keeps credentials and settings.
     void signOut();
-
-    QString getTargetFolder() const;           // trimmed, or "DJI_Media"
-    void setTargetFolder(const QString& text); // stores the trimmed text
-    bool getCreateDateSubfolder() const;       // or true
-    void setCreateDateSubfolder(bool flag);
-    qint64 getMinVideoSizeMB() const;         // or 10
-    void setMinVideoSizeMB(qint64 megabytes); // at least 1
-    // Megabytes (10^6 bytes) per second, 0 = unlimited; a setter clamps to 0...maxUploadSpeedLimitMBps, and a
-    // positive limit to at least minUploadSpeedLimitMBps (a tiny limit never turns into none).
-    static constexpr double maxUploadSpeedLimitMBps = 10000;
-    static constexpr double minUploadSpeedLimitMBps = 0.01;
-    double getUploadSpeedLimitMBps() const; // or 0
-    void setUploadSpeedLimitMBps(double megabytesPerSecond);
-    // How long a run waits out a Drive outage (5xx, no connection, rate limits) before the file fails; minutes,
-    // 0...maxOutageWaitMinutes, default 30.
-    static constexpr double defaultOutageWaitMinutes = 30;
-    static constexpr double maxOutageWaitMinutes = 24 * 60;
-    double getOutageWaitMinutes() const;
-    void setOutageWaitMinutes(double minutes);
 
     // Sign-in: PKCE, the browser, the loopback listener on 127.0.0.1:8085, the code exchange, then republishes.
     // Throws AuthError or NetworkError. A new sign-in ends one still waiting for the browser (userCancelled).
@@ -137,7 +117,7 @@ public:
 
     // Waits until every secret-store write issued so far has finished. False when the store refused any of them
     // (the values then last for this run only).
-    QCoro::Task<bool> flushSecrets();
+    QCoro::Task<bool> flushSecrets() { return m_secrets.flush(); }
 
 Q_SIGNALS:
     void isAuthenticatedChanged();
@@ -147,28 +127,15 @@ Q_SIGNALS:
     void readyChanged();
     void isSigningInChanged();
     void needsSignInChanged();
-    // Target folder, date subfolders or junk threshold changed.
-    void settingsChanged();
     // Emitted after the sign-in opened its listener, with the URL handed to the browser opener and whether a
     // browser was started (false as well when no opener is installed).
     void authorizationUrlReady(const QUrl& url, bool browserOpened);
-    void secretOperationsDrained();
 
 private:
     std::optional<QString> getSecureItem(const QString& key) const;
     void setSecureItem(const QString& key, const QString& value);
     void deleteSecureItem(const QString& key);
-    // Writes the named auth.json members (and any a failed write left) into the file as it stands.
-    void saveConfig(const QStringList& changedFileKeys);
-    void reloadIfChangedElsewhere();
-    // Takes in the file's values of every member this process has no unsaved change of.
-    void takeInFromFile(const QJsonObject& file);
-    QCoro::Task<bool> rereadSecrets();
     QCoro::Task<bool> refreshTokenStillCurrent(QString sent);
-
-    QCoro::Task<> loadSecrets(AuthConfig fileConfig);
-    void enqueueSecretOperation(std::function<QCoro::Task<bool>()> operation, const QString& key);
-    QCoro::Task<> runSecretOperations();
 
     QCoro::Task<> exchangeCodeForTokens(QString code, QString verifier, QString clientId, QString clientSecret,
                                         QString redirect, quint64 epoch);
@@ -177,9 +144,10 @@ private:
     // Forgets the refused tokens and marks the account as needing a new sign-in.
     void markSignInExpired();
 
-    std::shared_ptr<SecretStore> m_secretStore;
-    QString m_storagePath;
-    AuthConfig m_config;
+    // Declared first: the secrets and the settings work on the file's values.
+    AccountFile m_file;
+    AccountSecrets m_secrets;
+    SyncSettings m_settings;
     Clock m_clock;
     BrowserOpener m_browserOpener;
     std::function<QCoro::Task<void>(double seconds)> m_retryWait;
@@ -192,26 +160,9 @@ private:
     QString m_publishedAccountId;
 
     bool m_ready = false;
-    // Secrets from the file that the store has not accepted yet; they stay in the file meanwhile.
-    QSet<QString> m_secretsKeptInFile;
-    // Secret keys changed since start-up; loading must not overwrite them with older stored values.
-    QSet<QString> m_secretsChangedSinceStart;
-
-    struct SecretOperation {
-        QString key;
-        std::function<QCoro::Task<bool>()> run;
-    };
-    std::deque<SecretOperation> m_secretOperations;
-    bool m_secretOperationsRunning = false;
-    QSet<QString> m_refusedSecretKeys;
 
     QPointer<OAuthCallbackListener> m_activeListener;
     int m_signInsRunning = 0;
     // Bumped by every sign-out and sign-in: a token answer for an older value is dropped.
     quint64 m_accountEpoch = 0;
-
-    FileStamp m_seenStamp;           // the version of auth.json last read or written here
-    QSet<QString> m_unsavedFileKeys; // auth.json members changed here and not yet written
-    QFileSystemWatcher m_watcher;
-    QTimer m_folderTimer;
 };

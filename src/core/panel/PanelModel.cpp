@@ -1,6 +1,7 @@
 #include "panel/PanelModel.h"
 
 #include "account/AuthManager.h"
+#include "account/SyncSettings.h"
 #include "drive/DriveAbout.h"
 #include "ledger/Ledger.h"
 #include "media/DeviceDetector.h"
@@ -61,7 +62,7 @@ PanelModel::PanelModel(Services services, QObject* parent)
     connect(m_authManager, &AuthManager::isAuthenticatedChanged, this, &PanelModel::publish);
     connect(m_authManager, &AuthManager::needsSignInChanged, this, &PanelModel::announceSignInNeeded);
     connect(m_authManager, &AuthManager::needsSignInChanged, this, &PanelModel::publish);
-    connect(m_authManager, &AuthManager::settingsChanged, this, &PanelModel::publish);
+    connect(&m_authManager->settings(), &SyncSettings::settingsChanged, this, &PanelModel::publish);
     connect(m_authManager, &AuthManager::isAuthenticatedChanged, this, [this] {
         if (m_appeared && m_authManager->isAuthenticated() && !m_driveFreeBytes)
             refreshDriveSpace();
@@ -281,10 +282,10 @@ QVariant PanelModel::currentProgress() const {
     return m_session->engine().property("currentProgress");
 }
 QString PanelModel::targetFolder() const {
-    return m_authManager->getTargetFolder();
+    return m_authManager->settings().getTargetFolder();
 }
 int PanelModel::minVideoSizeMB() const {
-    return int(std::clamp<qint64>(m_authManager->getMinVideoSizeMB(), 0, std::numeric_limits<int>::max()));
+    return int(std::clamp<qint64>(m_authManager->settings().getMinVideoSizeMB(), 0, std::numeric_limits<int>::max()));
 }
 
 QVariantList PanelModel::storageCards() const {

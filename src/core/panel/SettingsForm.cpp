@@ -78,7 +78,7 @@ void SettingsForm::setMinVideoSizeMBInput(int megabytes) {
 }
 
 void SettingsForm::setUploadSpeedLimitInput(int megabytesPerSecond) {
-    megabytesPerSecond = std::clamp(megabytesPerSecond, 0, int(AuthManager::maxUploadSpeedLimitMBps));
+    megabytesPerSecond = std::clamp(megabytesPerSecond, 0, int(SyncSettings::maxUploadSpeedLimitMBps));
     if (megabytesPerSecond == m_uploadSpeedLimitInput)
         return;
     m_uploadSpeedLimitInput = megabytesPerSecond;
@@ -107,11 +107,11 @@ void SettingsForm::stepUploadSpeedLimit(int direction) {
 void SettingsForm::loadExistingCredentials() {
     setClientIdInput(m_auth.getClientId().value_or(QString()));
     setClientSecretInput(m_auth.getClientSecret().value_or(QString()));
-    setTargetFolderInput(m_auth.getTargetFolder());
-    setCreateDateSubfolderInput(m_auth.getCreateDateSubfolder());
-    setMinVideoSizeMBInput(toStepperValue(m_auth.getMinVideoSizeMB()));
+    setTargetFolderInput(m_auth.settings().getTargetFolder());
+    setCreateDateSubfolderInput(m_auth.settings().getCreateDateSubfolder());
+    setMinVideoSizeMBInput(toStepperValue(m_auth.settings().getMinVideoSizeMB()));
     // A fraction set on the command line shows rounded up, so the form never reads as unlimited when it is not.
-    setUploadSpeedLimitInput(int(std::ceil(m_auth.getUploadSpeedLimitMBps())));
+    setUploadSpeedLimitInput(int(std::ceil(m_auth.settings().getUploadSpeedLimitMBps())));
 }
 
 void SettingsForm::saveCredentials() {
@@ -179,7 +179,7 @@ QCoro::Task<> SettingsForm::saveTargetSettingsChecked() {
     QPointer<SettingsForm> self(this);
     const QString target = m_targetFolderInput;
     std::optional<DriveFolderResolver::FolderCheck> problem;
-    if (m_auth.isAuthenticated() && target.trimmed() != m_auth.getTargetFolder() &&
+    if (m_auth.isAuthenticated() && target.trimmed() != m_auth.settings().getTargetFolder() &&
         (DriveFolderResolver::linkedFolderId(target.trimmed()) ||
          DriveFolderResolver::isBareFolderId(target.trimmed()))) {
         setTargetFolderError(QString(), true);
@@ -200,13 +200,13 @@ QCoro::Task<> SettingsForm::saveTargetSettingsChecked() {
                              false);
     } else {
         setTargetFolderError(QString(), false);
-        m_auth.setTargetFolder(target);
+        m_auth.settings().setTargetFolder(target);
     }
-    m_auth.setCreateDateSubfolder(m_createDateSubfolderInput);
-    m_auth.setMinVideoSizeMB(m_minVideoSizeMBInput);
+    m_auth.settings().setCreateDateSubfolder(m_createDateSubfolderInput);
+    m_auth.settings().setMinVideoSizeMB(m_minVideoSizeMBInput);
     // Untouched, a fractional limit from the command line stays as it is.
-    if (m_uploadSpeedLimitInput != int(std::ceil(m_auth.getUploadSpeedLimitMBps())))
-        m_auth.setUploadSpeedLimitMBps(m_uploadSpeedLimitInput);
+    if (m_uploadSpeedLimitInput != int(std::ceil(m_auth.settings().getUploadSpeedLimitMBps())))
+        m_auth.settings().setUploadSpeedLimitMBps(m_uploadSpeedLimitInput);
     if (problem)
         co_return;
     setTargetSavedMessage(m_loc.targetSettingsSavedSuccess());

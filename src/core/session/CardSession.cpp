@@ -1,6 +1,7 @@
 #include "session/CardSession.h"
 
 #include "account/AuthManager.h"
+#include "account/SyncSettings.h"
 #include "ledger/Ledger.h"
 #include "media/DeviceDetector.h"
 #include "upload/MediaVerifier.h"
@@ -173,7 +174,8 @@ QCoro::Task<> CardSession::rescan() {
         co_return;
     }
     // Beyond 2^43 MB the byte count would not fit; nothing that large is a real threshold.
-    const qint64 minVideoSizeMB = std::clamp<qint64>(m_authManager->getMinVideoSizeMB(), 0, (qint64(1) << 43) - 1);
+    const qint64 minVideoSizeMB =
+        std::clamp<qint64>(m_authManager->settings().getMinVideoSizeMB(), 0, (qint64(1) << 43) - 1);
     const qint64 minVideoSizeBytes = minVideoSizeMB * bytesPerMB;
 
     co_await m_ledger->waitUntilLoaded();

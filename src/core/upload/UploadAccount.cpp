@@ -6,10 +6,10 @@ UploadAccount UploadAccount::fromAuthManager(AuthManager& manager) {
     UploadAccount account;
     account.getValidAccessToken = [&manager]() { return manager.getValidAccessToken(); };
     account.refreshAccessToken = [&manager]() { return manager.refreshAccessToken(); };
-    account.getTargetFolder = [&manager] { return manager.getTargetFolder(); };
-    account.getCreateDateSubfolder = [&manager] { return manager.getCreateDateSubfolder(); };
-    account.getUploadSpeedLimitMBps = [&manager] { return manager.getUploadSpeedLimitMBps(); };
-    account.getOutageWaitMinutes = [&manager] { return manager.getOutageWaitMinutes(); };
+    account.getTargetFolder = [&manager] { return manager.settings().getTargetFolder(); };
+    account.getCreateDateSubfolder = [&manager] { return manager.settings().getCreateDateSubfolder(); };
+    account.getUploadSpeedLimitMBps = [&manager] { return manager.settings().getUploadSpeedLimitMBps(); };
+    account.getOutageWaitMinutes = [&manager] { return manager.settings().getOutageWaitMinutes(); };
     account.getAccountId = [&manager]() { return manager.accountIdentity(); };
     return account;
 }
