@@ -86,7 +86,7 @@ void SettingsForm::setUploadSpeedLimitInput(int megabytesPerSecond) {
 }
 
 bool SettingsForm::canIncreaseUploadSpeedLimit() const {
-    return m_uploadSpeedLimitInput < int(AuthManager::maxUploadSpeedLimitMBps);
+    return m_uploadSpeedLimitInput < int(SyncSettings::maxUploadSpeedLimitMBps);
 }
 
 void SettingsForm::stepMinVideoSize(int direction) {
