@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -23,6 +24,9 @@ constexpr qint64 kWindowBytes = 4 * 1024 * 1024;
 constexpr qint64 kReadBlockBytes = 1024 * 1024;
 // Records wait this long for company before a write starts, so a burst costs one rewrite of the file.
 constexpr auto kDefaultSaveDelay = 500ms;
+// ... and at least this many times as long as the last write took: a run records files faster than a large ledger
+// is rewritten, and the rewrites must not take more than a fifth of the run.
+constexpr int kDelayPerWriteTime = 4;
 // A write that failed (lock held elsewhere, disk full) is tried again after this long.
 constexpr auto kRetryDelay = 3s;
 // Folder events come in bursts (temporary file, rename, lock files): one look after the burst.
@@ -38,9 +42,9 @@ QString Ledger::defaultFilePath() {
     return AppPaths::fileInApplicationFolder(QStringLiteral("ledger.json"));
 }
 
-Ledger::Ledger(QString filePath, QObject* parent) : QObject(parent), m_filePath(std::move(filePath)) {
+Ledger::Ledger(QString filePath, QObject* parent)
+    : QObject(parent), m_filePath(std::move(filePath)), m_saveDelay(kDefaultSaveDelay) {
     m_saveTimer.setSingleShot(true);
-    m_saveTimer.setInterval(kDefaultSaveDelay);
     connect(&m_saveTimer, &QTimer::timeout, this, &Ledger::startWrite);
     connect(&m_writeWatcher, &QFutureWatcherBase::finished, this, [this] { finishWrite(m_writeFuture.result()); });
     connect(&m_loadWatcher, &QFutureWatcherBase::finished, this, &Ledger::applyLoadResult);
@@ -295,7 +299,7 @@ QCoro::Task<void> Ledger::flush() {
 
 void Ledger::scheduleSave() {
     if (!m_writeInFlight && !m_saveTimer.isActive())
-        m_saveTimer.start();
+        m_saveTimer.start(std::max(m_saveDelay, kDelayPerWriteTime * m_lastWriteDuration));
 }
 
 void Ledger::startWrite() {
@@ -309,8 +313,11 @@ void Ledger::startWrite() {
     m_retryTimer.stop();
     m_writeFuture = QtConcurrent::run(
         [path = m_filePath, snapshot = m_entries, setAsideFirst = m_setAsidePending, seen = m_seenStamp]() mutable {
+            QElapsedTimer timer;
+            timer.start();
             SaveResult result = writeSnapshot(path, snapshot, setAsideFirst, seen);
             snapshot = {};
+            result.duration = std::chrono::milliseconds(timer.elapsed());
             return result;
         });
     m_writeWatcher.setFuture(m_writeFuture);
@@ -334,6 +341,7 @@ QString Ledger::saveErrorText(const SaveResult& result, const QString& path) {
 void Ledger::finishWrite(const SaveResult& result) {
     m_writeInFlight = false;
     m_lastWriteOk = result.ok;
+    m_lastWriteDuration = result.duration;
     if (result.setAsideDone)
         m_setAsidePending = false;
     if (result.ok) {

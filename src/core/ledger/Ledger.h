@@ -95,8 +95,9 @@ public:
     // is unchanged.
     QCoro::Task<void> refresh();
 
-    // How long a new record waits for others before the write starts.
-    void setSaveDelay(std::chrono::milliseconds delay) { m_saveTimer.setInterval(delay); }
+    // How long a new record waits for others before the write starts; longer when writing the file takes long (a
+    // ledger of many records), so that rewriting it takes a bounded share of a long run, whatever its size.
+    void setSaveDelay(std::chrono::milliseconds delay) { m_saveDelay = delay; }
 
 Q_SIGNALS:
     void loaded();
@@ -116,6 +117,7 @@ private:
         QString holder; // the live process holding the lock, when it could be read
         bool setAsideDone = false;
         FileStamp stamp;
+        std::chrono::milliseconds duration{0}; // of the whole write
         // The other writers' records found in the file, when it had changed since this object last saw it.
         LedgerRecords othersEntries;
     };
@@ -154,6 +156,8 @@ private:
     quint64 m_generation = 0;      // bumped by every record
     quint64 m_savedGeneration = 0; // the newest generation known to be on disk
     QTimer m_saveTimer;
+    std::chrono::milliseconds m_saveDelay;
+    std::chrono::milliseconds m_lastWriteDuration{0};
     bool m_writeInFlight = false;
     quint64 m_writeGeneration = 0;
     bool m_lastWriteOk = true;

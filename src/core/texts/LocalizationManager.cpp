@@ -687,6 +687,31 @@ QString LocalizationManager::verifyNotCovered(int count, const QString& sizeStr)
            QStringLiteral("）不在 Tidemark 同步范围内 — 不可格式化");
 }
 
+QString LocalizationManager::ejectFailureText(VolumeEjector::Failure failure, const QString& volumeName,
+                                              const QString& detail) const {
+    const bool english = isEnglish();
+    switch (failure) {
+    case VolumeEjector::Failure::none:
+        return {};
+    case VolumeEjector::Failure::busy:
+        return english ? QStringLiteral("%1 is in use: close the programs that have files open on it, then eject again")
+                             .arg(volumeName)
+                       : QStringLiteral("%1 正在被使用：请关闭打开其中文件的程序后再推出").arg(volumeName);
+    case VolumeEjector::Failure::refused:
+        return english ? QStringLiteral("The system refused to eject %1: %2").arg(volumeName, detail)
+                       : QStringLiteral("系统拒绝推出 %1：%2").arg(volumeName, detail);
+    case VolumeEjector::Failure::notFound:
+        return english ? QStringLiteral("%1 is no longer mounted").arg(volumeName)
+                       : QStringLiteral("%1 已不再挂载").arg(volumeName);
+    case VolumeEjector::Failure::unavailable:
+        return english ? QStringLiteral("Cannot eject %1: the disk service (UDisks2) is not running; unmount it with "
+                                        "your file manager")
+                             .arg(volumeName)
+                       : QStringLiteral("无法推出 %1：磁盘服务 (UDisks2) 未运行，请在文件管理器中卸载").arg(volumeName);
+    }
+    return {};
+}
+
 QString LocalizationManager::verifyCardRemoved() const {
     return isEnglish() ? QStringLiteral("The card was removed during verification — not verified")
                        : QStringLiteral("校验期间存储卡被移除 — 未完成校验");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/VolumeEjector.h"
 #include "texts/AppLanguage.h"
 
 #include <QObject>
@@ -180,6 +181,8 @@ public:
     QString onlyUploaded() const;
     Q_INVOKABLE QString deletableCountLabel(int count, const QString& bytesStr) const;
     Q_INVOKABLE QString deleteSelectedBtn(int count) const;
+    // Why an eject of the card `volumeName` did not happen; `detail` is the system's own message.
+    QString ejectFailureText(VolumeEjector::Failure failure, const QString& volumeName, const QString& detail) const;
     Q_INVOKABLE QString deleteUploadedBtn(int count) const;
     QString scanningDCIM() const;
     QString noMediaFound() const;
