@@ -250,11 +250,14 @@ private Q_SLOTS:
         for (const QString& step : std::as_const(steps)) {
             const QString verb = step.section(QLatin1Char(':'), 0, 0);
             const QString argument = step.section(QLatin1Char(':'), 1);
-            if (verb == QLatin1String("mount"))
+            // The icon follows the detector, which applies a volume event on the next turn of the event loop.
+            if (verb == QLatin1String("mount")) {
                 f.volumes->mount(volume(argument));
-            else if (verb == QLatin1String("unmount"))
+                QCoreApplication::processEvents();
+            } else if (verb == QLatin1String("unmount")) {
                 f.volumes->unmount(volume(argument));
-            else if (verb == QLatin1String("state"))
+                QCoreApplication::processEvents();
+            } else if (verb == QLatin1String("state"))
                 UploadNotificationCenter::shared()->postLifecycleState(argument);
             else if (verb == QLatin1String("tick"))
                 QVERIFY(f.timers->fire(StatusIconController::animationIntervalMs));

@@ -6,7 +6,8 @@
 #include "media/DeviceDetector.h"
 #include "panel/PanelModel.h"
 #include "platform/DesktopNotifier.h"
-#include "session/MediaDeletionHelper.h"
+#include "session/CardCleaner.h"
+#include "session/CardSession.h"
 #include "support/AwaitTask.h"
 #include "support/EmulatorFixture.h"
 #include "support/FakeVolumeSource.h"
@@ -291,7 +292,7 @@ private Q_SLOTS:
         const QString id = f.mediaPath(card, "DJI_0001.MP4");
         QVERIFY(f.panel->selectedItemIds().contains(id));
 
-        UploadNotificationCenter::shared()->postSingleFileCompleted(withId ? id : QString(), "DJI_0001.MP4", 20 * MiB);
+        Q_EMIT f.panel->uploadEngine().itemCompleted(withId ? id : QString(), "DJI_0001.MP4", 20 * MiB);
         QCOMPARE(f.panel->selectedItemIds().contains(id), !withId);
         QCOMPARE(f.panel->uploadedItemIds().contains(id), withId);
         QCOMPARE(f.badgeOf("DJI_0001.MP4"), withId ? QStringLiteral("✅ Synced") : QStringLiteral("Pending"));
@@ -416,7 +417,7 @@ private Q_SLOTS:
         QVERIFY(f.scan());
         const QString id = f.mediaPath(card, "DJI_0002.MP4");
         f.panel->performRowAction(id);
-        QVERIFY(f.panel->deletionHelper().showSingleDeleteConfirm());
+        QVERIFY(f.panel->deletionPrompt().showSingleDeleteConfirm());
         QCOMPARE(f.panel->property("singleDeleteMessage").toString(),
                  f.loc->singleDeleteConfirmMsg("DJI_0002.MP4", "1 MB"));
         QSignalSpy scans(f.panel.get(), &PanelModel::scanFinished);
@@ -527,13 +528,14 @@ private Q_SLOTS:
             if (path == QLatin1String("selected"))
                 f.panel->selectOnlyUploadedItems();
             path == QLatin1String("all") ? f.panel->requestCleanAllSynced() : f.panel->requestCleanSelected();
-            QCOMPARE(f.panel->deletionHelper().itemsToBatchDelete().size(), 2);
+            QCOMPARE(f.panel->deletionPrompt().itemsToBatchDelete().size(), 2);
             f.panel->confirmBatchDelete();
         }
-        QVERIFY(f.panel->deletionHelper().isChecking());
+        QVERIFY(f.panel->session().cleaner().isChecking());
         QVERIFY(f.panel->deletionCheckText().startsWith(f.loc->deleteCheckProgress(0).chopped(2)));
-        QTRY_VERIFY_WITH_TIMEOUT(!f.panel->deletionHelper().isChecking() && !f.panel->deletionHelper().isDeleting() &&
-                                     !f.panel->deletionHelper().itemToDelete(),
+        QTRY_VERIFY_WITH_TIMEOUT(!f.panel->session().cleaner().isChecking() &&
+                                     !f.panel->session().cleaner().isDeleting() &&
+                                     !f.panel->deletionPrompt().itemToDelete(),
                                  30000);
         QVERIFY(f.panel->deletionCheckText().isEmpty());
 
@@ -751,11 +753,11 @@ private Q_SLOTS:
         QVERIFY(f.panel->isInUploadRun(junk));
         QVERIFY(f.panel->selectedDeletableItems().isEmpty());
         f.panel->requestCleanSelected();
-        QVERIFY(!f.panel->deletionHelper().showBatchDeleteConfirm());
-        f.panel->deletionHelper().requestDelete(*f.find("DJI_0003.MP4"));
+        QVERIFY(!f.panel->deletionPrompt().showBatchDeleteConfirm());
+        f.panel->deletionPrompt().requestDelete(*f.find("DJI_0003.MP4"));
         f.panel->confirmSingleDelete();
         QCOMPARE(f.panel->deleteErrorNotice(), f.loc->deleteSkippedInUploadQueue(1));
-        f.panel->deletionHelper().requestBatchDelete(
+        f.panel->deletionPrompt().requestBatchDelete(
             {*f.find("DJI_0003.MP4"), *f.find("DJI_0002.MP4"), *f.find("DJI_0001.MP4")});
         QSignalSpy scans(f.panel.get(), &PanelModel::scanFinished);
         f.panel->confirmBatchDelete();
@@ -807,7 +809,7 @@ private Q_SLOTS:
         };
         QList<Shown> shown;
         QElapsedTimer clock;
-        connect(f.panel.get(), &PanelModel::checklistChanged, this, [&] {
+        connect(f.panel.get(), &PanelModel::currentProgressChanged, this, [&] {
             const QVariant value = f.panel->property("currentProgress");
             if (!value.isValid())
                 return;
@@ -949,7 +951,7 @@ private Q_SLOTS:
         // reported and the rescan agrees.
         QVERIFY(f.panel->selectedDeletableItems().isEmpty());
         f.panel->requestCleanAllSynced();
-        QVERIFY(f.panel->deletionHelper().showBatchDeleteConfirm());
+        QVERIFY(f.panel->deletionPrompt().showBatchDeleteConfirm());
         const qint64 freed = 23 * MiB + 5000;
         QCOMPARE(f.panel->property("batchDeleteMessage").toString(),
                  f.loc->batchDeleteConfirmMsg(2, AppFormatters::formattedBytes(23 * MiB)));

@@ -7,10 +7,10 @@
 #include "ledger/Ledger.h"
 #include "media/DeviceDetector.h"
 #include "panel/ChecklistRules.h"
+#include "panel/DeletionPrompt.h"
 #include "panel/MediaChecklistModel.h"
 #include "panel/PanelModel.h"
 #include "platform/Autostart.h"
-#include "session/MediaDeletionHelper.h"
 #include "texts/AppFormatters.h"
 #include "texts/LocalizationManager.h"
 #include "upload/UploadProgressState.h"
@@ -268,7 +268,7 @@ public:
     int retryInSeconds = 0;
     QString driveSpaceMessage;
     bool showQuitConfirm = false;
-    MediaDeletionHelper deletionHelper;
+    DeletionPrompt deletionHelper;
     QStringList calls;
 
     static Services noDevices() {
@@ -699,7 +699,7 @@ private Q_SLOTS:
         panel.selectAllItems();
         const QString cleanTitle = loc().deleteSelectedBtn(3);
         click(findVisibleText(root, cleanTitle));
-        QVERIFY(panel.deletionHelper().showBatchDeleteConfirm());
+        QVERIFY(panel.deletionPrompt().showBatchDeleteConfirm());
         const qint64 cleaned = 9'400'000 + 2'100'000; // asked for; what goes depends on Drive
         QVERIFY(findVisibleText(root, loc().batchDeleteConfirmMsg(3, AppFormatters::formattedBytes(cleaned))));
         QQuickItem* confirm = findVisibleText(root, loc().batchDeleteAction(3));
@@ -721,7 +721,7 @@ private Q_SLOTS:
         QTRY_VERIFY(findVisibleText(root, loc().badgeNotInDrive()));
         QMetaObject::invokeMethod(list, "positionViewAtBeginning");
         QTRY_VERIFY(findVisibleText(root, loc().freedSpaceToast(AppFormatters::formattedBytes(2'100'000))));
-        QVERIFY(!panel.deletionHelper().showBatchDeleteConfirm());
+        QVERIFY(!panel.deletionPrompt().showBatchDeleteConfirm());
         screenshot(*view, QStringLiteral("panel-cleaned"));
     }
 

@@ -23,8 +23,8 @@ std::unique_ptr<PanelModel> panelModel(std::unique_ptr<VolumeSource> volumes) {
 
 AppDelegate::AppDelegate(std::unique_ptr<TrayIcon> tray, std::unique_ptr<TimerSource> timers,
                          std::unique_ptr<VolumeSource> volumes, QQmlEngine* engine, QObject* parent)
-    : QObject(parent), m_statusItem(std::move(tray)), m_timers(std::move(timers)), m_volumes(volumes.get()),
-      m_engine(engine), m_panel(std::make_unique<PanelInstance>(engine, panelModel(std::move(volumes)))),
+    : QObject(parent), m_statusItem(std::move(tray)), m_timers(std::move(timers)), m_engine(engine),
+      m_panel(std::make_unique<PanelInstance>(engine, panelModel(std::move(volumes)))),
       m_detector(&m_panel->model().detector()),
       m_statusIcon(m_statusItem.get(), *m_timers, [this] { return !m_detector->connectedDevices().isEmpty(); }) {}
 
@@ -80,15 +80,16 @@ void AppDelegate::setupNotifications() {
 
 void AppDelegate::setupDeviceAndUploadMonitoring() {
     m_detector->scanExistingVolumes();
+    m_listedDevices = m_detector->connectedDevices().size();
     m_statusIcon.launched();
-    // The detector follows the same events itself; rescanning here makes the icon read the settled list.
-    connect(m_volumes, &VolumeSource::volumeMounted, this, [this] {
-        m_detector->scanExistingVolumes();
-        m_statusIcon.volumeMounted();
-    });
-    connect(m_volumes, &VolumeSource::volumeUnmounted, this, [this] {
-        m_detector->scanExistingVolumes();
-        m_statusIcon.volumeUnmounted();
+    // The icon follows the detector's settled list, which the detector keeps from the same volume events.
+    connect(m_detector, &DeviceDetector::connectedDevicesChanged, this, [this] {
+        const qsizetype count = m_detector->connectedDevices().size();
+        if (count > m_listedDevices)
+            m_statusIcon.volumeMounted();
+        else if (count < m_listedDevices)
+            m_statusIcon.volumeUnmounted();
+        m_listedDevices = count;
     });
     connect(UploadNotificationCenter::shared(), &UploadNotificationCenter::uploadLifecycleStateChanged, this,
             [this](const QString& state) { m_statusIcon.lifecycleStateChanged(state); });

@@ -57,11 +57,11 @@ private:
 
     std::unique_ptr<TrayIcon> m_statusItem;
     std::unique_ptr<TimerSource> m_timers;
-    VolumeSource* m_volumes; // owned by the detector
     QQmlEngine* m_engine;
     // Declared before the containers, which are bound to its model and must go first.
     std::unique_ptr<PanelInstance> m_panel;
     DeviceDetector* m_detector; // the panel model's
+    qsizetype m_listedDevices = 0;
     StatusIconController m_statusIcon;
     std::unique_ptr<PanelPopup> m_popover;
     std::unique_ptr<PanelWindow> m_mainWindow;

@@ -2,10 +2,10 @@
 #include "CliCommand.h"
 #include "CliHashProgress.h"
 #include "CliProgressPrinter.h"
-#include "HeadlessPanel.h"
+#include "CliSession.h"
 
-#include "panel/PanelModel.h"
-#include "session/MediaDeletionHelper.h"
+#include "session/CardCleaner.h"
+#include "session/CardSession.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -71,16 +71,16 @@ QString reasonId(ContentCheck::Result reason) {
     return QStringLiteral("driveUnreachable");
 }
 
-QString reportText(const MediaDeletionHelper::Report& report, int remaining) {
+QString reportText(const CardCleaner::Report& report, int remaining) {
     QString text;
-    for (const MediaDeletionHelper::Kept& kept : report.kept) {
+    for (const CardCleaner::Kept& kept : report.kept) {
         text += QStringLiteral("kept: %1: %2").arg(reasonText(kept.reason), kept.item.id());
         if (!kept.detail.isEmpty() &&
             (kept.reason == ContentCheck::Result::unreachable || kept.reason == ContentCheck::Result::signInNeeded))
             text += QStringLiteral(" (%1)").arg(kept.detail);
         text += QLatin1Char('\n');
     }
-    for (const MediaDeletionHelper::Failure& failure : report.failed)
+    for (const CardCleaner::Failure& failure : report.failed)
         text += QStringLiteral("failed: %1: %2\n").arg(failure.path, failure.error);
     text +=
         QStringLiteral("deleted %1, kept %2, failed %3, freed %4 bytes (%5); %6 synced file(s) remain on the card\n")
@@ -93,16 +93,16 @@ QString reportText(const MediaDeletionHelper::Report& report, int remaining) {
     return text;
 }
 
-QString reportJson(const MediaDeletionHelper::Report& report, int remaining) {
+QString reportJson(const CardCleaner::Report& report, int remaining) {
     QJsonArray kept;
-    for (const MediaDeletionHelper::Kept& item : report.kept) {
+    for (const CardCleaner::Kept& item : report.kept) {
         QJsonObject object{{QStringLiteral("path"), item.item.id()}, {QStringLiteral("reason"), reasonId(item.reason)}};
         if (!item.detail.isEmpty())
             object.insert(QStringLiteral("detail"), item.detail);
         kept.append(object);
     }
     QJsonArray failed;
-    for (const MediaDeletionHelper::Failure& failure : report.failed)
+    for (const CardCleaner::Failure& failure : report.failed)
         failed.append(QJsonObject{{QStringLiteral("path"), failure.path}, {QStringLiteral("error"), failure.error}});
     const QJsonObject object{{QStringLiteral("deleted"), report.removedCount},
                              {QStringLiteral("freedBytes"), report.freedBytes},
@@ -128,19 +128,14 @@ QCoro::Task<int> runClean(QStringList args) {
         co_return arguments.reportUsageError(
             QStringLiteral("stdin is not a terminal, so nobody can confirm: add --yes to delete"), synopsis);
     // Nothing goes unless Drive confirms it, and only a signed-in account can ask.
-    if (const std::optional<int> notSignedIn = co_await HeadlessPanel::requireSignIn())
+    if (const std::optional<int> notSignedIn = co_await CliSession::requireSignIn())
         co_return *notSignedIn;
 
-    HeadlessPanel headless;
-    PanelModel& panel = headless.panel();
-    QCoro::Task<> scan = panel.scanAllConnectedVolumes();
+    CardSession session;
+    QCoro::Task<> scan = session.rescan();
     co_await scan;
-    // The panel's "clean all synced": every synced item, which it only offers while nothing is selected.
-    panel.deselectAllItems();
-    panel.requestCleanAllSynced();
-    MediaDeletionHelper& helper = panel.deletionHelper();
-    const QList<ScannedMediaItem> items = helper.itemsToBatchDelete();
-    helper.setShowBatchDeleteConfirm(false);
+    // Every synced item, as the panel's "clean all synced" takes them.
+    const QList<ScannedMediaItem> items = session.ordered(session.syncedItems());
     if (items.isEmpty()) {
         cliOut(json ? reportJson({}, 0) : QStringLiteral("Nothing to delete.\n"));
         co_return CliExit::ok;
@@ -159,17 +154,17 @@ QCoro::Task<int> runClean(QStringList args) {
     CliHashProgress progress(QStringLiteral("checking in Drive"), CliProgressPrinter::stderrIsTerminal());
     progress.start({});
     const qint64 footageBytes = totalSizeBytes(items);
+    CardCleaner& cleaner = session.cleaner();
     const QMetaObject::Connection connection =
-        QObject::connect(&helper, &MediaDeletionHelper::checkProgressChanged, &helper, [&] {
-            if (helper.isChecking())
-                progress.update(qint64(helper.checkProgress() * double(footageBytes)), footageBytes);
+        QObject::connect(&cleaner, &CardCleaner::checkProgressChanged, &cleaner, [&] {
+            if (cleaner.isChecking())
+                progress.update(qint64(cleaner.checkProgress() * double(footageBytes)), footageBytes);
         });
-    QCoro::Task<> deletion = helper.executeBatchDelete(items, {});
-    co_await deletion;
+    QCoro::Task<CardCleaner::Report> deletion = session.clean(items);
+    const CardCleaner::Report report = co_await deletion;
     QObject::disconnect(connection);
     progress.finish();
 
-    const MediaDeletionHelper::Report& report = helper.lastReport();
     const int remaining = int(report.kept.size() + report.failed.size());
     cliOut(json ? reportJson(report, remaining) : reportText(report, remaining));
     if (report.signInNeeded()) {

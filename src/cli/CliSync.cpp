@@ -1,11 +1,11 @@
 #include "CliArguments.h"
 #include "CliCommand.h"
 #include "CliProgressPrinter.h"
-#include "HeadlessPanel.h"
+#include "CliSession.h"
 
 #include "account/AuthManager.h"
-#include "panel/PanelModel.h"
 #include "platform/StopSignalWatcher.h"
+#include "session/CardSession.h"
 #include "upload/UploadEngine.h"
 
 #include <QSet>
@@ -39,7 +39,7 @@ QCoro::Task<int> runSync(QStringList args) {
     const bool recheck = arguments.has(QStringLiteral("--recheck"));
 
     CliProgressPrinter printer(CliProgressPrinter::stderrIsTerminal());
-    HeadlessPanel headless;
+    CardSession session;
     StopSignalWatcher stops;
     bool stopped = false;
     QObject::connect(&stops, &StopSignalWatcher::stopRequested, &stops, [&](int count) {
@@ -48,27 +48,26 @@ QCoro::Task<int> runSync(QStringList args) {
         stopped = true;
         printer.message(QStringLiteral("Stopping the upload in flight; the next sync resumes the file from what Drive "
                                        "kept. Interrupt again to quit at once."));
-        headless.cancel();
+        session.cancel();
     });
 
-    if (const std::optional<int> notSignedIn = co_await HeadlessPanel::requireSignIn())
+    if (const std::optional<int> notSignedIn = co_await CliSession::requireSignIn())
         co_return *notSignedIn;
 
-    PanelModel& panel = headless.panel();
     if (limit)
-        panel.uploadEngine().setSpeedLimitOverride(*limit);
-    panel.uploadEngine().setCheckSpaceBeforeRun(!arguments.has(QStringLiteral("--force")));
-    QCoro::Task<> scan = panel.scanAllConnectedVolumes();
+        session.engine().setSpeedLimitOverride(*limit);
+    session.engine().setCheckSpaceBeforeRun(!arguments.has(QStringLiteral("--force")));
+    QCoro::Task<> scan = session.rescan();
     co_await scan;
     if (stopped)
         co_return CliExit::interrupted;
 
     QList<ScannedMediaItem> items;
     if (arguments.operands().isEmpty()) {
-        items = recheck ? usableItems(panel.allScannedItems()) : panel.selectedItems();
+        items = recheck ? usableItems(session.ordered(session.items())) : session.selectedItems();
     } else {
         QString unknown;
-        items = HeadlessPanel::itemsNamed(panel.allScannedItems(), arguments.operands(), &unknown);
+        items = CliSession::itemsNamed(session.ordered(session.items()), arguments.operands(), &unknown);
         if (!unknown.isEmpty()) {
             cliErr(
                 QStringLiteral("tidemark-cli sync: '%1' is not a media file of a connected DJI volume\n").arg(unknown));
@@ -76,13 +75,12 @@ QCoro::Task<int> runSync(QStringList args) {
         }
     }
 
+    // With --recheck a ledger record is no proof: each file is looked for in Drive by content (a copy trashed or
+    // altered there since counts as missing) and sent again when Drive lacks it.
+    QSet<QString> distrusted;
     if (recheck) {
-        // A ledger record is no proof: each file is looked for in Drive by content (a copy trashed or altered there
-        // since counts as missing) and sent again when Drive lacks it.
-        QSet<QString> ids;
         for (const ScannedMediaItem& item : std::as_const(items))
-            ids.insert(item.id());
-        panel.uploadEngine().setLedgerDistrusted(std::move(ids));
+            distrusted.insert(item.id());
     }
 
     UploadRunOutcome outcome;
@@ -91,21 +89,20 @@ QCoro::Task<int> runSync(QStringList args) {
         const qint64 total = totalSizeBytes(items);
         cliErr(
             QStringLiteral("Uploading %1 file(s), %2\n").arg(items.size()).arg(CliProgressPrinter::bytesText(total)));
-        QCoro::Task<UploadRunOutcome> run = headless.sync(items, printer);
+        QCoro::Task<UploadRunOutcome> run = CliSession::sync(session, items, printer, std::move(distrusted));
         outcome = co_await run;
     }
     // What the run did is reported however it ended.
     if (stopped) {
-        cliOut((json ? HeadlessPanel::summaryJson(outcome, true) : HeadlessPanel::summaryText(outcome)) +
-               QLatin1Char('\n'));
+        cliOut((json ? CliSession::summaryJson(outcome, true) : CliSession::summaryText(outcome)) + QLatin1Char('\n'));
         cliErr(QStringLiteral("Interrupted.\n"));
         co_return CliExit::interrupted;
     }
-    cliOut((json ? HeadlessPanel::summaryJson(outcome) : HeadlessPanel::summaryText(outcome)) + QLatin1Char('\n'));
+    cliOut((json ? CliSession::summaryJson(outcome) : CliSession::summaryText(outcome)) + QLatin1Char('\n'));
     // Tokens renewed or refused during the run reach the keyring before the process ends.
     co_await AuthManager::shared().flushSecrets();
     if (!outcome.result) {
-        cliErr(HeadlessPanel::stopText(outcome) + QLatin1Char('\n'));
+        cliErr(CliSession::stopText(outcome) + QLatin1Char('\n'));
         co_return outcome.stop == UploadRunOutcome::Stop::needsSignIn ? CliExit::notSignedIn : CliExit::failed;
     }
     // A file that could not be read is not in Drive: the sync did not do all it was asked to.

@@ -2,11 +2,11 @@
 #include "CliCommand.h"
 #include "CliHashProgress.h"
 #include "CliProgressPrinter.h"
-#include "HeadlessPanel.h"
+#include "CliSession.h"
 
 #include "account/AuthManager.h"
 #include "media/DeviceDetector.h"
-#include "panel/PanelModel.h"
+#include "session/CardSession.h"
 #include "upload/MediaVerifier.h"
 #include "upload/VolumeVerdict.h"
 
@@ -74,32 +74,31 @@ QCoro::Task<int> runVerify(QStringList args) {
     const bool json = arguments.has(QStringLiteral("--json"));
     const bool ignoreUnsupported = arguments.has(QStringLiteral("--ignore-unsupported"));
 
-    if (const std::optional<int> notSignedIn = co_await HeadlessPanel::requireSignIn())
+    if (const std::optional<int> notSignedIn = co_await CliSession::requireSignIn())
         co_return *notSignedIn;
 
-    HeadlessPanel headless;
-    PanelModel& panel = headless.panel();
-    QCoro::Task<> scan = panel.scanAllConnectedVolumes();
+    CardSession session;
+    QCoro::Task<> scan = session.rescan();
     co_await scan;
 
-    QList<ScannedMediaItem> items = panel.allScannedItems();
+    QList<ScannedMediaItem> items = session.ordered(session.items());
     if (!arguments.operands().isEmpty()) {
         QString unknown;
-        items = HeadlessPanel::itemsNamed(items, arguments.operands(), &unknown);
+        items = CliSession::itemsNamed(items, arguments.operands(), &unknown);
         if (!unknown.isEmpty()) {
             cliErr(QStringLiteral("tidemark-cli verify: '%1' is not a media file of a connected DJI volume\n")
                        .arg(unknown));
             co_return CliExit::usage;
         }
     }
-    const QList<ConnectedDevice> devices = panel.detector().connectedDevices();
+    const QList<ConnectedDevice> devices = session.detector().connectedDevices();
     if (devices.isEmpty()) {
         cliErr(QStringLiteral("No DJI volume is connected: nothing can be declared safe to format.\n"));
         co_return CliExit::failed;
     }
 
     CliHashProgress progress(QStringLiteral("verifying"), CliProgressPrinter::stderrIsTerminal());
-    MediaVerifier& verifier = panel.verifier();
+    MediaVerifier& verifier = session.verifier();
     const QMetaObject::Connection connection =
         QObject::connect(&verifier, &MediaVerifier::progress, &verifier,
                          [&progress](qint64 hashed, qint64 total) { progress.update(hashed, total); });
@@ -114,7 +113,7 @@ QCoro::Task<int> runVerify(QStringList args) {
         progress.start(device.id());
         // A whole card is checked for files no sync takes as well; named files only for themselves.
         const QString dcim = arguments.operands().isEmpty() ? device.dcimPath() : QString();
-        QCoro::Task<VolumeVerdict> check = verifier.verifyVolume(device.id(), onCard, dcim);
+        QCoro::Task<VolumeVerdict> check = session.verify(device.id(), onCard, dcim);
         VolumeVerdict verdict = co_await check;
         verdict.notCoveredAccepted = ignoreUnsupported;
         verdicts.append(std::move(verdict));
@@ -149,7 +148,7 @@ QCoro::Task<int> runVerify(QStringList args) {
     if (!allSafe && AuthManager::shared().needsSignIn()) {
         // The refused tokens leave the keyring before the process does.
         co_await AuthManager::shared().flushSecrets();
-        cliErr(HeadlessPanel::signInExpiredText() + QLatin1Char('\n'));
+        cliErr(CliSession::signInExpiredText() + QLatin1Char('\n'));
         co_return CliExit::notSignedIn;
     }
     co_return allSafe ? CliExit::ok : CliExit::failed;

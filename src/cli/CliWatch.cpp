@@ -1,12 +1,12 @@
 #include "CliArguments.h"
 #include "CliCommand.h"
 #include "CliProgressPrinter.h"
-#include "HeadlessPanel.h"
+#include "CliSession.h"
 
 #include "account/AuthManager.h"
 #include "media/DeviceDetector.h"
-#include "panel/PanelModel.h"
 #include "platform/StopSignalWatcher.h"
+#include "session/CardSession.h"
 #include "upload/UploadError.h"
 #include "upload/WakeSignal.h"
 
@@ -48,14 +48,13 @@ QCoro::Task<int> runWatch(QStringList args) {
     co_await account.ready();
     // A sign-in Google refused is waited for: a new one (from 'tidemark-cli login' or the app) resumes the work.
     if (!account.needsSignIn()) {
-        if (const std::optional<int> notSignedIn = co_await HeadlessPanel::requireSignIn())
+        if (const std::optional<int> notSignedIn = co_await CliSession::requireSignIn())
             co_return *notSignedIn;
     }
 
     CliProgressPrinter printer(CliProgressPrinter::stderrIsTerminal());
-    HeadlessPanel headless;
-    PanelModel& panel = headless.panel();
-    DeviceDetector& detector = panel.detector();
+    CardSession session;
+    DeviceDetector& detector = session.detector();
     WakeSignal wake;
     QStringList known;              // mount paths of the volumes seen and still connected
     QList<ConnectedDevice> pending; // seen, not synced yet
@@ -94,7 +93,7 @@ QCoro::Task<int> runWatch(QStringList args) {
             if (syncingVolume == id) {
                 // Reads from a card that is gone may still succeed from the page cache; the run must not.
                 volumeGone = true;
-                headless.cancel();
+                session.cancel();
             }
         }
         wake.fire();
@@ -116,7 +115,7 @@ QCoro::Task<int> runWatch(QStringList args) {
         stopped = true;
         if (syncingVolume)
             printer.message(QStringLiteral("Stopping the upload in flight; the next sync resumes the file."));
-        headless.cancel();
+        session.cancel();
         wake.fire();
     });
 
@@ -125,7 +124,7 @@ QCoro::Task<int> runWatch(QStringList args) {
         if (toldSignIn)
             return;
         toldSignIn = true;
-        event(QStringLiteral("sign-in needed: %1").arg(HeadlessPanel::signInExpiredText()));
+        event(QStringLiteral("sign-in needed: %1").arg(CliSession::signInExpiredText()));
     };
     update();
     while (!stopped) {
@@ -137,12 +136,12 @@ QCoro::Task<int> runWatch(QStringList args) {
             continue;
         }
         const ConnectedDevice device = pending.takeFirst();
-        // The panel also rescans by itself when volumes come and go, and a scan started before this volume
+        // The session also rescans by itself when volumes come and go, and a scan started before this volume
         // appeared may publish after ours: scan again until the results hold the volume.
         for (int attempt = 0; attempt < 5 && !stopped && known.contains(device.id()); ++attempt) {
-            QCoro::Task<> scan = panel.scanAllConnectedVolumes();
+            QCoro::Task<> scan = session.rescan();
             co_await scan;
-            if (panel.volumeScanResults().contains(device.id()))
+            if (session.scanResults().contains(device.id()))
                 break;
         }
         if (stopped)
@@ -150,7 +149,7 @@ QCoro::Task<int> runWatch(QStringList args) {
         if (!known.contains(device.id()))
             continue;
         const QString prefix = device.id() + QLatin1Char('/');
-        QList<ScannedMediaItem> items = panel.selectedItems();
+        QList<ScannedMediaItem> items = session.selectedItems();
         items.removeIf([&prefix](const ScannedMediaItem& item) { return !item.id().startsWith(prefix); });
         const qint64 total = totalSizeBytes(items);
         event(QStringLiteral("sync started: %1, %2 file(s), %3 bytes").arg(device.id()).arg(items.size()).arg(total));
@@ -160,7 +159,7 @@ QCoro::Task<int> runWatch(QStringList args) {
         UploadRunOutcome outcome;
         outcome.result = UploadResult{};
         if (!items.isEmpty()) {
-            QCoro::Task<UploadRunOutcome> run = headless.sync(items, printer);
+            QCoro::Task<UploadRunOutcome> run = CliSession::sync(session, items, printer);
             outcome = co_await run;
         }
         syncingVolume.reset();
@@ -168,18 +167,18 @@ QCoro::Task<int> runWatch(QStringList args) {
             break;
         if (outcome.result) {
             retryDelays.remove(device.id());
-            event(QStringLiteral("summary: %1: %2").arg(device.id(), HeadlessPanel::summaryText(*outcome.result)));
+            event(QStringLiteral("summary: %1: %2").arg(device.id(), CliSession::summaryText(*outcome.result)));
         } else if (volumeGone) {
             // The card left mid-run: its files can no longer be read, whatever the last request said.
             event(QStringLiteral("error: %1: %2").arg(device.id(), UploadError::fileNotFound().localizedDescription()));
         } else if (outcome.stop == UploadRunOutcome::Stop::needsSignIn && !account.isAuthenticated()) {
             // Synced again as soon as a new sign-in lands.
-            event(QStringLiteral("summary: %1: %2").arg(device.id(), HeadlessPanel::summaryText(outcome)));
+            event(QStringLiteral("summary: %1: %2").arg(device.id(), CliSession::summaryText(outcome)));
             pending.prepend(device);
             tellSignIn();
         } else {
-            event(QStringLiteral("error: %1: %2").arg(device.id(), HeadlessPanel::stopText(outcome)));
-            event(QStringLiteral("summary: %1: %2").arg(device.id(), HeadlessPanel::summaryText(outcome)));
+            event(QStringLiteral("error: %1: %2").arg(device.id(), CliSession::stopText(outcome)));
+            event(QStringLiteral("summary: %1: %2").arg(device.id(), CliSession::summaryText(outcome)));
             // Not waiting for the card to come back: tried again after a while, the waits growing.
             const double delay = retryDelays.value(device.id(), firstRetrySeconds);
             retryDelays.insert(device.id(), std::min(delay * 2, maxRetrySeconds));

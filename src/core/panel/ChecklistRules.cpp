@@ -6,12 +6,23 @@
 #include <cmath>
 #include <limits>
 
+int EngineQueueView::queuePosition(const QString& itemId) const {
+    if (!m_queueIndexed) {
+        m_queuePositions.clear();
+        m_queuePositions.reserve(queuedItemIds.size());
+        for (int i = int(queuedItemIds.size()) - 1; i >= 0; --i)
+            m_queuePositions.insert(queuedItemIds[i], i); // the first index wins
+        m_queueIndexed = true;
+    }
+    return m_queuePositions.value(itemId, -1);
+}
+
 int ChecklistRules::itemSortRank(const ScannedMediaItem& item, const QSet<QString>& uploadedItemIds,
                                  const EngineQueueView& engine) {
     const QString id = item.id();
     if (engine.currentUploadingItemId && *engine.currentUploadingItemId == id)
         return 0;
-    if (engine.queuedItemIds.contains(id))
+    if (engine.queuePosition(id) >= 0)
         return 1;
     if (engine.pausedItemIds.contains(id))
         return 2;
@@ -41,7 +52,7 @@ QList<ScannedMediaItem> ChecklistRules::sortedForPanel(QList<ScannedMediaItem> i
         const int rank = itemSortRank(item, uploadedItemIds, engine);
         qsizetype position = std::numeric_limits<qsizetype>::max();
         if (rank == 1)
-            position = engine.queuedItemIds.indexOf(item.id());
+            position = engine.queuePosition(item.id());
         keyed.append({rank, position, &item});
     }
     std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
@@ -88,7 +99,7 @@ ChecklistRow ChecklistRules::row(const ScannedMediaItem& item, const QSet<QStrin
     row.uploaded = isUploaded(id, uploadedItemIds, engine);
     row.current = engine.currentUploadingItemId && *engine.currentUploadingItemId == id;
     row.paused = engine.pausedItemIds.contains(id);
-    row.queuePosition = int(engine.queuedItemIds.indexOf(id));
+    row.queuePosition = engine.queuePosition(id);
     row.selectionEnabled = !(engine.isUploading && (row.current || row.queuePosition >= 0 || row.paused));
     row.volumeLabel = volumeLabel(id, devices);
 

@@ -23,6 +23,14 @@ struct EngineQueueView {
     QSet<QString> pausedItemIds;
     QSet<QString> completedItemIds;
     std::optional<double> currentFileProgress; // from the latest snapshot, if any
+
+    // The item's first index in the queue, -1 when it is not queued; by a hash built on first use, so that a
+    // checklist of any size costs one pass over the queue.
+    int queuePosition(const QString& itemId) const;
+
+private:
+    mutable QHash<QString, int> m_queuePositions;
+    mutable bool m_queueIndexed = false;
 };
 
 // nameMatch: the ledger knows a file of this name and size, but only from uploads made with another Google account.
@@ -55,6 +63,8 @@ struct ChecklistRow {
     BadgeKind badge = BadgeKind::pending;
     int badgePercent = 0; // uploading badge only
     RowAction action = RowAction::none;
+
+    friend bool operator==(const ChecklistRow&, const ChecklistRow&) = default;
 };
 
 // The checklist's ordering, badges and row actions: pure functions of the panel's and the engine's state.

@@ -93,16 +93,47 @@ QHash<int, QByteArray> MediaChecklistModel::roleNames() const {
 }
 
 void MediaChecklistModel::setRows(QList<ChecklistRow> rows) {
+    QHash<QString, int> byId;
+    byId.reserve(rows.size());
     bool sameOrder = rows.size() == m_rows.size();
-    for (qsizetype i = 0; sameOrder && i < rows.size(); ++i)
-        sameOrder = rows[i].item.id() == m_rows[i].item.id();
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QString id = rows[i].item.id();
+        byId.insert(id, int(i));
+        sameOrder = sameOrder && m_indexById.value(id, -1) == int(i);
+    }
     if (!sameOrder) {
         beginResetModel();
         m_rows = std::move(rows);
+        m_indexById = std::move(byId);
         endResetModel();
         return;
     }
-    m_rows = std::move(rows);
+    // Only the rows that differ are redrawn.
+    int first = -1;
+    int last = -1;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (rows[i] == m_rows[i])
+            continue;
+        m_rows[i] = std::move(rows[i]);
+        first = first < 0 ? int(i) : first;
+        last = int(i);
+    }
+    if (first >= 0)
+        Q_EMIT dataChanged(index(first), index(last));
+}
+
+bool MediaChecklistModel::updateRow(ChecklistRow row) {
+    const int i = indexOf(row.item.id());
+    if (i < 0)
+        return false;
+    if (m_rows[i] == row)
+        return true;
+    m_rows[i] = std::move(row);
+    Q_EMIT dataChanged(index(i), index(i));
+    return true;
+}
+
+void MediaChecklistModel::retranslate() {
     if (!m_rows.isEmpty())
         Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1));
 }

@@ -40,8 +40,15 @@ public:
 
     const QList<ChecklistRow>& rows() const { return m_rows; }
     void setRows(QList<ChecklistRow> rows);
+    // The row of the item, -1 when it has none.
+    int indexOf(const QString& itemId) const { return m_indexById.value(itemId, -1); }
+    // Replaces the row of the same item in place; false when the item has none.
+    bool updateRow(ChecklistRow row);
+    // Every row's texts anew (the language changed).
+    void retranslate();
 
 private:
     const LocalizationManager& m_loc;
     QList<ChecklistRow> m_rows;
+    QHash<QString, int> m_indexById;
 };

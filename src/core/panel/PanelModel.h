@@ -1,17 +1,17 @@
 #pragma once
 
 #include "drive/RetryPolicy.h"
-#include "media/MediaScanner.h"
 #include "media/ScanResult.h"
 #include "panel/ChecklistRules.h"
+#include "panel/DeletionPrompt.h"
 #include "panel/MediaChecklistModel.h"
-#include "session/MediaDeletionHelper.h"
+#include "session/CardCleaner.h"
+#include "session/CardSession.h"
 #include "upload/UploadAccount.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QObject>
-#include <QPointer>
 #include <QSet>
 #include <QStringList>
 #include <QVariant>
@@ -25,58 +25,57 @@ class DeviceDetector;
 class Ledger;
 class LocalizationManager;
 class MediaVerifier;
-struct VolumeVerdict;
 class UploadEngine;
 
-// The state and actions of the drop-down panel: it scans every connected DJI volume, keeps one merged checklist
-// in panel order with badges and row actions, preselects what is new and usable, starts and steers syncs and
-// deletes synced or junk files. Each panel owns its detector, scanner, ledger, engine and deletion helper.
+// The drop-down panel's view of a CardSession: one merged checklist in panel order with badges and row actions, the
+// texts, messages and confirmations, and the actions of the view. Each property has its own change signal, emitted
+// when its value changed; rows are redrawn only for the items that changed.
 class PanelModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isScanning READ isScanning NOTIFY isScanningChanged)
     Q_PROPERTY(QStringList selectedItemIds READ selectedItemIdList NOTIFY selectionChanged)
     Q_PROPERTY(QStringList uploadedItemIds READ uploadedItemIdList NOTIFY uploadedItemIdsChanged)
     // Empty when there is none.
-    Q_PROPERTY(QString uploadErrorMessage READ uploadErrorMessage NOTIFY messagesChanged)
-    Q_PROPERTY(QString uploadSuccessMessage READ uploadSuccessMessage NOTIFY messagesChanged)
+    Q_PROPERTY(QString uploadErrorMessage READ uploadErrorMessage NOTIFY uploadErrorMessageChanged)
+    Q_PROPERTY(QString uploadSuccessMessage READ uploadSuccessMessage NOTIFY uploadSuccessMessageChanged)
     // The last deletion failure, or what a deletion kept and why, until the next deletion request or sync.
-    Q_PROPERTY(QString deleteErrorNotice READ deleteErrorNotice NOTIFY messagesChanged)
+    Q_PROPERTY(QString deleteErrorNotice READ deleteErrorNotice NOTIFY deleteErrorNoticeChanged)
     // While a deletion asks Drive about its files: the progress text; empty otherwise.
-    Q_PROPERTY(QString deletionCheckText READ deletionCheckText NOTIFY messagesChanged)
+    Q_PROPERTY(QString deletionCheckText READ deletionCheckText NOTIFY deletionCheckTextChanged)
 
     Q_PROPERTY(MediaChecklistModel* checklist READ checklist CONSTANT)
     // One map per connected device: id, displayName, volumeName, path, isExternal, hasResult, itemCount,
     // totalSizeBytes; and of its "safe to format" check: canVerify, verifying, verifyProgress (0 to 1), verifyText
     // (the verdict or the progress, empty before the first check), verifySafe.
-    Q_PROPERTY(QVariantList storageCards READ storageCards NOTIFY checklistChanged)
-    Q_PROPERTY(int connectedDeviceCount READ connectedDeviceCount NOTIFY checklistChanged)
-    Q_PROPERTY(int totalItemCount READ totalItemCount NOTIFY checklistChanged)
-    Q_PROPERTY(int selectedCount READ selectedCount NOTIFY checklistChanged)
-    Q_PROPERTY(qint64 selectedBytes READ selectedBytes NOTIFY checklistChanged)
-    Q_PROPERTY(int selectedDeletableCount READ selectedDeletableCount NOTIFY checklistChanged)
-    Q_PROPERTY(qint64 selectedDeletableBytes READ selectedDeletableBytes NOTIFY checklistChanged)
-    Q_PROPERTY(int uploadedCount READ uploadedCount NOTIFY checklistChanged)
-    Q_PROPERTY(qint64 uploadedBytes READ uploadedBytes NOTIFY checklistChanged)
-    Q_PROPERTY(QString syncButtonTitle READ syncButtonTitle NOTIFY checklistChanged)
-    Q_PROPERTY(bool syncButtonEnabled READ syncButtonEnabled NOTIFY checklistChanged)
-    Q_PROPERTY(bool canRescan READ canRescan NOTIFY checklistChanged)
+    Q_PROPERTY(QVariantList storageCards READ storageCards NOTIFY storageCardsChanged)
+    Q_PROPERTY(int connectedDeviceCount READ connectedDeviceCount NOTIFY connectedDeviceCountChanged)
+    Q_PROPERTY(int totalItemCount READ totalItemCount NOTIFY totalItemCountChanged)
+    Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectedCountChanged)
+    Q_PROPERTY(qint64 selectedBytes READ selectedBytes NOTIFY selectedBytesChanged)
+    Q_PROPERTY(int selectedDeletableCount READ selectedDeletableCount NOTIFY selectedDeletableCountChanged)
+    Q_PROPERTY(qint64 selectedDeletableBytes READ selectedDeletableBytes NOTIFY selectedDeletableBytesChanged)
+    Q_PROPERTY(int uploadedCount READ uploadedCount NOTIFY uploadedCountChanged)
+    Q_PROPERTY(qint64 uploadedBytes READ uploadedBytes NOTIFY uploadedBytesChanged)
+    Q_PROPERTY(QString syncButtonTitle READ syncButtonTitle NOTIFY syncButtonTitleChanged)
+    Q_PROPERTY(bool syncButtonEnabled READ syncButtonEnabled NOTIFY syncButtonEnabledChanged)
+    Q_PROPERTY(bool canRescan READ canRescan NOTIFY canRescanChanged)
     // The engine's run state, for the dashboard and the run controls.
-    Q_PROPERTY(bool isUploading READ isUploading NOTIFY checklistChanged)
-    Q_PROPERTY(bool isPaused READ isPaused NOTIFY checklistChanged)
+    Q_PROPERTY(bool isUploading READ isUploading NOTIFY isUploadingChanged)
+    Q_PROPERTY(bool isPaused READ isPaused NOTIFY isPausedChanged)
     // An UploadProgressState, or null before the first snapshot of a run.
-    Q_PROPERTY(QVariant currentProgress READ currentProgress NOTIFY checklistChanged)
+    Q_PROPERTY(QVariant currentProgress READ currentProgress NOTIFY currentProgressChanged)
     // The run waits for Google Drive to answer again; the seconds left when read.
-    Q_PROPERTY(bool isWaitingForDrive READ isWaitingForDrive NOTIFY checklistChanged)
-    Q_PROPERTY(int retryInSeconds READ retryInSeconds NOTIFY checklistChanged)
+    Q_PROPERTY(bool isWaitingForDrive READ isWaitingForDrive NOTIFY isWaitingForDriveChanged)
+    Q_PROPERTY(int retryInSeconds READ retryInSeconds NOTIFY retryInSecondsChanged)
     // "Drive has X free; the selection needs Y" while the selection does not fit (the start is off), else empty.
-    Q_PROPERTY(QString driveSpaceMessage READ driveSpaceMessage NOTIFY checklistChanged)
+    Q_PROPERTY(QString driveSpaceMessage READ driveSpaceMessage NOTIFY driveSpaceMessageChanged)
     // The account's sync settings shown by the idle dashboard.
-    Q_PROPERTY(QString targetFolder READ targetFolder NOTIFY settingsChanged)
-    Q_PROPERTY(int minVideoSizeMB READ minVideoSizeMB NOTIFY settingsChanged)
+    Q_PROPERTY(QString targetFolder READ targetFolder NOTIFY targetFolderChanged)
+    Q_PROPERTY(int minVideoSizeMB READ minVideoSizeMB NOTIFY minVideoSizeMBChanged)
     // Texts of the two confirmation dialogs, built when read.
-    Q_PROPERTY(QString singleDeleteMessage READ singleDeleteMessage NOTIFY deletionRequestChanged)
-    Q_PROPERTY(QString batchDeleteMessage READ batchDeleteMessage NOTIFY deletionRequestChanged)
-    Q_PROPERTY(QString batchDeleteActionTitle READ batchDeleteActionTitle NOTIFY deletionRequestChanged)
+    Q_PROPERTY(QString singleDeleteMessage READ singleDeleteMessage NOTIFY singleDeleteMessageChanged)
+    Q_PROPERTY(QString batchDeleteMessage READ batchDeleteMessage NOTIFY batchDeleteMessageChanged)
+    Q_PROPERTY(QString batchDeleteActionTitle READ batchDeleteActionTitle NOTIFY batchDeleteActionTitleChanged)
     // The question asked before quitting stops a running upload.
     Q_PROPERTY(bool showQuitConfirm READ showQuitConfirm WRITE setShowQuitConfirm NOTIFY showQuitConfirmChanged)
 
@@ -103,24 +102,19 @@ public:
     explicit PanelModel(Services services, QObject* parent = nullptr);
     ~PanelModel() override;
 
-    DeviceDetector& detector() const { return *m_detector; }
-    Ledger& ledger() const { return *m_ledger; }
-    UploadEngine& uploadEngine() const { return *m_uploadEngine; }
-    MediaDeletionHelper& deletionHelper() const { return *m_deletionHelper; }
-    MediaVerifier& verifier() const { return *m_verifier; }
+    CardSession& session() const { return *m_session; }
+    DeviceDetector& detector() const { return m_session->detector(); }
+    Ledger& ledger() const { return m_session->ledger(); }
+    UploadEngine& uploadEngine() const { return m_session->engine(); }
+    // The deletion questions; QML knows them as deletionHelper.
+    DeletionPrompt& deletionPrompt() const { return *m_deletionPrompt; }
+    MediaVerifier& verifier() const { return m_session->verifier(); }
     MediaChecklistModel* checklist() const { return m_checklist; }
 
-    // Published state.
-    bool isScanning() const { return m_isScanning; }
-    const QHash<QString, ScanResult>& volumeScanResults() const { return m_volumeScanResults; }
-    const QSet<QString>& selectedItemIds() const { return m_selectedItemIds; }
-    const QSet<QString>& uploadedItemIds() const { return m_uploadedItemIds; }
-    // What a content check (a deletion's or a card's verification) found of items the ledger took for synced: no copy
-    // in Drive, or one that differs. Such items show why, are offered for sync and are never again taken for synced
-    // by name and size, until they are uploaded.
-    const QHash<QString, BadgeKind>& driveFindings() const { return m_driveFindings; }
-    // Items the ledger knows by name and size only from uploads made with another Google account.
-    const QSet<QString>& nameMatchItemIds() const { return m_nameMatchItemIds; }
+    bool isScanning() const { return m_session->isScanning(); }
+    const QHash<QString, ScanResult>& volumeScanResults() const { return m_session->scanResults(); }
+    const QSet<QString>& selectedItemIds() const { return m_session->status().selected(); }
+    const QSet<QString>& uploadedItemIds() const { return m_session->status().syncedByRecord(); }
     QString uploadErrorMessage() const { return m_uploadErrorMessage.value_or(QString()); }
     QString uploadSuccessMessage() const { return m_uploadSuccessMessage.value_or(QString()); }
     const std::optional<QString>& uploadErrorMessageValue() const { return m_uploadErrorMessage; }
@@ -128,16 +122,13 @@ public:
     QString deleteErrorNotice() const { return m_deleteErrorNotice; }
     QString deletionCheckText() const;
 
-    // Derived lists, computed when read.
+    // In panel order, as the rows show them.
     QList<ScannedMediaItem> allScannedItems() const;
     QList<ScannedMediaItem> selectedItems() const;
     QList<ScannedMediaItem> allUploadedItems() const;
     QList<ScannedMediaItem> selectedDeletableItems() const;
-    int itemSortRank(const ScannedMediaItem& item) const;
-    bool isUploaded(const QString& itemId) const;
-    // Current, queued or paused in the engine, or in a run that has not returned yet (a cancelled run still
-    // reads its file until the chunk boundary): such an item's file must stay on the card.
-    bool isInUploadRun(const QString& itemId) const;
+    bool isUploaded(const QString& itemId) const { return m_session->status().isSynced(itemId); }
+    bool isInUploadRun(const QString& itemId) const { return m_session->isInRun(itemId); }
     ChecklistRow rowFor(const ScannedMediaItem& item) const;
     EngineQueueView engineView() const;
 
@@ -150,7 +141,7 @@ public:
     void setDriveFreeBytes(std::optional<qint64> bytes);
     QCoro::Task<> refreshDriveSpace();
 
-    // Rescans every connected volume and rebuilds the results, the uploaded set and the selection.
+    // Rescans every connected volume and rebuilds the results, the synced items and the selection.
     QCoro::Task<> scanAllConnectedVolumes();
     // After a deletion: drops the items from the lists, reports the freed space and rescans.
     void handleItemsDeleted(const QSet<QString>& itemIds, qint64 freedBytes);
@@ -184,7 +175,7 @@ public:
     Q_INVOKABLE void confirmQuit();
     bool showQuitConfirm() const { return m_showQuitConfirm; }
     // A run started by startSyncSelectedItems() has not returned yet.
-    bool isSyncRunning() const { return !m_runItemIds.isEmpty(); }
+    bool isSyncRunning() const { return m_session->isRunning(); }
     void setShowQuitConfirm(bool show);
 
     // Formatting for the view.
@@ -197,52 +188,68 @@ Q_SIGNALS:
     void isScanningChanged();
     void selectionChanged();
     void uploadedItemIdsChanged();
-    void volumeScanResultsChanged();
-    void messagesChanged();
-    void checklistChanged();
-    void deletionRequestChanged();
-    void settingsChanged();
+    void uploadErrorMessageChanged();
+    void uploadSuccessMessageChanged();
+    void deleteErrorNoticeChanged();
+    void deletionCheckTextChanged();
+    void storageCardsChanged();
+    void connectedDeviceCountChanged();
+    void totalItemCountChanged();
+    void selectedCountChanged();
+    void selectedBytesChanged();
+    void selectedDeletableCountChanged();
+    void selectedDeletableBytesChanged();
+    void uploadedCountChanged();
+    void uploadedBytesChanged();
+    void syncButtonTitleChanged();
+    void syncButtonEnabledChanged();
+    void canRescanChanged();
+    void isUploadingChanged();
+    void isPausedChanged();
+    void currentProgressChanged();
+    void isWaitingForDriveChanged();
+    void retryInSecondsChanged();
+    void driveSpaceMessageChanged();
+    void targetFolderChanged();
+    void minVideoSizeMBChanged();
+    void singleDeleteMessageChanged();
+    void batchDeleteMessageChanged();
+    void batchDeleteActionTitleChanged();
+    void showQuitConfirmChanged();
     // The app shows the preferences window (or brings it to the front).
     void preferencesRequested();
     // A scan published its results.
     void scanFinished();
     // A sync started by startSyncSelectedItems() has ended and its messages are set.
     void syncFinished();
-    void showQuitConfirmChanged();
     // The application should end now.
     void quitRequested();
 
 private:
-    QCoro::Task<> newestScanFinished();
     QCoro::Task<> runSync(QList<ScannedMediaItem> items);
     QCoro::Task<> executeSingleDelete(ScannedMediaItem item);
     QCoro::Task<> executeBatchDelete(QList<ScannedMediaItem> items);
-    void rescanLater();
-    void setIsScanning(bool scanning);
-    void setSelectedItemIds(QSet<QString> ids);
-    void setUploadedItemIds(QSet<QString> ids);
+    QCoro::Task<> runVerification(QString cardId);
     void setMessages(std::optional<QString> error, std::optional<QString> success);
-    void handleSingleFileCompleted(const QString& itemId);
-    void handleItemsKept(const QList<MediaDeletionHelper::Kept>& kept);
-    // Items a check found not in Drive (notInDrive) or different (driveCopyDiffers): shown so, offered for sync.
-    void takeInFindings(const QHash<QString, BadgeKind>& findings);
-    // The badge overrides of the rows: the findings and the name matches.
-    QHash<QString, BadgeKind> rowFindings() const;
-    bool isDistrusted(const QString& itemId) const;
-    QCoro::Task<> runVerification(QString cardId, QList<ScannedMediaItem> items);
-    void takeInVerdict(const QString& cardId, const VolumeVerdict& verdict);
-    QString verifyTextOf(const QString& cardId) const;
-    // Rows whose files another process or panel recorded in the ledger since the scan.
-    void takeInLedgerRecords();
+    void setDeleteErrorNotice(QString notice);
+    void addKeptNotice(const QList<CardCleaner::Kept>& kept);
     // The items whose files may go now; tells the user about the others.
     QList<ScannedMediaItem> withoutItemsInUploadRun(QList<ScannedMediaItem> items);
+    // Every row anew, in panel order; then the properties.
     void refresh();
+    // The rows of these items; the whole list when one of them moves.
+    void refreshItems(const QSet<QString>& ids);
+    // The uploading row's percentage and the progress property only: what a progress snapshot changes.
+    void showProgress();
+    // Emits the change signal of every property whose value changed since the last call.
+    void publish();
     void logScan() const;
     // A desktop notice when Google refused the sign-in.
     void announceSignInNeeded();
+    QString verifyTextOf(const QString& cardId) const;
 
-    QStringList selectedItemIdList() const { return QStringList(m_selectedItemIds.cbegin(), m_selectedItemIds.cend()); }
-    QStringList uploadedItemIdList() const { return QStringList(m_uploadedItemIds.cbegin(), m_uploadedItemIds.cend()); }
+    QStringList selectedItemIdList() const;
+    QStringList uploadedItemIdList() const;
     QVariantList storageCards() const;
     int connectedDeviceCount() const;
     int totalItemCount() const { return int(m_checklist->rows().size()); }
@@ -269,26 +276,14 @@ private:
     QObject* authManagerObject() const;
     QObject* locObject() const;
 
-    std::unique_ptr<DeviceDetector> m_detector;
     AuthManager* m_authManager;
     LocalizationManager* m_loc;
     DesktopNotifier* m_notifier;
-    // The engine records into the panel's ledger, so the ledger must outlive it.
-    std::unique_ptr<Ledger> m_ledger;
-    std::unique_ptr<UploadEngine> m_uploadEngine;
-    MediaScanner m_scanner;
-    std::unique_ptr<MediaDeletionHelper> m_deletionHelper;
-    std::unique_ptr<MediaVerifier> m_verifier;
+    std::unique_ptr<CardSession> m_session;
     MediaChecklistModel* m_checklist;
-
-    QHash<QString, ScanResult> m_volumeScanResults;
-    bool m_isScanning = false;
-    QSet<QString> m_selectedItemIds;
-    // Scans overlap (mounts, manual rescans, the end of a sync); only the newest one publishes.
-    quint64 m_scanGeneration = 0;
-    QSet<QString> m_uploadedItemIds;
-    QSet<QString> m_nameMatchItemIds;
-    QHash<QString, BadgeKind> m_driveFindings;
+    DeletionPrompt* m_deletionPrompt;
+    // The last published value of each notifying property, by property index.
+    QHash<int, QVariant> m_published;
     struct CardCheck {
         bool running = false;
         double progress = 0;
@@ -299,10 +294,7 @@ private:
     std::optional<QString> m_uploadSuccessMessage;
     QString m_deleteErrorNotice;
     bool m_appeared = false;
-    // The items of the sync run in progress, until the run returns.
-    QSet<QString> m_runItemIds;
     bool m_showQuitConfirm = false;
     std::optional<qint64> m_driveFreeBytes;
-    UploadAccount m_account;
     bool m_quitAfterRun = false;
 };

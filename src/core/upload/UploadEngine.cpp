@@ -1,7 +1,6 @@
 #include "upload/UploadEngine.h"
 
 #include "account/AuthError.h"
-#include "account/AuthManager.h"
 #include "common/NetworkError.h"
 #include "drive/DriveAbout.h"
 #include "ledger/Ledger.h"
@@ -11,11 +10,10 @@
 
 #include <exception>
 
-UploadEngine::UploadEngine(Ledger* ledger, std::optional<UploadAccount> account, TransferClock clock, QObject* parent)
-    : QObject(parent), m_ledger(ledger),
-      m_account(account ? std::move(*account) : UploadAccount::fromAuthManager(AuthManager::shared())),
-      m_folders(m_drive), m_lookup(m_drive), m_sessions(m_drive), m_clock(clock),
-      m_transfer(m_drive, m_sessions, std::move(clock)), m_progress([this] { emit currentProgressChanged(); }),
+UploadEngine::UploadEngine(Ledger* ledger, UploadAccount account, TransferClock clock, QObject* parent)
+    : QObject(parent), m_ledger(ledger), m_account(std::move(account)), m_folders(m_drive), m_lookup(m_drive),
+      m_sessions(m_drive), m_clock(clock), m_transfer(m_drive, m_sessions, std::move(clock)),
+      m_progress([this] { emit currentProgressChanged(); }),
       m_reconciler(m_lookup, m_account, m_token, m_progress,
                    {[this] { throwIfCancelled(); }, [this] { return pausePoint(); }}),
       m_runSessions(m_sessions, ledger) {

@@ -61,9 +61,9 @@ public:
 
     static inline const QString sleepAssertionReason = QStringLiteral("Ferrywell 正在上传素材至 Google Drive");
 
-    // The account defaults to the process-wide AuthManager.
-    explicit UploadEngine(Ledger* ledger, std::optional<UploadAccount> account = std::nullopt,
-                          TransferClock clock = TransferClock::system(), QObject* parent = nullptr);
+    // The account is its owner's (the card session resolves it once for the engine and the verifier).
+    UploadEngine(Ledger* ledger, UploadAccount account, TransferClock clock = TransferClock::system(),
+                 QObject* parent = nullptr);
     ~UploadEngine() override;
 
     bool isUploading() const { return m_isUploading; }
@@ -125,6 +125,8 @@ signals:
     void itemFailed(const QString& itemId, const QString& filename, const QString& reason);
     // Emitted just before the single-file notification of an item found already uploaded.
     void itemSkipped(const QString& itemId, const QString& filename);
+    // The item is in Drive (uploaded, or found there already): once per item, from this engine only.
+    void itemCompleted(const QString& itemId, const QString& filename, qint64 sizeBytes);
 
 private:
     friend class UploadRun;

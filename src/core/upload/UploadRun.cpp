@@ -101,6 +101,7 @@ QCoro::Task<void> UploadRun::runItem(ScannedMediaItem item) {
     if (!skip && trustLedger && e.m_runSessions.recordFromCompleted(item, fingerprint, cloudPath)) {
         // Sent by an earlier run that ended before its ledger record was written.
         countUploaded(item);
+        emit e.itemCompleted(item.id(), item.filename, item.sizeBytes);
         UploadNotificationCenter::shared()->postSingleFileCompleted(item.id(), item.filename, item.sizeBytes);
         co_await e.m_runSessions.dropRecorded();
         co_return;
@@ -179,6 +180,7 @@ QCoro::Task<void> UploadRun::sendItem(ScannedMediaItem item, QString fingerprint
     record(item, fingerprint, outcome.cloudFileId, cloudPath, nonEmpty(outcome.md5Checksum));
     // The finished session's record stays as the upload's trace until the ledger's record is on disk.
     e.m_runSessions.dropOnceRecorded(item.id());
+    emit e.itemCompleted(item.id(), item.filename, item.sizeBytes);
     UploadNotificationCenter::shared()->postSingleFileCompleted(item.id(), item.filename, item.sizeBytes);
     co_await e.m_runSessions.dropRecorded();
 }
@@ -219,6 +221,7 @@ void UploadRun::countSkipped(const ScannedMediaItem& item) {
     m_at.processedBytes += item.sizeBytes;
     e.addCompleted(item.id());
     emit e.itemSkipped(item.id(), item.filename);
+    emit e.itemCompleted(item.id(), item.filename, item.sizeBytes);
     UploadNotificationCenter::shared()->postSingleFileCompleted(item.id(), item.filename, item.sizeBytes);
     e.m_progress.foundInDrive(item.filename, m_at, e.m_transfer.currentSpeedBytesPerSec());
 }

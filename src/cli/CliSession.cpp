@@ -1,15 +1,12 @@
-#include "HeadlessPanel.h"
+#include "CliSession.h"
 
 #include "CliCommand.h"
 #include "CliProgressPrinter.h"
 
 #include "account/AuthError.h"
 #include "account/AuthManager.h"
-#include "media/DeviceDetector.h"
-#include "panel/PanelModel.h"
-#include "platform/DesktopNotifier.h"
+#include "session/CardSession.h"
 #include "upload/UploadEngine.h"
-#include "upload/UploadNotificationCenter.h"
 #include "upload/UploadRunOutcome.h"
 
 #include <QDir>
@@ -30,21 +27,7 @@ QString absoluteClean(const QString& path) {
 
 } // namespace
 
-// A headless run reports on its own streams; a desktop notice would reach nobody or the wrong person.
-class SilentNotifier : public DesktopNotifier {
-public:
-    void sendNotification(const QString&, const QString&) override {}
-};
-
-HeadlessPanel::HeadlessPanel() : m_notifier(std::make_unique<SilentNotifier>()) {
-    PanelModel::Services services;
-    services.notifier = m_notifier.get();
-    m_panel = std::make_unique<PanelModel>(std::move(services));
-}
-
-HeadlessPanel::~HeadlessPanel() = default;
-
-QCoro::Task<std::optional<int>> HeadlessPanel::requireSignIn() {
+QCoro::Task<std::optional<int>> CliSession::requireSignIn() {
     AuthManager& manager = AuthManager::shared();
     co_await manager.ready();
     if (!manager.hasClientCredentials()) {
@@ -63,61 +46,45 @@ QCoro::Task<std::optional<int>> HeadlessPanel::requireSignIn() {
     co_return std::nullopt;
 }
 
-QString HeadlessPanel::signInExpiredText() {
+QString CliSession::signInExpiredText() {
     return QStringLiteral("Google no longer accepts Tidemark's sign-in (it expired or was revoked). Sign in again with "
                           "'tidemark-cli login'; a consent screen left in testing mode ends sign-ins after 7 days.");
 }
 
-QCoro::Task<UploadRunOutcome> HeadlessPanel::sync(QList<ScannedMediaItem> items, CliProgressPrinter& printer) {
-    // The engine says which items it skipped just before their completion notice.
-    auto skipped = std::make_shared<QSet<QString>>();
-    const QMetaObject::Connection skips =
-        QObject::connect(&m_panel->uploadEngine(), &UploadEngine::itemSkipped, m_panel.get(),
-                         [skipped](const QString& itemId, const QString&) { skipped->insert(itemId); });
-    const QMetaObject::Connection completions = QObject::connect(
-        UploadNotificationCenter::shared(), &UploadNotificationCenter::singleFileCompleted, m_panel.get(),
-        [&printer, skipped](const QString& itemId, const QString& filename, qint64 fileSize) {
-            printer.fileCompleted(filename, fileSize, skipped->remove(itemId));
-        });
-    const QMetaObject::Connection failures =
-        QObject::connect(&m_panel->uploadEngine(), &UploadEngine::itemFailed, m_panel.get(),
-                         [&printer](const QString&, const QString& filename, const QString& reason) {
-                             printer.fileFailed(filename, reason);
-                         });
-    const QMetaObject::Connection deferrals = QObject::connect(
-        &m_panel->uploadEngine(), &UploadEngine::itemDeferred, m_panel.get(),
+QCoro::Task<UploadRunOutcome> CliSession::sync(CardSession& session, QList<ScannedMediaItem> items,
+                                               CliProgressPrinter& printer, QSet<QString> distrusted) {
+    QObject context;
+    QObject::connect(&session, &CardSession::itemCompleted, &context,
+                     [&printer](const QString&, const QString& filename, qint64 fileSize, bool skipped) {
+                         printer.fileCompleted(filename, fileSize, skipped);
+                     });
+    UploadEngine& engine = session.engine();
+    QObject::connect(&engine, &UploadEngine::itemFailed, &context,
+                     [&printer](const QString&, const QString& filename, const QString& reason) {
+                         printer.fileFailed(filename, reason);
+                     });
+    QObject::connect(
+        &engine, &UploadEngine::itemDeferred, &context,
         [&printer](const QString& itemId, const QString&, const QString& holder) {
             const QString who = holder.isEmpty() ? QStringLiteral("another process on this machine")
                                                  : QStringLiteral("another process on this machine (%1)").arg(holder);
             printer.message(QStringLiteral("%1: %2 is uploading it; left for a later sync").arg(itemId, who));
         });
-    UploadEngine& engine = m_panel->uploadEngine();
     // One line per wait (it ends the bar's line on a terminal and goes to the log elsewhere).
-    const QMetaObject::Connection waits =
-        QObject::connect(&engine, &UploadEngine::waitingForDriveChanged, m_panel.get(), [&printer, &engine] {
-            if (engine.isWaitingForDrive())
-                printer.message(
-                    QStringLiteral("Waiting for Google Drive, retrying in %1 s").arg(engine.retryInSeconds()));
-        });
+    QObject::connect(&engine, &UploadEngine::waitingForDriveChanged, &context, [&printer, &engine] {
+        if (engine.isWaitingForDrive())
+            printer.message(QStringLiteral("Waiting for Google Drive, retrying in %1 s").arg(engine.retryInSeconds()));
+    });
     const UploadEngine::ProgressCallback onProgress = [&printer](const UploadProgressState& state) {
         printer.progress(state);
     };
-    QCoro::Task<UploadRunOutcome> run = runUpload(m_panel->uploadEngine(), std::move(items), onProgress);
+    QCoro::Task<UploadRunOutcome> run = session.sync(std::move(items), onProgress, std::move(distrusted));
     const UploadRunOutcome outcome = co_await run;
-    QObject::disconnect(skips);
-    QObject::disconnect(completions);
-    QObject::disconnect(failures);
-    QObject::disconnect(deferrals);
-    QObject::disconnect(waits);
     printer.finish();
     co_return outcome;
 }
 
-void HeadlessPanel::cancel() {
-    m_panel->cancelUpload();
-}
-
-QString HeadlessPanel::summaryText(const UploadResult& result) {
+QString CliSession::summaryText(const UploadResult& result) {
     QString text = QStringLiteral("uploaded %1, skipped %2, bytes %3")
                        .arg(result.uploadedCount)
                        .arg(result.skippedCount)
@@ -133,7 +100,7 @@ QString HeadlessPanel::summaryText(const UploadResult& result) {
     return text;
 }
 
-QString HeadlessPanel::summaryJson(const UploadResult& result) {
+QString CliSession::summaryJson(const UploadResult& result) {
     QJsonObject object{{QStringLiteral("uploaded"), result.uploadedCount},
                        {QStringLiteral("skipped"), result.skippedCount},
                        {QStringLiteral("bytes"), result.totalBytesUploaded}};
@@ -149,14 +116,14 @@ QString HeadlessPanel::summaryJson(const UploadResult& result) {
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
-QString HeadlessPanel::summaryText(const UploadRunOutcome& outcome) {
+QString CliSession::summaryText(const UploadRunOutcome& outcome) {
     QString text = summaryText(outcome.done);
     if (!outcome.failedFile.isEmpty() && !outcome.cancelled)
         text += QStringLiteral(", failed 1 (%1: %2)").arg(outcome.failedFile, outcome.error);
     return text;
 }
 
-QString HeadlessPanel::summaryJson(const UploadRunOutcome& outcome, bool interrupted) {
+QString CliSession::summaryJson(const UploadRunOutcome& outcome, bool interrupted) {
     QJsonObject object = QJsonDocument::fromJson(summaryJson(outcome.done).toUtf8()).object();
     if (!outcome.result && !outcome.cancelled) {
         // The file the run stopped on joins the files that failed alone, in the same form.
@@ -172,7 +139,7 @@ QString HeadlessPanel::summaryJson(const UploadRunOutcome& outcome, bool interru
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
-QString HeadlessPanel::stopText(const UploadRunOutcome& outcome) {
+QString CliSession::stopText(const UploadRunOutcome& outcome) {
     switch (outcome.stop) {
     case UploadRunOutcome::Stop::none:
         return {};
@@ -201,8 +168,8 @@ QString HeadlessPanel::stopText(const UploadRunOutcome& outcome) {
     return outcome.error;
 }
 
-QList<ScannedMediaItem> HeadlessPanel::itemsNamed(const QList<ScannedMediaItem>& scanned, const QStringList& operands,
-                                                  QString* unknown) {
+QList<ScannedMediaItem> CliSession::itemsNamed(const QList<ScannedMediaItem>& scanned, const QStringList& operands,
+                                               QString* unknown) {
     QHash<QString, QString> byPath; // absolute path -> item id
     for (const ScannedMediaItem& item : scanned)
         byPath.insert(item.id(), item.id());

@@ -5,35 +5,31 @@
 
 #include <QCoro/QCoroTask>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
-#include <memory>
 #include <optional>
 
+class CardSession;
 class CliProgressPrinter;
-class SilentNotifier;
-class PanelModel;
 struct ScannedMediaItem;
 
-// The panel's objects without a window: the same scan, preselection, order, upload engine and deletion helper the
-// desktop panel uses, so the command line follows every rule of the panel. Nothing is posted to the desktop.
-class HeadlessPanel {
+// What the commands share around a CardSession: the sign-in check, a run reported to the terminal, the operands'
+// items and the words of a run's summary.
+class CliSession {
 public:
-    HeadlessPanel();
-    ~HeadlessPanel();
-
-    PanelModel& panel() const { return *m_panel; }
+    CliSession() = delete;
 
     // Nothing when signed in; otherwise prints why not and gives the exit code.
     static QCoro::Task<std::optional<int>> requireSignIn();
     // What to tell the user when Google refused the saved sign-in.
     static QString signInExpiredText();
 
-    // Uploads the items in the order given, reporting to the printer. Never throws.
-    QCoro::Task<UploadRunOutcome> sync(QList<ScannedMediaItem> items, CliProgressPrinter& printer);
-    // Stops the run at the next chunk boundary; its session stays for the next run to resume.
-    void cancel();
+    // Uploads the items in the order given, reporting to the printer; `distrusted` items are looked for in Drive by
+    // content instead of trusting the ledger. Never throws.
+    static QCoro::Task<UploadRunOutcome> sync(CardSession& session, QList<ScannedMediaItem> items,
+                                              CliProgressPrinter& printer, QSet<QString> distrusted = {});
 
     // The scanned items the operands name, in panel order; the first operand that names none is returned in
     // `unknown` (with an empty list).
@@ -47,8 +43,4 @@ public:
     static QString summaryJson(const UploadRunOutcome& outcome, bool interrupted = false);
     // Why the run stopped, in the words for the terminal; empty for a run that ended normally.
     static QString stopText(const UploadRunOutcome& outcome);
-
-private:
-    std::unique_ptr<SilentNotifier> m_notifier;
-    std::unique_ptr<PanelModel> m_panel;
 };

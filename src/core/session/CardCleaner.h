@@ -16,24 +16,16 @@
 class MediaVerifier;
 
 // Deletes synced media from a card, one item or a batch, together with the camera's proxy and thumbnail files.
-// A request only records what is to go and raises a confirmation flag; the panel then calls the matching execute
-// operation. Files are removed on the thread pool, since a card can be slow.
+// What to delete and whether the user agreed is the front end's business. Files are removed on the thread pool,
+// since a card can be slow.
 //
 // Footage goes only when Drive holds it at that moment: every item that is neither junk nor corrupt is first put to
 // the content check (MediaVerifier, the one verify uses) and removed only when Drive holds a non-trashed copy with its
 // size and MD5, and only if the file has not changed since it was read. Everything else stays and is reported with
 // the check's reason; without a verifier nothing of the kind goes. Junk and corrupt items go by the user's choice.
 // A proxy (.LRF) or thumbnail (.THM) belongs to the video of its name and goes only with that video.
-class MediaDeletionHelper : public QObject {
+class CardCleaner : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QVariant itemToDelete READ itemToDeleteVariant NOTIFY itemToDeleteChanged)
-    Q_PROPERTY(QVariantList itemsToBatchDelete READ itemsToBatchDeleteVariant NOTIFY itemsToBatchDeleteChanged)
-    Q_PROPERTY(bool showSingleDeleteConfirm READ showSingleDeleteConfirm WRITE setShowSingleDeleteConfirm NOTIFY
-                   showSingleDeleteConfirmChanged)
-    Q_PROPERTY(bool showBatchDeleteConfirm READ showBatchDeleteConfirm WRITE setShowBatchDeleteConfirm NOTIFY
-                   showBatchDeleteConfirmChanged)
-    // Empty when there is none.
-    Q_PROPERTY(QString deleteErrorMessage READ deleteErrorMessage NOTIFY deleteErrorMessageChanged)
     Q_PROPERTY(bool isDeleting READ isDeleting NOTIFY isDeletingChanged)
     // While Drive is asked about the footage of an execute call, and how far that check is (0 to 1).
     Q_PROPERTY(bool isChecking READ isChecking NOTIFY checkProgressChanged)
@@ -71,31 +63,20 @@ public:
     // The mount point an item's file lives on; nothing outside it is touched. Called on a worker thread.
     using VolumeRootResolver = std::function<QString(const QString& filePath)>;
 
-    explicit MediaDeletionHelper(QObject* parent = nullptr);
+    explicit CardCleaner(QObject* parent = nullptr);
 
-    const std::optional<ScannedMediaItem>& itemToDelete() const { return m_itemToDelete; }
-    const QList<ScannedMediaItem>& itemsToBatchDelete() const { return m_itemsToBatchDelete; }
-    bool showSingleDeleteConfirm() const { return m_showSingleDeleteConfirm; }
-    void setShowSingleDeleteConfirm(bool show);
-    bool showBatchDeleteConfirm() const { return m_showBatchDeleteConfirm; }
-    void setShowBatchDeleteConfirm(bool show);
-    QString deleteErrorMessage() const { return m_deleteErrorMessage.value_or(QString()); }
-    const std::optional<QString>& deleteErrorMessageValue() const { return m_deleteErrorMessage; }
     bool isDeleting() const { return m_isDeleting; }
     bool isChecking() const { return m_isChecking; }
     double checkProgress() const { return m_checkProgress; }
     // Set before the execute call's onSuccess is called (or, when it is not called, before it returns).
     const Report& lastReport() const { return m_lastReport; }
 
-    void requestDelete(const ScannedMediaItem& item);
-    // An empty list changes nothing.
-    void requestBatchDelete(const QList<ScannedMediaItem>& items);
-
     // onSuccess gets the freed bytes: the item's recorded size (also when a junk or corrupt item was already gone)
-    // plus its companions. It is not called when the file stays (kept by the check, or not removable).
+    // plus its companions. It is not called when the file stays (kept by the check, or not removable: see
+    // lastReport().failed).
     QCoro::Task<> executeSingleDelete(ScannedMediaItem item, std::function<void(qint64 freedBytes)> onSuccess);
     // onSuccess gets the number of media files removed and the freed bytes; called once for a non-empty list,
-    // also when some files stayed.
+    // also when some files stayed (lastReport() says which and why).
     QCoro::Task<> executeBatchDelete(QList<ScannedMediaItem> items,
                                      std::function<void(int removedCount, qint64 freedBytes)> onSuccess);
 
@@ -104,32 +85,17 @@ public:
     void setVerifier(MediaVerifier* verifier);
 
 Q_SIGNALS:
-    void itemToDeleteChanged();
-    void itemsToBatchDeleteChanged();
-    void showSingleDeleteConfirmChanged();
-    void showBatchDeleteConfirmChanged();
-    void deleteErrorMessageChanged();
     void isDeletingChanged();
     void checkProgressChanged();
     // Emitted with the items an execute call kept because the check did not confirm them, before it reports.
-    void itemsKept(const QList<MediaDeletionHelper::Kept>& kept);
+    void itemsKept(const QList<CardCleaner::Kept>& kept);
 
 private:
     // Checks the footage, removes what may go and fills lastReport().
     QCoro::Task<> run(QList<ScannedMediaItem> items);
     void setCheckState(bool checking, double progress);
-    QVariant itemToDeleteVariant() const;
-    QVariantList itemsToBatchDeleteVariant() const;
-    void setItemToDelete(std::optional<ScannedMediaItem> item);
-    void setItemsToBatchDelete(QList<ScannedMediaItem> items);
-    void setDeleteErrorMessage(const QString& message);
     void setIsDeleting(bool deleting);
 
-    std::optional<ScannedMediaItem> m_itemToDelete;
-    QList<ScannedMediaItem> m_itemsToBatchDelete;
-    bool m_showSingleDeleteConfirm = false;
-    bool m_showBatchDeleteConfirm = false;
-    std::optional<QString> m_deleteErrorMessage;
     bool m_isDeleting = false;
     bool m_isChecking = false;
     double m_checkProgress = 0;
@@ -138,4 +104,4 @@ private:
     QPointer<MediaVerifier> m_verifier;
 };
 
-Q_DECLARE_METATYPE(MediaDeletionHelper::Kept)
+Q_DECLARE_METATYPE(CardCleaner::Kept)

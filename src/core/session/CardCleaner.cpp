@@ -1,4 +1,4 @@
-#include "session/MediaDeletionHelper.h"
+#include "session/CardCleaner.h"
 
 #include "upload/MediaVerifier.h"
 
@@ -9,8 +9,8 @@
 #include <QPointer>
 #include <QtConcurrent>
 
-const QStringList MediaDeletionHelper::companionExtensions = {QStringLiteral("lrf"), QStringLiteral("LRF"),
-                                                              QStringLiteral("thm"), QStringLiteral("THM")};
+const QStringList CardCleaner::companionExtensions = {QStringLiteral("lrf"), QStringLiteral("LRF"),
+                                                      QStringLiteral("thm"), QStringLiteral("THM")};
 
 namespace {
 
@@ -55,7 +55,7 @@ qint64 cleanCompanionFiles(const QString& mediaPath, const QString& volumeRoot) 
     const QFileInfo media(mediaPath);
     const QString base = media.absolutePath() + QLatin1Char('/') + media.completeBaseName();
     qint64 total = 0;
-    for (const QString& extension : MediaDeletionHelper::companionExtensions) {
+    for (const QString& extension : CardCleaner::companionExtensions) {
         const QString companion = base + QLatin1Char('.') + extension;
         if (!entryExists(companion) || !insideVolume(companion, volumeRoot))
             continue;
@@ -123,50 +123,23 @@ Outcome removeOne(const Work& work) {
 
 } // namespace
 
-bool MediaDeletionHelper::Report::signInNeeded() const {
+bool CardCleaner::Report::signInNeeded() const {
     return std::any_of(kept.cbegin(), kept.cend(),
                        [](const Kept& k) { return k.reason == ContentCheck::Result::signInNeeded; });
 }
 
-MediaDeletionHelper::MediaDeletionHelper(QObject* parent)
-    : QObject(parent), m_volumeRootOf(&MediaVerifier::cardRootOf) {}
+CardCleaner::CardCleaner(QObject* parent) : QObject(parent), m_volumeRootOf(&MediaVerifier::cardRootOf) {}
 
-void MediaDeletionHelper::setVolumeRootResolver(VolumeRootResolver resolver) {
+void CardCleaner::setVolumeRootResolver(VolumeRootResolver resolver) {
     m_volumeRootOf = resolver ? std::move(resolver) : VolumeRootResolver(&MediaVerifier::cardRootOf);
 }
 
-void MediaDeletionHelper::setVerifier(MediaVerifier* verifier) {
+void CardCleaner::setVerifier(MediaVerifier* verifier) {
     m_verifier = verifier;
 }
 
-void MediaDeletionHelper::setShowSingleDeleteConfirm(bool show) {
-    if (show == m_showSingleDeleteConfirm)
-        return;
-    m_showSingleDeleteConfirm = show;
-    Q_EMIT showSingleDeleteConfirmChanged();
-}
-
-void MediaDeletionHelper::setShowBatchDeleteConfirm(bool show) {
-    if (show == m_showBatchDeleteConfirm)
-        return;
-    m_showBatchDeleteConfirm = show;
-    Q_EMIT showBatchDeleteConfirmChanged();
-}
-
-void MediaDeletionHelper::requestDelete(const ScannedMediaItem& item) {
-    setItemToDelete(item);
-    setShowSingleDeleteConfirm(true);
-}
-
-void MediaDeletionHelper::requestBatchDelete(const QList<ScannedMediaItem>& items) {
-    if (items.isEmpty())
-        return;
-    setItemsToBatchDelete(items);
-    setShowBatchDeleteConfirm(true);
-}
-
-QCoro::Task<> MediaDeletionHelper::run(QList<ScannedMediaItem> items) {
-    QPointer<MediaDeletionHelper> self(this);
+QCoro::Task<> CardCleaner::run(QList<ScannedMediaItem> items) {
+    QPointer<CardCleaner> self(this);
     m_lastReport = Report();
     QList<ScannedMediaItem> footage;
     for (const ScannedMediaItem& item : items) {
@@ -254,45 +227,38 @@ QCoro::Task<> MediaDeletionHelper::run(QList<ScannedMediaItem> items) {
         Q_EMIT itemsKept(report.kept);
 }
 
-QCoro::Task<> MediaDeletionHelper::executeSingleDelete(ScannedMediaItem item,
-                                                       std::function<void(qint64 freedBytes)> onSuccess) {
-    QPointer<MediaDeletionHelper> self(this);
+QCoro::Task<> CardCleaner::executeSingleDelete(ScannedMediaItem item,
+                                               std::function<void(qint64 freedBytes)> onSuccess) {
+    QPointer<CardCleaner> self(this);
     QCoro::Task<> running = run({item});
     co_await running;
     if (!self)
         co_return;
     const Report& report = m_lastReport;
-    if (!report.failed.isEmpty()) {
-        setDeleteErrorMessage(QStringLiteral("删除文件失败: ") + report.failed.first().error);
-    } else if (report.kept.isEmpty() && onSuccess) {
+    if (report.failed.isEmpty() && report.kept.isEmpty() && onSuccess) {
         // A junk or corrupt file that was gone already counts with its recorded size.
         const bool counted = report.removedCount > 0 || item.isJunk || item.isCorrupt;
         onSuccess(report.freedBytes + (report.removedCount == 0 && counted ? item.sizeBytes : 0));
     }
-    setItemToDelete(std::nullopt);
 }
 
-QCoro::Task<>
-MediaDeletionHelper::executeBatchDelete(QList<ScannedMediaItem> items,
-                                        std::function<void(int removedCount, qint64 freedBytes)> onSuccess) {
+QCoro::Task<> CardCleaner::executeBatchDelete(QList<ScannedMediaItem> items,
+                                              std::function<void(int removedCount, qint64 freedBytes)> onSuccess) {
     if (items.isEmpty())
         co_return;
     setIsDeleting(true);
-    QPointer<MediaDeletionHelper> self(this);
+    QPointer<CardCleaner> self(this);
     QCoro::Task<> running = run(items);
     co_await running;
     if (!self)
         co_return;
     const Report& report = m_lastReport;
-    if (!report.failed.isEmpty())
-        setDeleteErrorMessage(QStringLiteral("部分文件删除失败: ") + report.failed.last().error);
     if (onSuccess)
         onSuccess(report.removedCount, report.freedBytes);
     setIsDeleting(false);
-    setItemsToBatchDelete({});
 }
 
-void MediaDeletionHelper::setCheckState(bool checking, double progress) {
+void CardCleaner::setCheckState(bool checking, double progress) {
     if (checking == m_isChecking && progress == m_checkProgress)
         return;
     m_isChecking = checking;
@@ -300,33 +266,7 @@ void MediaDeletionHelper::setCheckState(bool checking, double progress) {
     Q_EMIT checkProgressChanged();
 }
 
-QVariant MediaDeletionHelper::itemToDeleteVariant() const {
-    return m_itemToDelete ? QVariant::fromValue(*m_itemToDelete) : QVariant();
-}
-
-QVariantList MediaDeletionHelper::itemsToBatchDeleteVariant() const {
-    QVariantList list;
-    for (const ScannedMediaItem& item : m_itemsToBatchDelete)
-        list.append(QVariant::fromValue(item));
-    return list;
-}
-
-void MediaDeletionHelper::setItemToDelete(std::optional<ScannedMediaItem> item) {
-    m_itemToDelete = std::move(item);
-    Q_EMIT itemToDeleteChanged();
-}
-
-void MediaDeletionHelper::setItemsToBatchDelete(QList<ScannedMediaItem> items) {
-    m_itemsToBatchDelete = std::move(items);
-    Q_EMIT itemsToBatchDeleteChanged();
-}
-
-void MediaDeletionHelper::setDeleteErrorMessage(const QString& message) {
-    m_deleteErrorMessage = message;
-    Q_EMIT deleteErrorMessageChanged();
-}
-
-void MediaDeletionHelper::setIsDeleting(bool deleting) {
+void CardCleaner::setIsDeleting(bool deleting) {
     if (deleting == m_isDeleting)
         return;
     m_isDeleting = deleting;

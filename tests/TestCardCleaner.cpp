@@ -2,7 +2,9 @@
 #include "account/AuthError.h"
 #include "drive/DriveFileLookup.h"
 #include "ledger/Ledger.h"
-#include "session/MediaDeletionHelper.h"
+#include "panel/DeletionPrompt.h"
+#include "panel/PanelTexts.h"
+#include "session/CardCleaner.h"
 #include "support/AwaitTask.h"
 #include "support/EmulatorFixture.h"
 #include "upload/MediaVerifier.h"
@@ -47,7 +49,7 @@ QStringList entries(const QString& folder) {
 
 } // namespace
 
-class TestMediaDeletionHelper : public QObject {
+class TestCardCleaner : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_tmp;
@@ -82,24 +84,33 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(m_outside));
     }
 
-    void requests() {
-        MediaDeletionHelper helper;
-        QSignalSpy batchFlag(&helper, &MediaDeletionHelper::showBatchDeleteConfirmChanged);
-        QSignalSpy batchItems(&helper, &MediaDeletionHelper::itemsToBatchDeleteChanged);
-        helper.requestBatchDelete({});
+    // The panel's questions before a deletion: what is to go, and the flag of its dialog.
+    void prompt() {
+        DeletionPrompt prompt;
+        QSignalSpy batchFlag(&prompt, &DeletionPrompt::showBatchDeleteConfirmChanged);
+        QSignalSpy batchItems(&prompt, &DeletionPrompt::itemsToBatchDeleteChanged);
+        prompt.requestBatchDelete({});
         QCOMPARE(batchFlag.size() + batchItems.size(), 0);
-        QVERIFY(!helper.showBatchDeleteConfirm());
+        QVERIFY(!prompt.showBatchDeleteConfirm());
 
         const auto a = itemAt(m_folder + QStringLiteral("/DJI_0001.MP4"), 10);
         const auto b = itemAt(m_folder + QStringLiteral("/DJI_0002.MP4"), 20);
-        helper.requestBatchDelete({a, b});
-        QVERIFY(helper.showBatchDeleteConfirm());
-        QCOMPARE(helper.itemsToBatchDelete(), (QList<ScannedMediaItem>{a, b}));
+        prompt.requestBatchDelete({a, b});
+        QVERIFY(prompt.showBatchDeleteConfirm());
+        QCOMPARE(prompt.itemsToBatchDelete(), (QList<ScannedMediaItem>{a, b}));
 
-        helper.requestDelete(a);
-        QVERIFY(helper.showSingleDeleteConfirm());
-        QCOMPARE(helper.itemToDelete(), std::optional(a));
-        QCOMPARE(helper.property("itemToDelete").value<ScannedMediaItem>(), a);
+        prompt.requestDelete(a);
+        QVERIFY(prompt.showSingleDeleteConfirm());
+        QCOMPARE(prompt.itemToDelete(), std::optional(a));
+        QCOMPARE(prompt.property("itemToDelete").value<ScannedMediaItem>(), a);
+
+        // Once a deletion ran nothing waits; the view closes the dialog, so the flags stay.
+        prompt.clearSingle();
+        prompt.clearBatch();
+        QVERIFY(!prompt.itemToDelete().has_value());
+        QVERIFY(prompt.itemsToBatchDelete().isEmpty());
+        QVERIFY(prompt.showSingleDeleteConfirm());
+        QVERIFY(prompt.showBatchDeleteConfirm());
     }
 
     void singleDelete_data() {
@@ -137,12 +148,11 @@ private Q_SLOTS:
         build(setup);
         const QStringList outsideBefore = entries(m_outside);
 
-        MediaDeletionHelper helper;
+        CardCleaner cleaner;
         const auto item = itemAt(m_folder + QStringLiteral("/DJI_0001.MP4"), recordedSize);
-        helper.requestDelete(item);
         qint64 reported = -1;
         int calls = 0;
-        QCoro::waitFor(helper.executeSingleDelete(item, [&](qint64 bytes) {
+        QCoro::waitFor(cleaner.executeSingleDelete(item, [&](qint64 bytes) {
             reported = bytes;
             ++calls;
         }));
@@ -150,11 +160,9 @@ private Q_SLOTS:
         QCOMPARE(calls, freed < 0 ? 0 : 1);
         QCOMPARE(entries(m_folder), remaining);
         QCOMPARE(entries(m_outside), outsideBefore);
-        QVERIFY(helper.deleteErrorMessage().startsWith(error));
-        QCOMPARE(helper.deleteErrorMessage().isEmpty(), error.isEmpty());
-        QVERIFY(!helper.itemToDelete().has_value());
-        // The panel closes the dialog; the helper leaves the flag alone.
-        QVERIFY(helper.showSingleDeleteConfirm());
+        const QString notice = PanelTexts::deleteFailureNotice(cleaner.lastReport(), true);
+        QVERIFY(notice.startsWith(error));
+        QCOMPARE(notice.isEmpty(), error.isEmpty());
     }
 
     void linkedFolderLeadsNowhere() {
@@ -164,14 +172,15 @@ private Q_SLOTS:
         makeFile(m_outside + QStringLiteral("/DJI_0001.LRF"), 5);
         QVERIFY(QFile::link(m_outside, m_folder));
 
-        MediaDeletionHelper helper;
+        CardCleaner cleaner;
         const auto item = itemAt(m_folder + QStringLiteral("/DJI_0001.MP4"), 1000);
         bool called = false;
-        QCoro::waitFor(helper.executeSingleDelete(item, [&](qint64) { called = true; }));
+        QCoro::waitFor(cleaner.executeSingleDelete(item, [&](qint64) { called = true; }));
         QVERIFY(!called);
-        QVERIFY(helper.deleteErrorMessage().startsWith(QStringLiteral("删除文件失败: ")));
+        QVERIFY(
+            PanelTexts::deleteFailureNotice(cleaner.lastReport(), true).startsWith(QStringLiteral("删除文件失败: ")));
         int batchRemoved = -1;
-        QCoro::waitFor(helper.executeBatchDelete({item}, [&](int removed, qint64) { batchRemoved = removed; }));
+        QCoro::waitFor(cleaner.executeBatchDelete({item}, [&](int removed, qint64) { batchRemoved = removed; }));
         QCOMPARE(batchRemoved, 0);
         QCOMPARE(entries(m_outside), (QStringList{"DJI_0001.LRF", "DJI_0001.MP4"}));
     }
@@ -203,37 +212,36 @@ private Q_SLOTS:
         QFETCH(QString, error);
         build(setup);
 
-        MediaDeletionHelper helper;
+        CardCleaner cleaner;
         QList<ScannedMediaItem> items;
         for (int i = 1; i <= 3; ++i)
             items.append(itemAt(m_folder + QStringLiteral("/DJI_000%1.MP4").arg(i), 100 * i));
-        helper.requestBatchDelete(items);
-        QSignalSpy deleting(&helper, &MediaDeletionHelper::isDeletingChanged);
+        QSignalSpy deleting(&cleaner, &CardCleaner::isDeletingChanged);
         int calls = 0;
         int reportedRemoved = -1;
         qint64 reportedFreed = -1;
-        QCoro::waitFor(helper.executeBatchDelete(items, [&](int count, qint64 bytes) {
+        QCoro::waitFor(cleaner.executeBatchDelete(items, [&](int count, qint64 bytes) {
             ++calls;
             reportedRemoved = count;
             reportedFreed = bytes;
-            QVERIFY(helper.isDeleting());
+            QVERIFY(cleaner.isDeleting());
         }));
         QCOMPARE(calls, 1);
         QCOMPARE(reportedRemoved, removed);
         QCOMPARE(reportedFreed, freed);
         QCOMPARE(entries(m_folder), remaining);
-        QVERIFY(helper.deleteErrorMessage().startsWith(error));
-        QCOMPARE(helper.deleteErrorMessage().isEmpty(), error.isEmpty());
+        const QString notice = PanelTexts::deleteFailureNotice(cleaner.lastReport(), false);
+        QVERIFY(notice.startsWith(error));
+        QCOMPARE(notice.isEmpty(), error.isEmpty());
         // Each file that stayed is named with its own reason.
         QStringList failedNames;
-        for (const MediaDeletionHelper::Failure& failure : helper.lastReport().failed) {
+        for (const CardCleaner::Failure& failure : cleaner.lastReport().failed) {
             QVERIFY(!failure.error.isEmpty());
             failedNames.append(QFileInfo(failure.path).fileName());
         }
         QCOMPARE(failedNames, error.isEmpty() ? QStringList{} : QStringList{QStringLiteral("DJI_0002.MP4")});
         QCOMPARE(deleting.size(), 2);
-        QVERIFY(!helper.isDeleting());
-        QVERIFY(helper.itemsToBatchDelete().isEmpty());
+        QVERIFY(!cleaner.isDeleting());
     }
 
     // Footage goes only when Drive holds its content now, asked through the content check against the emulator.
@@ -306,14 +314,14 @@ private Q_SLOTS:
             emulator.failNext(100, "GET", "/drive/v3/files*", 503);
         if (drive == QLatin1String("401"))
             emulator.expireAllTokens();
-        MediaDeletionHelper helper;
-        helper.setVerifier(&verifier);
-        QSignalSpy kept(&helper, &MediaDeletionHelper::itemsKept);
+        CardCleaner cleaner;
+        cleaner.setVerifier(&verifier);
+        QSignalSpy kept(&cleaner, &CardCleaner::itemsKept);
 
         const ScannedMediaItem videoItem = itemAt(video, clip.size(), false);
         const ScannedMediaItem stillItem = itemAt(still, photo.size(), false);
-        QCoro::waitFor(helper.executeBatchDelete({videoItem, stillItem}, {}));
-        const MediaDeletionHelper::Report& report = helper.lastReport();
+        QCoro::waitFor(cleaner.executeBatchDelete({videoItem, stillItem}, {}));
+        const CardCleaner::Report& report = cleaner.lastReport();
         QVERIFY(report.failed.isEmpty());
         QCOMPARE(QFile::exists(video), !deleted);
         // The proxy follows its video, whatever happened to the photo of that name.
@@ -343,30 +351,29 @@ private Q_SLOTS:
 
         // A single delete of it is kept the same way and reports nothing freed.
         bool called = false;
-        QCoro::waitFor(helper.executeSingleDelete(videoItem, [&](qint64) { called = true; }));
+        QCoro::waitFor(cleaner.executeSingleDelete(videoItem, [&](qint64) { called = true; }));
         QVERIFY(!called);
         QVERIFY(QFile::exists(video));
-        QVERIFY(!helper.itemToDelete());
-        QVERIFY(helper.deleteErrorMessage().isEmpty());
+        QVERIFY(PanelTexts::deleteFailureNotice(cleaner.lastReport(), true).isEmpty());
     }
 
     // Without a verifier nothing but junk and corrupt files goes.
     void noCheckNoDeletion() {
         makeFile(m_folder + QStringLiteral("/DJI_0001.MP4"), 100);
         makeFile(m_folder + QStringLiteral("/DJI_0002.MP4"), 100);
-        MediaDeletionHelper helper;
-        QCoro::waitFor(helper.executeBatchDelete({itemAt(m_folder + QStringLiteral("/DJI_0001.MP4"), 100, false),
-                                                  itemAt(m_folder + QStringLiteral("/DJI_0002.MP4"), 100)},
-                                                 {}));
+        CardCleaner cleaner;
+        QCoro::waitFor(cleaner.executeBatchDelete({itemAt(m_folder + QStringLiteral("/DJI_0001.MP4"), 100, false),
+                                                   itemAt(m_folder + QStringLiteral("/DJI_0002.MP4"), 100)},
+                                                  {}));
         QCOMPARE(entries(m_folder), QStringList{"DJI_0001.MP4"});
-        QCOMPARE(helper.lastReport().kept.size(), 1);
+        QCOMPARE(cleaner.lastReport().kept.size(), 1);
     }
 
     void emptyBatchDoesNothing() {
-        MediaDeletionHelper helper;
-        QSignalSpy deleting(&helper, &MediaDeletionHelper::isDeletingChanged);
+        CardCleaner cleaner;
+        QSignalSpy deleting(&cleaner, &CardCleaner::isDeletingChanged);
         bool called = false;
-        QCoro::waitFor(helper.executeBatchDelete({}, [&](int, qint64) { called = true; }));
+        QCoro::waitFor(cleaner.executeBatchDelete({}, [&](int, qint64) { called = true; }));
         QVERIFY(!called);
         QCOMPARE(deleting.size(), 0);
     }
@@ -385,22 +392,24 @@ private Q_SLOTS:
         makeFile(folder + QStringLiteral("/DJI_0002.LRF"), 50);
         QCOMPARE(QProcess::execute(QStringLiteral("mount"), {"-o", "remount,ro", mountPoint}), 0);
 
-        MediaDeletionHelper helper;
+        CardCleaner cleaner;
         bool called = false;
-        QCoro::waitFor(helper.executeSingleDelete(itemAt(folder + QStringLiteral("/DJI_0001.MP4"), 1000),
-                                                  [&](qint64) { called = true; }));
+        QCoro::waitFor(cleaner.executeSingleDelete(itemAt(folder + QStringLiteral("/DJI_0001.MP4"), 1000),
+                                                   [&](qint64) { called = true; }));
         QVERIFY(!called);
-        QVERIFY(helper.deleteErrorMessage().startsWith(QStringLiteral("删除文件失败: ")));
-        QVERIFY(helper.deleteErrorMessage().size() > QStringLiteral("删除文件失败: ").size());
+        QVERIFY(
+            PanelTexts::deleteFailureNotice(cleaner.lastReport(), true).startsWith(QStringLiteral("删除文件失败: ")));
+        QVERIFY(PanelTexts::deleteFailureNotice(cleaner.lastReport(), true).size() >
+                QStringLiteral("删除文件失败: ").size());
 
         // The video is gone already; its proxy cannot be removed but its size still counts.
         qint64 freed = -1;
-        QCoro::waitFor(helper.executeSingleDelete(itemAt(folder + QStringLiteral("/DJI_0002.MP4"), 2000),
-                                                  [&](qint64 bytes) { freed = bytes; }));
+        QCoro::waitFor(cleaner.executeSingleDelete(itemAt(folder + QStringLiteral("/DJI_0002.MP4"), 2000),
+                                                   [&](qint64 bytes) { freed = bytes; }));
         QCOMPARE(freed, qint64(2050));
         QVERIFY(QFile::exists(folder + QStringLiteral("/DJI_0002.LRF")));
     }
 };
 
-QTEST_GUILESS_MAIN(TestMediaDeletionHelper)
-#include "TestMediaDeletionHelper.moc"
+QTEST_GUILESS_MAIN(TestCardCleaner)
+#include "TestCardCleaner.moc"
