@@ -47,6 +47,16 @@ void makeCard(const QString& dcim) {
         qFatal("cannot create the clip");
 }
 
+// The card as a plain folder: the platform's source lists only real mount points.
+class FolderVolumes : public VolumeSource {
+public:
+    explicit FolderVolumes(QString folder) : m_folder(std::move(folder)) {}
+    std::optional<QStringList> mountedVolumes() const override { return QStringList{m_folder}; }
+
+private:
+    QString m_folder;
+};
+
 // Runs the event loop until the condition holds, at most `ms`.
 bool waitFor(const std::function<bool()>& condition, int ms) {
     QElapsedTimer timer;
@@ -79,7 +89,6 @@ int main(int argc, char** argv) {
         qFatal("no temporary folder");
     qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("data"))));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
-    qputenv("TIDEMARK_VOLUME_ROOTS", QFile::encodeName(dir.filePath(QStringLiteral("volumes"))));
     makeCard(dir.filePath(QStringLiteral("volumes/CARD/DCIM")));
 
     // A slow link keeps the clip uploading while the snapshots are timed.
@@ -96,22 +105,34 @@ int main(int argc, char** argv) {
 
     AuthManager auth(std::make_shared<FileSecretStore>(dir.filePath(QStringLiteral("secrets"))));
     PanelModel::Services services;
-    services.detector = std::make_unique<DeviceDetector>(createVolumeSource());
+    services.detector =
+        std::make_unique<DeviceDetector>(std::make_unique<FolderVolumes>(dir.filePath(QStringLiteral("volumes/CARD"))));
     services.authManager = &auth;
     services.uploadAccount = account;
     services.ledgerFilePath = dir.filePath(QStringLiteral("ledger.json"));
     PanelModel panel(std::move(services));
     panel.detector().scanExistingVolumes();
     QCoro::waitFor(panel.scanAllConnectedVolumes());
-    if (panel.checklist()->rowCount() != fileCount)
-        qFatal("the panel shows %d rows", panel.checklist()->rowCount());
+    if (panel.checklist()->rowCount() != fileCount) {
+        std::fprintf(stderr, "bench_panel_progress: the panel shows %d rows\n", panel.checklist()->rowCount());
+        return 1;
+    }
 
     panel.selectAllItems();
     QCoro::Task<UploadRunOutcome> run = panel.session().sync(panel.selectedItems());
     UploadEngine& engine = panel.uploadEngine();
-    if (!waitFor([&] { return engine.currentProgress() && engine.currentProgress()->currentFileProgress > 0; }, 60000))
-        qFatal("the upload did not start");
+    if (!waitFor([&] { return engine.currentProgress() && engine.currentProgress()->currentFileProgress > 0; },
+                 60000)) {
+        std::fprintf(stderr, "bench_panel_progress: the upload did not start\n");
+        return 1;
+    }
 
+    // The clip's row shows the upload: a snapshot has a row to redraw.
+    const int clipRow = panel.checklist()->indexOf(engine.currentUploadingItemId().value_or(QString()));
+    if (clipRow < 0 || !panel.checklist()->rows()[clipRow].current) {
+        std::fprintf(stderr, "bench_panel_progress: no row shows the upload\n");
+        return 1;
+    }
     // The engine's own signal, through the session to the panel, as a snapshot arrives.
     const double progressMs = medianMs([&] { Q_EMIT engine.currentProgressChanged(); }, snapshots);
     const double queueMs = medianMs([&] { Q_EMIT engine.queuedItemIdsChanged(); }, 20);
@@ -122,7 +143,7 @@ int main(int argc, char** argv) {
     Bench::printLine(QStringLiteral("panel model with %1 rows: a progress snapshot handled in %2 ms (median of %3), "
                                     "goal <= %4 ms; a queue change %5 ms")
                          .arg(fileCount)
-                         .arg(progressMs, 0, 'f', 3)
+                         .arg(progressMs, 0, 'f', 4)
                          .arg(snapshots)
                          .arg(goalMs, 0, 'f', 0)
                          .arg(queueMs, 0, 'f', 1),
