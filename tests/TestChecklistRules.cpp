@@ -213,7 +213,7 @@ private Q_SLOTS:
         result.ignoredCount = 7;
         result.ignoredSizeBytes = 70;
         result.scanDurationSeconds = 1.5;
-        const ScanResult kept = ChecklistRules::withoutItems(result, ids({"B", "A", "Q"}));
+        const ScanResult kept = result.without(ids({"B", "A", "Q"}));
         QCOMPARE(kept.items, (QList<ScannedMediaItem>{m_items.value("J"), m_items.value("K")}));
         QCOMPARE(kept.totalSizeBytes, qint64(1000));
         QCOMPARE(kept.junkCount, 1);

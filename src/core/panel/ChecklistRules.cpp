@@ -198,22 +198,3 @@ QString ChecklistRules::actionText(RowAction action, const LocalizationManager& 
     }
     return {};
 }
-
-ScanResult ChecklistRules::withoutItems(const ScanResult& result, const QSet<QString>& itemIds) {
-    ScanResult kept = result;
-    kept.items.clear();
-    kept.totalSizeBytes = 0;
-    kept.junkCount = 0;
-    kept.junkSizeBytes = 0;
-    for (const ScannedMediaItem& item : result.items) {
-        if (itemIds.contains(item.id()))
-            continue;
-        kept.items.append(item);
-        kept.totalSizeBytes += item.sizeBytes;
-        if (item.isJunk) {
-            ++kept.junkCount;
-            kept.junkSizeBytes += item.sizeBytes;
-        }
-    }
-    return kept;
-}

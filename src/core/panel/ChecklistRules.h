@@ -90,7 +90,4 @@ public:
     // A colour role: "accent", "orange", "green", "red" or "blue".
     static QString badgeColor(const ChecklistRow& row);
     static QString actionText(RowAction action, const LocalizationManager& loc);
-
-    // The result with the given items dropped and the totals over the rest recomputed.
-    static ScanResult withoutItems(const ScanResult& result, const QSet<QString>& itemIds);
 };

@@ -311,24 +311,8 @@ void CardSession::takeRefusals(const QList<CardCleaner::Kept>& kept) {
 
 void CardSession::takeDeletion(const QSet<QString>& ids) {
     m_book.takeDeletion(ids);
-    for (auto it = m_results.begin(); it != m_results.end(); ++it) {
-        ScanResult kept = *it;
-        kept.items.clear();
-        kept.totalSizeBytes = 0;
-        kept.junkCount = 0;
-        kept.junkSizeBytes = 0;
-        for (const ScannedMediaItem& item : std::as_const(it->items)) {
-            if (ids.contains(item.id()))
-                continue;
-            kept.items.append(item);
-            kept.totalSizeBytes += item.sizeBytes;
-            if (item.isJunk) {
-                ++kept.junkCount;
-                kept.junkSizeBytes += item.sizeBytes;
-            }
-        }
-        *it = std::move(kept);
-    }
+    for (ScanResult& result : m_results)
+        result = result.without(ids);
     for (const QString& id : ids)
         m_itemsById.remove(id);
     Q_EMIT itemListChanged();
