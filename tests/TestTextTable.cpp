@@ -7,7 +7,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 
 // Every interface text in English and Chinese against a table taken from the texts as they shipped, so that a change
 // of how texts are stored cannot change a byte of what the user reads.
@@ -17,6 +19,8 @@ class TestTextTable : public QObject {
     using Text = std::function<QString(const LocalizationManager&)>;
 
     QTemporaryDir m_dir;
+    QList<std::pair<QString, Text>> m_texts = texts();
+    std::map<QString, std::unique_ptr<LocalizationManager>> m_managers;
 
     static QString decoded(const QString& cell) {
         QString out;
@@ -26,15 +30,11 @@ class TestTextTable : public QObject {
                 continue;
             }
             const QChar next = cell[++i];
-            out += next == QLatin1Char('n') ? QChar(QLatin1Char('\n')) : next == QLatin1Char('t') ? QChar(QLatin1Char('\t')) : next;
+            out += next == QLatin1Char('n')   ? QChar(QLatin1Char('\n'))
+                   : next == QLatin1Char('t') ? QChar(QLatin1Char('\t'))
+                                              : next;
         }
         return out;
-    }
-
-    static QString encoded(QString text) {
-        return text.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
-            .replace(QLatin1Char('\n'), QLatin1String("\\n"))
-            .replace(QLatin1Char('\t'), QLatin1String("\\t"));
     }
 
     static PanelTexts::RunEnd runEnd(const LocalizationManager& loc, UploadRunOutcome::Stop stop) {
@@ -79,9 +79,8 @@ class TestTextTable : public QObject {
             const QMetaProperty property = meta.property(i);
             if (property.metaType() != QMetaType::fromType<QString>() || property.isWritable())
                 continue;
-            list.append({QLatin1String(property.name()), [property](const LocalizationManager& loc) {
-                             return property.read(&loc).toString();
-                         }});
+            list.append({QLatin1String(property.name()),
+                         [property](const LocalizationManager& loc) { return property.read(&loc).toString(); }});
         }
         add("secretsInKeyring", [](const auto& loc) { return loc.secretsInKeyring(); });
         add("keptNotInDrive", [](const auto& loc) { return loc.keptNotInDrive(); });
@@ -114,8 +113,10 @@ class TestTextTable : public QObject {
                 failures.append(QStringLiteral("DJI_0003.MP4 (gone)"));
             return loc.syncItemsFailed(n, failures);
         });
-        add("currentAccountLabel", [](const auto& loc) { return loc.currentAccountLabel(QStringLiteral("pilot@example.com")); });
-        add("secretsInFile", [](const auto& loc) { return loc.secretsInFile(QStringLiteral("/home/pilot/.config/x")); });
+        add("currentAccountLabel",
+            [](const auto& loc) { return loc.currentAccountLabel(QStringLiteral("pilot@example.com")); });
+        add("secretsInFile",
+            [](const auto& loc) { return loc.secretsInFile(QStringLiteral("/home/pilot/.config/x")); });
         counted("deleteSkippedInUploadQueue", [](const auto& loc, int n) { return loc.deleteSkippedInUploadQueue(n); });
         counted("waitingForDrive", [](const auto& loc, int n) { return loc.waitingForDrive(n); });
         add("driveSpaceShortfall",
@@ -123,7 +124,8 @@ class TestTextTable : public QObject {
         counted("runStoppedDone", [bytes](const auto& loc, int n) { return loc.runStoppedDone(n, n, bytes); });
         add("deleteCheckProgress", [](const auto& loc) { return loc.deleteCheckProgress(42); });
         counted("deletionReportSummary", [](const auto& loc, int n) { return loc.deletionReportSummary(n, n); });
-        add("deletionKeptLine", [file](const auto& loc) { return loc.deletionKeptLine(file, QStringLiteral("<why>")); });
+        add("deletionKeptLine",
+            [file](const auto& loc) { return loc.deletionKeptLine(file, QStringLiteral("<why>")); });
         counted("deletionReportMore", [](const auto& loc, int n) { return loc.deletionReportMore(n); });
         add("verifyProgress", [](const auto& loc) { return loc.verifyProgress(42); });
         counted("verifySafeToFormat", [](const auto& loc, int n) { return loc.verifySafeToFormat(n); });
@@ -150,8 +152,9 @@ class TestTextTable : public QObject {
                                   std::pair{"failed", Stop::failed}, std::pair{"needsSignIn", Stop::needsSignIn},
                                   std::pair{"storageFull", Stop::storageFull}}) {
             const QString id = QStringLiteral("runEnd(%1)").arg(QLatin1String(name));
-            list.append({id + QStringLiteral(".error"),
-                         [stop](const LocalizationManager& loc) { return runEnd(loc, stop).error.value_or(QString()); }});
+            list.append({id + QStringLiteral(".error"), [stop](const LocalizationManager& loc) {
+                             return runEnd(loc, stop).error.value_or(QString());
+                         }});
             list.append({id + QStringLiteral(".success"), [stop](const LocalizationManager& loc) {
                              return runEnd(loc, stop).success.value_or(QString());
                          }});
@@ -163,26 +166,48 @@ class TestTextTable : public QObject {
         return list;
     }
 
-    std::unique_ptr<LocalizationManager> manager(const QString& languageId) {
+    const LocalizationManager& manager(const QString& languageId) {
+        std::unique_ptr<LocalizationManager>& loc = m_managers[languageId];
+        if (!loc)
+            loc = newManager(languageId);
+        return *loc;
+    }
+
+    std::unique_ptr<LocalizationManager> newManager(const QString& languageId) {
         const QString path = m_dir.filePath(languageId + QStringLiteral(".ini"));
         QSettings(path, QSettings::IniFormat).setValue(QLatin1String(LocalizationManager::userDefaultsKey), languageId);
         return std::make_unique<LocalizationManager>(path, [] { return QStringList(); });
     }
 
 private Q_SLOTS:
-    void dump() {
-        const QByteArray target = qgetenv("TIDEMARK_TEXT_TABLE_OUT");
-        if (target.isEmpty())
-            QSKIP("no output");
-        auto en = manager(QStringLiteral("en"));
-        auto zh = manager(QStringLiteral("zh-Hans"));
-        QFile out(QString::fromLocal8Bit(target));
-        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        out.write("# id\tEnglish\tChinese (\\n, \\t and \\\\ escaped)\n");
-        for (const auto& [id, text] : texts())
-            out.write((id + QLatin1Char('\t') + encoded(text(*en)) + QLatin1Char('\t') + encoded(text(*zh)) +
-                       QLatin1Char('\n'))
-                          .toUtf8());
+    void lossless_data() {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("languageId");
+        QTest::addColumn<QString>("expected");
+        QFile table(QStringLiteral(TIDEMARK_SOURCE_DIR "/tests/data/interface-texts.tsv"));
+        QVERIFY(table.open(QIODevice::ReadOnly));
+        int rows = 0;
+        for (const QByteArray& line : table.readAll().split('\n')) {
+            if (line.isEmpty() || line.startsWith('#'))
+                continue;
+            const QStringList cells = QString::fromUtf8(line).split(QLatin1Char('\t'));
+            QCOMPARE(cells.size(), 3);
+            QTest::addRow("%s en", qPrintable(cells[0])) << cells[0] << QStringLiteral("en") << decoded(cells[1]);
+            QTest::addRow("%s zh", qPrintable(cells[0])) << cells[0] << QStringLiteral("zh-Hans") << decoded(cells[2]);
+            ++rows;
+        }
+        // Every text the table was taken from is still asked for.
+        QCOMPARE(rows, m_texts.size());
+    }
+    void lossless() {
+        QFETCH(QString, id);
+        QFETCH(QString, languageId);
+        QFETCH(QString, expected);
+        const auto all = texts();
+        const auto it = std::find_if(all.begin(), all.end(),
+                                     [&id](const std::pair<QString, Text>& text) { return text.first == id; });
+        QVERIFY2(it != m_texts.end(), qPrintable(id));
+        QCOMPARE(it->second(manager(languageId)), expected);
     }
 };
 
