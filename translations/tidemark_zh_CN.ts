@@ -2,6 +2,70 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
+    <name>AccountFile</name>
+    <message>
+        <source>%1; the settings are kept in memory and written with the next change</source>
+        <translation>%1，设置暂存于内存，下次更改时写入</translation>
+    </message>
+</context>
+<context>
+    <name>AuthError</name>
+    <message>
+        <source>Could not exchange the authorization code for a token: %1</source>
+        <translation>通过授权码换取 Token 失败: %1</translation>
+    </message>
+    <message>
+        <source>The Google Cloud Client ID or Client Secret is not set: set them in the preferences.</source>
+        <translation>尚未配置 Google Cloud Client ID 或 Client Secret，请前往设置配置。</translation>
+    </message>
+    <message>
+        <source>Could not build a valid OAuth authorization link.</source>
+        <translation>无法构建合法的 OAuth 授权请求链接。</translation>
+    </message>
+    <message>
+        <source>Could not listen for the sign-in on 127.0.0.1; the port may be in use.</source>
+        <translation>启动本地 127.0.0.1 授权回调监听失败，端口可能被占用。</translation>
+    </message>
+    <message>
+        <source>The sign-in in the browser was cancelled.</source>
+        <translation>用户已取消网页端授权。</translation>
+    </message>
+    <message>
+        <source>Not signed in to a Google account: sign in first.</source>
+        <translation>尚未登录 Google 账号，请在控制台先点击授权登录。</translation>
+    </message>
+    <message>
+        <source>The Google sign-in expired or was revoked: sign in again.</source>
+        <translation>Google 登录已过期或已被撤销，请重新登录。</translation>
+    </message>
+    <message>
+        <source>Google&apos;s sign-in service is unavailable for now (status %1); try again later.</source>
+        <translation>Google 登录服务暂时不可用 (状态码 %1)，稍后重试。</translation>
+    </message>
+</context>
+<context>
+    <name>AuthManager</name>
+    <message>
+        <source>unknown error</source>
+        <translation>未知错误</translation>
+    </message>
+</context>
+<context>
+    <name>ChunkTransfer</name>
+    <message>
+        <source>Invalid Range answer: %1</source>
+        <translation>无效的 Range 应答: %1</translation>
+    </message>
+    <message>
+        <source>Range beyond the bytes sent: %1</source>
+        <translation>Range 超出已发送的字节: %1</translation>
+    </message>
+    <message>
+        <source>The server took no data</source>
+        <translation>服务器未接收任何数据</translation>
+    </message>
+</context>
+<context>
     <name>CleanUp</name>
     <message>
         <source>Cleanable: %1 items (%2)</source>
@@ -102,6 +166,36 @@ Please make sure these files are safely backed up to Google Drive.</source>
         <source>the card was removed</source>
         <translation>存储卡已被移除</translation>
     </message>
+    <message>
+        <source>Could not delete the file: %1</source>
+        <translation>删除文件失败: %1</translation>
+    </message>
+    <message>
+        <source>Some files could not be deleted: %1</source>
+        <translation>部分文件删除失败: %1</translation>
+    </message>
+</context>
+<context>
+    <name>ConnectedDevice</name>
+    <message>
+        <source>%1 (memory card)</source>
+        <translation>%1 (存储卡)</translation>
+    </message>
+    <message>
+        <source>%1 (internal storage)</source>
+        <translation>%1 (机身存储)</translation>
+    </message>
+</context>
+<context>
+    <name>DJIDeviceType</name>
+    <message>
+        <source>DJI 360 Camera</source>
+        <translation>DJI 360 全景相机</translation>
+    </message>
+    <message>
+        <source>DJI Media Device (card reader/direct)</source>
+        <translation>DJI 媒体设备 (读卡器/直连)</translation>
+    </message>
 </context>
 <context>
     <name>Drive</name>
@@ -152,6 +246,53 @@ Please make sure these files are safely backed up to Google Drive.</source>
     </message>
 </context>
 <context>
+    <name>DriveRequestError</name>
+    <message>
+        <source>Could not look up the Google Drive folder</source>
+        <translation>查找 Google Drive 文件夹失败</translation>
+    </message>
+    <message>
+        <source>Could not create the Google Drive folder</source>
+        <translation>创建 Google Drive 文件夹失败</translation>
+    </message>
+    <message>
+        <source>Could not start the Google Drive upload session</source>
+        <translation>初始化 Google Drive 上传会话失败</translation>
+    </message>
+    <message>
+        <source>Could not query the Google Drive upload session</source>
+        <translation>查询 Google Drive 上传会话失败</translation>
+    </message>
+    <message>
+        <source>Could not query the Google Drive file</source>
+        <translation>查询 Google Drive 文件失败</translation>
+    </message>
+    <message>
+        <source>Could not move the Google Drive file to the trash</source>
+        <translation>将 Google Drive 文件移到回收站失败</translation>
+    </message>
+    <message>
+        <source>Cannot reach the target Google Drive folder (Tidemark can use only folders it created)</source>
+        <translation>无法访问目标 Google Drive 文件夹（Tidemark 只能使用它自己创建的文件夹）</translation>
+    </message>
+    <message>
+        <source>Could not query the Google Drive account</source>
+        <translation>查询 Google Drive 账号信息失败</translation>
+    </message>
+    <message>
+        <source>%1 (status %2): %3</source>
+        <extracomment>%1 says what failed, %2 is the HTTP status, %3 Drive&apos;s own message</extracomment>
+        <translation>%1 (状态码 %2): %3</translation>
+    </message>
+</context>
+<context>
+    <name>DriveUnauthorizedError</name>
+    <message>
+        <source>Google Drive refused the access token (status 401): sign in again.</source>
+        <translation>Google Drive 拒绝了访问令牌 (状态码 401)，请重新登录。</translation>
+    </message>
+</context>
+<context>
     <name>Eject</name>
     <message>
         <source>%1 is in use: close the programs that have files open on it, then eject again</source>
@@ -169,6 +310,14 @@ Please make sure these files are safely backed up to Google Drive.</source>
     <message>
         <source>Cannot eject %1: the disk service (UDisks2) is not running; unmount it with your file manager</source>
         <translation>无法推出 %1：磁盘服务 (UDisks2) 未运行，请在文件管理器中卸载</translation>
+    </message>
+</context>
+<context>
+    <name>Ledger</name>
+    <message>
+        <source>Ledger file: %1; the records are kept in memory and written later</source>
+        <extracomment>%1 says why the ledger file could not be written</extracomment>
+        <translation>账本文件：%1，记录暂存于内存，稍后重试</translation>
     </message>
 </context>
 <context>
@@ -619,6 +768,37 @@ Please make sure these files are safely backed up to Google Drive.</source>
     </message>
 </context>
 <context>
+    <name>ResumableSessionStore</name>
+    <message>
+        <source>unknown answer</source>
+        <translation>未知响应</translation>
+    </message>
+</context>
+<context>
+    <name>SharedFileLock</name>
+    <message>
+        <source>%1 is in use by another process</source>
+        <extracomment>%1 is a file name, %2 the process holding it</extracomment>
+        <translation>%1 正被另一个进程占用</translation>
+    </message>
+    <message>
+        <source>%1 is in use by another process (%2)</source>
+        <translation>%1 正被另一个进程占用（%2）</translation>
+    </message>
+    <message>
+        <source>The disk is full: cannot write %1</source>
+        <translation>磁盘已满，无法写入 %1</translation>
+    </message>
+    <message>
+        <source>The application folder is read-only or not writable: cannot write %1</source>
+        <translation>应用文件夹只读或没有写入权限，无法写入 %1</translation>
+    </message>
+    <message>
+        <source>Cannot write %1</source>
+        <translation>无法写入 %1</translation>
+    </message>
+</context>
+<context>
     <name>SignIn</name>
     <message>
         <source>Waiting for the sign-in in your browser…</source>
@@ -652,6 +832,49 @@ Please make sure these files are safely backed up to Google Drive.</source>
     <message>
         <source>The sign-in timed out: the browser never returned. Try again.</source>
         <translation>登录超时：浏览器没有返回授权结果，请重试。</translation>
+    </message>
+</context>
+<context>
+    <name>SourceFileError</name>
+    <message>
+        <source>The source file changed during the upload: %1</source>
+        <translation>本地源文件在上传过程中发生了变化：%1</translation>
+    </message>
+</context>
+<context>
+    <name>UploadError</name>
+    <message>
+        <source>Could not start the Google Drive upload session: %1</source>
+        <translation>初始化 Google Drive 上传会话失败: %1</translation>
+    </message>
+    <message>
+        <source>Chunk upload failed (status %1): %2</source>
+        <translation>分片上传失败 (状态码 %1): %2</translation>
+    </message>
+    <message>
+        <source>The source file does not exist or cannot be read.</source>
+        <translation>本地源文件不存在或无法读取。</translation>
+    </message>
+    <message>
+        <source>The upload was cancelled by the user.</source>
+        <translation>上传已被用户主动取消。</translation>
+    </message>
+    <message>
+        <source>Upload check failed: the file in Drive differs from the local file.</source>
+        <translation>上传校验失败：云端文件与本地文件内容不一致。</translation>
+    </message>
+    <message>
+        <source>Google Drive is full: the upload stopped.</source>
+        <translation>Google Drive 存储空间已满，上传已停止。</translation>
+    </message>
+    <message>
+        <source>Google Drive&apos;s daily upload limit is reached: the next sync goes on.</source>
+        <translation>已达到 Google Drive 每日上传上限，下次同步时继续。</translation>
+    </message>
+    <message>
+        <source>Not enough space in Google Drive: %1 free, the selection needs %2.</source>
+        <extracomment>%1 is Drive&apos;s free space, %2 what the selected items need</extracomment>
+        <translation>Google Drive 剩余空间不足：剩余 %1，所选素材需要 %2。</translation>
     </message>
 </context>
 <context>

@@ -1,5 +1,7 @@
 #include "panel/PanelTexts.h"
 
+#include <QCoreApplication>
+
 #include "texts/AppFormatters.h"
 #include "texts/LocalizationManager.h"
 
@@ -106,6 +108,8 @@ QString PanelTexts::keptNotice(const LocalizationManager& loc, const QList<CardC
 QString PanelTexts::deleteFailureNotice(const CardCleaner::Report& report, bool single) {
     if (report.failed.isEmpty())
         return {};
-    return single ? QStringLiteral("删除文件失败: ") + report.failed.first().error
-                  : QStringLiteral("部分文件删除失败: ") + report.failed.last().error;
+    return single ? QCoreApplication::translate("CleanUp", "Could not delete the file: %1")
+                        .arg(report.failed.first().error)
+                  : QCoreApplication::translate("CleanUp", "Some files could not be deleted: %1")
+                        .arg(report.failed.last().error);
 }

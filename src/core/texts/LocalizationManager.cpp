@@ -9,8 +9,13 @@
 #include <QVariantMap>
 
 LocalizationManager& LocalizationManager::shared() {
-    static LocalizationManager* instance =
-        new LocalizationManager(std::make_unique<QSettings>(), [] { return QLocale::system().uiLanguages(); });
+    // One store for the app and the CLI, whatever names the process gave itself.
+    static LocalizationManager* instance = new LocalizationManager(
+        std::make_unique<QSettings>(QStringLiteral("Tidemark"), QStringLiteral("Tidemark")), [] {
+            // LANG=C or POSIX (or none): English.
+            const QLocale system = QLocale::system();
+            return system.language() == QLocale::C ? QStringList{QStringLiteral("en")} : system.uiLanguages();
+        });
     return *instance;
 }
 
