@@ -1,3 +1,4 @@
+#include "account/AuthError.h"
 #include "texts/LocalizationManager.h"
 
 #include <QMetaMethod>
@@ -54,36 +55,48 @@ private Q_SLOTS:
         QTest::addColumn<QVariant>("stored");
         QTest::addColumn<QStringList>("system");
         QTest::addColumn<AppLanguage>("language");
-        QTest::addColumn<bool>("english");
+        QTest::addColumn<QString>("code");
 
         const QVariant none;
         QTest::newRow("nothing stored, English system")
-            << none << QStringList{"en-US", "en"} << AppLanguage::system << true;
+            << none << QStringList{"en-US", "en"} << AppLanguage::system << QStringLiteral("en");
         QTest::newRow("zh-Hans over an English system")
-            << QVariant("zh-Hans") << QStringList{"en-US"} << AppLanguage::zhHans << false;
+            << QVariant("zh-Hans") << QStringList{"en-US"} << AppLanguage::zhHans << QStringLiteral("zh_CN");
         QTest::newRow("en over a Chinese system")
-            << QVariant("en") << QStringList{"zh-Hans-CN"} << AppLanguage::en << true;
-        QTest::newRow("system stored") << QVariant("system") << QStringList{"zh-CN"} << AppLanguage::system << false;
+            << QVariant("en") << QStringList{"zh-Hans-CN"} << AppLanguage::en << QStringLiteral("en");
+        QTest::newRow("system stored") << QVariant("system") << QStringList{"zh-CN"} << AppLanguage::system
+                                       << QStringLiteral("zh_CN");
         QTest::newRow("other case is not a choice")
-            << QVariant("EN") << QStringList{"zh-Hans-CN"} << AppLanguage::system << false;
-        QTest::newRow("unknown value") << QVariant("fr") << QStringList{"en-US"} << AppLanguage::system << true;
-        QTest::newRow("zh-Hant-TW then en") << none << QStringList{"zh-Hant-TW", "en"} << AppLanguage::system << false;
-        QTest::newRow("en-GB then zh-Hans") << none << QStringList{"en-GB", "zh-Hans"} << AppLanguage::system << true;
-        QTest::newRow("upper-case system code") << none << QStringList{"ZH-TW"} << AppLanguage::system << false;
-        QTest::newRow("other language") << none << QStringList{"ja-JP"} << AppLanguage::system << true;
-        QTest::newRow("empty list") << none << QStringList{} << AppLanguage::system << false;
+            << QVariant("EN") << QStringList{"zh-Hans-CN"} << AppLanguage::system << QStringLiteral("zh_CN");
+        QTest::newRow("unknown value") << QVariant("fr") << QStringList{"en-US"} << AppLanguage::system
+                                       << QStringLiteral("en");
+        QTest::newRow("zh-Hant-TW then en")
+            << none << QStringList{"zh-Hant-TW", "en"} << AppLanguage::system << QStringLiteral("zh_CN");
+        QTest::newRow("en-GB then zh-Hans")
+            << none << QStringList{"en-GB", "zh-Hans"} << AppLanguage::system << QStringLiteral("en");
+        QTest::newRow("upper-case system code")
+            << none << QStringList{"ZH-TW"} << AppLanguage::system << QStringLiteral("zh_CN");
+        QTest::newRow("other language") << none << QStringList{"ja-JP"} << AppLanguage::system << QStringLiteral("en");
+        QTest::newRow("German system") << none << QStringList{"de-DE", "en"} << AppLanguage::system
+                                       << QStringLiteral("de");
+        QTest::newRow("de over a Chinese system")
+            << QVariant("de") << QStringList{"zh-CN"} << AppLanguage::de << QStringLiteral("de");
+        QTest::newRow("empty list") << none << QStringList{} << AppLanguage::system << QStringLiteral("zh_CN");
     }
     void resolution() {
         QFETCH(QVariant, stored);
         QFETCH(QStringList, system);
         QFETCH(AppLanguage, language);
-        QFETCH(bool, english);
+        QFETCH(QString, code);
 
         const QString file = settingsFileWith(stored);
         LocalizationManager loc(file, languages(system));
         QCOMPARE(loc.currentLanguage(), language);
-        QCOMPARE(loc.isEnglish(), english);
-        QCOMPARE(loc.waitingConnection(), english ? QStringLiteral("Waiting for Device") : QStringLiteral("等待连接"));
+        QCOMPARE(loc.languageCode(), code);
+        QCOMPARE(loc.isEnglish(), code != QLatin1String("zh_CN"));
+        const QHash<QString, QString> waiting{
+            {"en", "Waiting for Device"}, {"zh_CN", "等待连接"}, {"de", "Warte auf Gerät"}};
+        QCOMPARE(loc.waitingConnection(), waiting.value(code));
         // Creation writes nothing back.
         QCOMPARE(storedValue(file), stored);
     }
@@ -131,12 +144,47 @@ private Q_SLOTS:
         QVERIFY(texts > 60);
     }
 
+    // The switch installs the language's catalog for the whole process; a text the catalog lacks is the English.
+    void switchInstallsTheCatalog_data() {
+        QTest::addColumn<QString>("languageId");
+        QTest::addColumn<QString>("waiting");
+        QTest::addColumn<QString>("preferences");
+        QTest::addColumn<QString>("oneItem");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("en") << QStringLiteral("en") << QStringLiteral("Waiting for Device")
+                            << QStringLiteral("Preferences") << QStringLiteral("1 item")
+                            << QStringLiteral("Not signed in to a Google account: sign in first.");
+        QTest::newRow("zh-Hans") << QStringLiteral("zh-Hans") << QStringLiteral("等待连接")
+                                 << QStringLiteral("偏好设置") << QStringLiteral("1 个素材")
+                                 << QStringLiteral("尚未登录 Google 账号，请在控制台先点击授权登录。");
+        QTest::newRow("de, main screen only")
+            << QStringLiteral("de") << QStringLiteral("Warte auf Gerät") << QStringLiteral("Preferences")
+            << QStringLiteral("1 Element") << QStringLiteral("Not signed in to a Google account: sign in first.");
+    }
+    void switchInstallsTheCatalog() {
+        QFETCH(QString, languageId);
+        QFETCH(QString, waiting);
+        QFETCH(QString, preferences);
+        QFETCH(QString, oneItem);
+        QFETCH(QString, error);
+        LocalizationManager loc(settingsFileWith(QVariant("zh-Hans")), languages({}));
+        loc.setCurrentLanguageId(languageId);
+        QCOMPARE(loc.waitingConnection(), waiting);
+        QCOMPARE(loc.preferencesTitle(), preferences);
+        QCOMPARE(loc.mediaCount(1), oneItem);
+        // What qsTr and the errors read.
+        QCOMPARE(QCoreApplication::translate("Panel", "Waiting for Device"), waiting);
+        QCOMPARE(AuthError(AuthError::Kind::notAuthenticated).localizedDescription(), error);
+    }
+
     void languageChoices() {
-        QCOMPARE(allAppLanguages(), (QList<AppLanguage>{AppLanguage::system, AppLanguage::zhHans, AppLanguage::en}));
+        QCOMPARE(allAppLanguages(),
+                 (QList<AppLanguage>{AppLanguage::system, AppLanguage::zhHans, AppLanguage::en, AppLanguage::de}));
         QCOMPARE(appLanguageId(AppLanguage::zhHans), QStringLiteral("zh-Hans"));
         QCOMPARE(appLanguageDisplayName(AppLanguage::system), QStringLiteral("跟随系统 (System Default)"));
         QCOMPARE(appLanguageDisplayName(AppLanguage::zhHans), QStringLiteral("简体中文"));
         QCOMPARE(appLanguageDisplayName(AppLanguage::en), QStringLiteral("English"));
+        QCOMPARE(appLanguageDisplayName(AppLanguage::de), QStringLiteral("Deutsch"));
     }
 
     void fixedTexts_data() {
@@ -204,7 +252,7 @@ private Q_SLOTS:
         QTest::newRow("storageReadyCount zh") << QByteArray("storageReadyCount") << (QVariantList() << QVariant(3))
                                               << false << QStringLiteral("3 个存储就绪");
         QTest::newRow("mediaCount en") << QByteArray("mediaCount") << (QVariantList() << QVariant(3)) << true
-                                       << QStringLiteral("3 Items");
+                                       << QStringLiteral("3 items");
         QTest::newRow("mediaCount zh") << QByteArray("mediaCount") << (QVariantList() << QVariant(3)) << false
                                        << QStringLiteral("3 个素材");
         QTest::newRow("selectedItemsCount en")
@@ -328,7 +376,7 @@ private Q_SLOTS:
     void integersHaveNoGroupSeparators() {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         LocalizationManager loc(settingsFileWith(QVariant("en")), languages({}));
-        QCOMPARE(loc.mediaCount(12345), QStringLiteral("12345 Items"));
+        QCOMPARE(loc.mediaCount(12345), QStringLiteral("12345 items"));
         QLocale::setDefault(QLocale::c());
     }
 };

@@ -312,7 +312,7 @@ private Q_SLOTS:
         QTest::newRow("no device zh") << true << false << 0 << "请插入 DJI 设备" << false;
         QTest::newRow("no media en") << true << true << 1 << "No pending media files found" << false;
         QTest::newRow("nothing selected zh") << true << false << 2 << "请在上方列表中勾选要同步的文件" << false;
-        QTest::newRow("ready en") << true << true << 3 << "🚀 Start Syncing 1 Items (21 MB)" << true;
+        QTest::newRow("ready en") << true << true << 3 << "🚀 Start Syncing 1 Item (21 MB)" << true;
         QTest::newRow("ready zh") << true << false << 3 << "🚀 开始同步选中的 1 个素材 (共 21 MB)" << true;
     }
     void syncButtonAndGuards() {

@@ -470,7 +470,8 @@ private:
         }
         const QImage image = window.grabWindow();
         QVERIFY(!image.isNull());
-        const QString language = loc().isEnglish() ? QStringLiteral("en") : QStringLiteral("zh");
+        const QString code = loc().languageCode();
+        const QString language = code == QLatin1String("zh_CN") ? QStringLiteral("zh") : code;
         const QString path = screenshotFolder() + QLatin1Char('/') + name + QLatin1Char('-') + language +
                              ScreenshotScheme::suffix() + ".png";
         QVERIFY2(image.save(path), qPrintable(path));
@@ -671,10 +672,12 @@ private Q_SLOTS:
         QVERIFY(findVisibleText(root, loc().startSyncTitle(3, AppFormatters::formattedBytes(2'818'000'000))));
         screenshot(*view, QStringLiteral("panel-two-cards"));
 
-        // A language switch: at once, every text on screen is what a panel opened in that language shows.
-        {
-            const QString before = loc().currentLanguageId();
-            loc().setCurrentLanguageId(loc().isEnglish() ? QStringLiteral("zh-Hans") : QStringLiteral("en"));
+        // A language switch: at once, every text on screen is what a panel opened in that language shows. German
+        // has the main screen translated and the rest in English.
+        const QString before = loc().currentLanguageId();
+        for (const QString& target :
+             {loc().isEnglish() ? QStringLiteral("zh-Hans") : QStringLiteral("en"), QStringLiteral("de")}) {
+            loc().setCurrentLanguageId(target);
             QStringList switched;
             collectTexts(root, switched);
             std::unique_ptr<QQuickView> fresh = loadPanel(panel);
@@ -683,9 +686,11 @@ private Q_SLOTS:
             QStringList expected;
             collectTexts(fresh->contentItem(), expected);
             QCOMPARE(switched, expected);
+            if (target == QLatin1String("de"))
+                QVERIFY(findVisibleText(root, QStringLiteral("Zielordner in der Cloud")));
             screenshot(*view, QStringLiteral("panel-language-switched"));
-            loc().setCurrentLanguageId(before);
         }
+        loc().setCurrentLanguageId(before);
         QObject* list = view->rootObject()->findChild<QObject*>(QStringLiteral("checklist"));
         QVERIFY(list);
         QMetaObject::invokeMethod(list, "positionViewAtEnd");
@@ -868,7 +873,7 @@ private Q_SLOTS:
         const QStringList states{"idle",      "scanning",     "uploading",      "paused",         "completed",
                                  "clean-up",  "delete-error", "long-message",   "two-cards",      "signed-out",
                                  "verifying", "verdict",      "deletion-check", "deletion-report"};
-        for (const QString& language : {QStringLiteral("en"), QStringLiteral("zh-Hans")})
+        for (const QString& language : {QStringLiteral("en"), QStringLiteral("zh-Hans"), QStringLiteral("de")})
             for (const QString& state : states)
                 QTest::addRow("%s %s", qPrintable(state), qPrintable(language)) << language << state;
     }

@@ -68,10 +68,6 @@
 <context>
     <name>CleanUp</name>
     <message>
-        <source>Cleanable: %1 items (%2)</source>
-        <translation>可清理勾选: %1 项 (%2)</translation>
-    </message>
-    <message>
         <source>Clean Selected (%1)</source>
         <translation>清理勾选 (%1)</translation>
     </message>
@@ -98,28 +94,12 @@ This will permanently delete the file from the SD card to free space. This canno
         <translation>确认批量清理素材？</translation>
     </message>
     <message>
-        <source>This will permanently delete %1 files from the SD card, reclaiming approx. %2 of space!
-
-Please make sure these files are safely backed up to Google Drive.</source>
-        <translation>即将从相机 SD 卡中物理彻底删除 %1 个文件，预计释放 %2 空间！
-
-此操作不可撤销，请确认所选文件均已安全备份至 Google Drive。</translation>
-    </message>
-    <message>
         <source>Delete Permanently</source>
         <translation>彻底删除</translation>
     </message>
     <message>
-        <source>Clean (%1 files)</source>
-        <translation>彻底清理 (%1 个文件)</translation>
-    </message>
-    <message>
         <source>🗑️ Successfully freed %1 on camera storage!</source>
         <translation>🗑️ 成功释放 %1 相机存储空间！</translation>
-    </message>
-    <message>
-        <source>%1 item(s) wait in the upload queue and stay on the card.</source>
-        <translation>%1 个素材仍在上传队列中，暂不删除。</translation>
     </message>
     <message>
         <source>Checking in Drive before deleting… %1%</source>
@@ -173,6 +153,34 @@ Please make sure these files are safely backed up to Google Drive.</source>
     <message>
         <source>Some files could not be deleted: %1</source>
         <translation>部分文件删除失败: %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>Cleanable: %n item(s) (%1)</source>
+        <translation>
+            <numerusform>可清理勾选: %n 项 (%1)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>This will permanently delete %n file(s) from the SD card, reclaiming approx. %1 of space!
+
+Please make sure these files are safely backed up to Google Drive.</source>
+        <translation>
+            <numerusform>即将从相机 SD 卡中物理彻底删除 %n 个文件，预计释放 %1 空间！
+
+此操作不可撤销，请确认所选文件均已安全备份至 Google Drive。</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Clean (%n file(s))</source>
+        <translation>
+            <numerusform>彻底清理 (%n 个文件)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n item(s) wait in the upload queue and stay on the card.</source>
+        <translation>
+            <numerusform>%n 个素材仍在上传队列中，暂不删除。</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -331,10 +339,6 @@ Please make sure these files are safely backed up to Google Drive.</source>
         <translation>Tidemark 素材同步完成</translation>
     </message>
     <message>
-        <source>%1 items imported to Google Drive</source>
-        <translation>%1 个素材已导入 Google Drive！</translation>
-    </message>
-    <message>
         <source>Upload cancelled by user.</source>
         <translation>上传已由用户取消。</translation>
     </message>
@@ -383,10 +387,6 @@ Please make sure these files are safely backed up to Google Drive.</source>
         <source>Internal Storage</source>
         <extracomment>Kind of storage: the camera&apos;s own memory</extracomment>
         <translation>机身存储</translation>
-    </message>
-    <message>
-        <source>%1 Items</source>
-        <translation>%1 个素材</translation>
     </message>
     <message>
         <source>Waiting to scan</source>
@@ -522,10 +522,6 @@ Please make sure these files are safely backed up to Google Drive.</source>
         <translation>暂停</translation>
     </message>
     <message>
-        <source>🚀 Start Syncing %1 Items (%2)</source>
-        <translation>🚀 开始同步选中的 %1 个素材 (共 %2)</translation>
-    </message>
-    <message>
         <source>Please connect Google account to start sync</source>
         <translation>请先连接 Google 账号以开启同步</translation>
     </message>
@@ -592,6 +588,24 @@ Please make sure these files are safely backed up to Google Drive.</source>
     <message>
         <source>Upload Progress</source>
         <translation>上传进度</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n item(s) imported to Google Drive</source>
+        <translation>
+            <numerusform>%n 个素材已导入 Google Drive！</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n item(s)</source>
+        <translation>
+            <numerusform>%n 个素材</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>🚀 Start Syncing %n Item(s) (%1)</source>
+        <translation>
+            <numerusform>🚀 开始同步选中的 %n 个素材 (共 %1)</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -909,16 +923,18 @@ Please make sure these files are safely backed up to Google Drive.</source>
         <translation>%1 个素材不在 Drive 中</translation>
     </message>
     <message>
-        <source>%1 files (%2) on the card are not synced by Tidemark — not safe to format</source>
-        <translation>卡上有 %1 个文件（%2）不在 Tidemark 同步范围内 — 不可格式化</translation>
-    </message>
-    <message>
         <source>The card was removed during verification — not verified</source>
         <translation>校验期间存储卡被移除 — 未完成校验</translation>
     </message>
     <message>
         <source>Verification failed: %1</source>
         <translation>校验失败: %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) (%1) on the card are not synced by Tidemark — not safe to format</source>
+        <translation>
+            <numerusform>卡上有 %n 个文件（%1）不在 Tidemark 同步范围内 — 不可格式化</numerusform>
+        </translation>
     </message>
 </context>
 </TS>

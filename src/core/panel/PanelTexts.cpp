@@ -32,7 +32,7 @@ PanelTexts::RunEnd PanelTexts::runEnd(const LocalizationManager& loc, const Uplo
         end.success = loc.syncCompletedToast(result->uploadedCount, result->skippedCount,
                                              AppFormatters::formattedBytes(result->totalBytesUploaded));
         end.noticeTitle = loc.translate("Panel", "Tidemark Media Sync Completed");
-        end.noticeBody = loc.translate("Panel", "%1 items imported to Google Drive").arg(result->uploadedCount);
+        end.noticeBody = loc.translate("Panel", "%n item(s) imported to Google Drive", nullptr, result->uploadedCount);
         end.rescan = true;
     } else if (outcome.cancelled) {
         end.error = loc.translate("Panel", "Upload cancelled by user.");

@@ -1,7 +1,7 @@
 #include "texts/AppLanguage.h"
 
 QList<AppLanguage> allAppLanguages() {
-    return {AppLanguage::system, AppLanguage::zhHans, AppLanguage::en};
+    return {AppLanguage::system, AppLanguage::zhHans, AppLanguage::en, AppLanguage::de};
 }
 
 QString appLanguageId(AppLanguage language) {
@@ -12,6 +12,8 @@ QString appLanguageId(AppLanguage language) {
         return QStringLiteral("zh-Hans");
     case AppLanguage::en:
         return QStringLiteral("en");
+    case AppLanguage::de:
+        return QStringLiteral("de");
     }
     return QStringLiteral("system");
 }
@@ -24,6 +26,8 @@ QString appLanguageDisplayName(AppLanguage language) {
         return QStringLiteral("简体中文");
     case AppLanguage::en:
         return QStringLiteral("English");
+    case AppLanguage::de:
+        return QStringLiteral("Deutsch");
     }
     return {};
 }

@@ -10,7 +10,7 @@
 namespace AppLanguages {
 Q_NAMESPACE
 
-enum class AppLanguage { system, zhHans, en };
+enum class AppLanguage { system, zhHans, en, de };
 Q_ENUM_NS(AppLanguage)
 
 } // namespace AppLanguages
@@ -20,10 +20,10 @@ using AppLanguages::AppLanguage;
 // Every case in picker order.
 QList<AppLanguage> allAppLanguages();
 
-// "system", "zh-Hans" or "en".
+// "system", "zh-Hans", "en" or "de".
 QString appLanguageId(AppLanguage language);
 
-// The same in both interface languages.
+// The same in every interface language: each language by its own name.
 QString appLanguageDisplayName(AppLanguage language);
 
 // Exact, case-sensitive match of a raw value.

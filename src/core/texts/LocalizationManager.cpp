@@ -61,13 +61,17 @@ QString LocalizationManager::languageCode() const {
         return QStringLiteral("en");
     case AppLanguage::zhHans:
         return QStringLiteral("zh_CN");
+    case AppLanguage::de:
+        return QStringLiteral("de");
     case AppLanguage::system:
         break;
     }
     // An empty list of system languages means Chinese, as it always has.
     const QStringList preferred = m_systemLanguages ? m_systemLanguages() : QStringList();
     const QString first = preferred.isEmpty() ? QStringLiteral("zh") : preferred.first().toLower();
-    return first.startsWith(QLatin1String("zh")) ? QStringLiteral("zh_CN") : QStringLiteral("en");
+    if (first.startsWith(QLatin1String("zh")))
+        return QStringLiteral("zh_CN");
+    return first.startsWith(QLatin1String("de")) ? QStringLiteral("de") : QStringLiteral("en");
 }
 
 QString LocalizationManager::translate(const char* context, const char* source, const char* disambiguation,
@@ -136,7 +140,7 @@ QString LocalizationManager::internalStorage() const {
 }
 
 QString LocalizationManager::mediaCount(int count) const {
-    return translate("Panel", "%1 Items").arg(count);
+    return translate("Panel", "%n item(s)", nullptr, count);
 }
 
 QString LocalizationManager::waitingScan() const {
@@ -172,7 +176,7 @@ QString LocalizationManager::onlyUploaded() const {
 }
 
 QString LocalizationManager::deletableCountLabel(int count, const QString& bytesStr) const {
-    return translate("CleanUp", "Cleanable: %1 items (%2)").arg(QString::number(count), bytesStr);
+    return translate("CleanUp", "Cleanable: %n item(s) (%1)", nullptr, count).arg(bytesStr);
 }
 
 QString LocalizationManager::deleteSelectedBtn(int count) const {
@@ -286,7 +290,7 @@ QString LocalizationManager::pauseUpload() const {
 }
 
 QString LocalizationManager::startSyncTitle(int count, const QString& bytesStr) const {
-    return translate("Panel", "🚀 Start Syncing %1 Items (%2)").arg(QString::number(count), bytesStr);
+    return translate("Panel", "🚀 Start Syncing %n Item(s) (%1)", nullptr, count).arg(bytesStr);
 }
 
 QString LocalizationManager::connectAccountFirst() const {
@@ -325,9 +329,11 @@ QString LocalizationManager::batchDeleteConfirmTitle() const {
 }
 
 QString LocalizationManager::batchDeleteConfirmMsg(int count, const QString& sizeStr) const {
-    return translate("CleanUp", "This will permanently delete %1 files from the SD card, reclaiming approx. %2 of "
-                                "space!\n\nPlease make sure these files are safely backed up to Google Drive.")
-        .arg(QString::number(count), sizeStr);
+    return translate("CleanUp",
+                     "This will permanently delete %n file(s) from the SD card, reclaiming approx. %1 of space!\n\n"
+                     "Please make sure these files are safely backed up to Google Drive.",
+                     nullptr, count)
+        .arg(sizeStr);
 }
 
 QString LocalizationManager::deleteConfirmAction() const {
@@ -335,7 +341,7 @@ QString LocalizationManager::deleteConfirmAction() const {
 }
 
 QString LocalizationManager::batchDeleteAction(int count) const {
-    return translate("CleanUp", "Clean (%1 files)").arg(count);
+    return translate("CleanUp", "Clean (%n file(s))", nullptr, count);
 }
 
 QString LocalizationManager::cancel() const {
@@ -557,7 +563,7 @@ QString LocalizationManager::uploadPausedNotice() const {
 }
 
 QString LocalizationManager::deleteSkippedInUploadQueue(int count) const {
-    return translate("CleanUp", "%1 item(s) wait in the upload queue and stay on the card.").arg(count);
+    return translate("CleanUp", "%n item(s) wait in the upload queue and stay on the card.", nullptr, count);
 }
 
 QString LocalizationManager::deleteCheckProgress(int percent) const {
@@ -636,8 +642,9 @@ QString LocalizationManager::verifyNotInDrive(int count) const {
 }
 
 QString LocalizationManager::verifyNotCovered(int count, const QString& sizeStr) const {
-    return translate("Verify", "%1 files (%2) on the card are not synced by Tidemark — not safe to format")
-        .arg(QString::number(count), sizeStr);
+    return translate("Verify", "%n file(s) (%1) on the card are not synced by Tidemark — not safe to format", nullptr,
+                     count)
+        .arg(sizeStr);
 }
 
 QString LocalizationManager::ejectFailureText(VolumeEjector::Failure failure, const QString& volumeName,

@@ -162,7 +162,7 @@ public:
     void setCurrentLanguageId(const QString& id);
     // False only for Chinese: the languages written in Latin script share fonts and the English sign-in pages.
     bool isEnglish() const;
-    // The catalog of the language in use: "en" or "zh_CN".
+    // The catalog of the language in use: "en", "zh_CN" or "de".
     QString languageCode() const;
     // `source` of `context` in this manager's language (the catalog's text, else the English source).
     QString translate(const char* context, const char* source, const char* disambiguation = nullptr, int n = -1) const;
