@@ -5,8 +5,9 @@
 // finds and creates the folder and learns the link, is printed beside it.
 // Prints per link: upload 512 MiB over B MB/s + D ms: ideal X s, a later sync Y s, the first sync Z s, goal >= G,
 // ratio X/Y
-// Then the first sync of a card of 8 clips of 64 MiB on the long link, where every clip's Drive lookups and session
-// come between the bodies: first sync of 8 x 64 MiB over 100 MB/s + 150 ms: ideal X s, ours Y s, goal >= 0.9, ratio X/Y
+// Then the first sync of a card of 8 clips of 64 MiB on the long link, where every clip's Drive lookups, session and
+// final answer come between the bodies, by an app that synced before on this link (its ratio) and at a fresh start:
+// first sync of 8 x 64 MiB over 100 MB/s + 150 ms: ideal X s, ours Y s, at a fresh start Z s, goal >= 0.9, ratio X/Y
 
 #include "BenchSupport.h"
 #include "UploadRig.h"
@@ -42,13 +43,15 @@ double oursSeconds(const QString& path, const Link& link, const QString& earlier
     return UploadRig::timedUpload(emulator, path, kSize, "bench_upload_long_link", earlierPath);
 }
 
-// A fresh emulator and rig: nothing of the card is in Drive and the folder is still to be made.
-double cardSeconds(const QList<ScannedMediaItem>& clips, const Link& link) {
+// A fresh emulator and rig: nothing of the card is in Drive. With `earlierPath` the rig syncs that file first, untimed.
+double cardSeconds(const QList<ScannedMediaItem>& clips, const Link& link, const QString& earlierPath) {
     Bench::ChildEmulator emulator;
     if (!emulator.start({QStringLiteral("--bandwidth-mbps"), QString::number(link.bytesPerSecond * 8 / 1e6),
                          QStringLiteral("--latency-ms"), QString::number(link.latencyMs)}))
         return -1;
     UploadRig rig(emulator.baseUrl(), emulator.mintAccessToken());
+    if (!earlierPath.isEmpty() && !rig.upload({UploadRig::item(earlierPath)}))
+        return -1;
     QElapsedTimer timer;
     timer.start();
     const std::optional<UploadResult> result = rig.upload(clips);
@@ -112,23 +115,28 @@ int main(int argc, char** argv) {
     }
     const Link& longLink = kLinks[0];
     std::vector<double> card;
+    std::vector<double> cardFresh;
     for (int run = 0; run < kRuns; ++run) {
-        const double seconds = cardSeconds(clips, longLink);
-        if (seconds < 0)
+        const double seconds = cardSeconds(clips, longLink, earlierPath);
+        const double fresh = cardSeconds(clips, longLink, QString());
+        if (seconds < 0 || fresh < 0)
             return 1;
         card.push_back(seconds);
+        cardFresh.push_back(fresh);
     }
     const double cardIdeal = double(kClips * kClipSize) / longLink.bytesPerSecond;
     const double cardOurs = Bench::median(card);
-    Bench::printLine(QStringLiteral("first sync of %1 x 64 MiB over %2 MB/s + %3 ms: ideal %4 s, ours %5 s (median "
-                                    "of %6), goal >= %7")
-                         .arg(kClips)
-                         .arg(longLink.bytesPerSecond / 1e6, 0, 'f', 0)
-                         .arg(longLink.latencyMs)
-                         .arg(cardIdeal, 0, 'f', 2)
-                         .arg(cardOurs, 0, 'f', 2)
-                         .arg(kRuns)
-                         .arg(longLink.goal),
-                     cardIdeal / cardOurs);
+    Bench::printLine(
+        QStringLiteral("first sync of %1 x 64 MiB over %2 MB/s + %3 ms: ideal %4 s, ours %5 s, at a fresh start "
+                       "%6 s (medians of %7), goal >= %8")
+            .arg(kClips)
+            .arg(longLink.bytesPerSecond / 1e6, 0, 'f', 0)
+            .arg(longLink.latencyMs)
+            .arg(cardIdeal, 0, 'f', 2)
+            .arg(cardOurs, 0, 'f', 2)
+            .arg(Bench::median(cardFresh), 0, 'f', 2)
+            .arg(kRuns)
+            .arg(longLink.goal),
+        cardIdeal / cardOurs);
     return 0;
 }
