@@ -3,6 +3,7 @@
 #include "SymbolImageProvider.h"
 
 #include "texts/AppFormatters.h"
+#include "texts/LocalizationManager.h"
 
 #include <QDir>
 #include <QQmlEngine>
@@ -35,6 +36,9 @@ void prepareEngine(QQmlEngine& engine) {
         return true;
     }();
     Q_UNUSED(iconLoaderSet);
+    // The switch has installed the new catalog already: every qsTr binding is evaluated again.
+    QObject::connect(&LocalizationManager::shared(), &LocalizationManager::currentLanguageChanged, &engine,
+                     [&engine] { engine.retranslate(); });
 }
 
 QUrl menuBarPanelSource() {

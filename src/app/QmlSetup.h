@@ -4,7 +4,7 @@ class QQmlEngine;
 class QUrl;
 
 // Prepares an engine for the Tidemark QML module: import path, the symbol image provider, the process-wide
-// objects the panels bind to.
+// objects the panels bind to, and the retranslation of its qsTr texts on a language switch.
 namespace QmlSetup {
 
 void prepareEngine(QQmlEngine& engine);

@@ -1,5 +1,7 @@
 #include "drive/ResumableSessionStore.h"
 
+#include <QCoreApplication>
+
 #include "common/AppPaths.h"
 #include "common/PrivateFile.h"
 #include "common/SharedFileLock.h"
@@ -114,7 +116,8 @@ std::optional<qint64> lastByteHeld(const QByteArray& range) {
 
 QString utf8OrUnknown(const QByteArray& body) {
     const QString text = DriveResponse{0, body, {}}.bodyText();
-    return text.isEmpty() && !body.isEmpty() ? QStringLiteral("未知响应") : text;
+    return text.isEmpty() && !body.isEmpty() ? QCoreApplication::translate("ResumableSessionStore", "unknown answer")
+                                             : text;
 }
 
 } // namespace
