@@ -5,13 +5,26 @@
 #include "texts/AppFormatters.h"
 #include "texts/LocalizationManager.h"
 
+#include <QDir>
 #include <QQmlEngine>
+#include <QQuickWindow>
 #include <QUrl>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(TidemarkPlugin)
 
 namespace QmlSetup {
+
+void chooseSceneBackend() {
+#ifdef Q_OS_LINUX
+    if (!qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") || !qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND"))
+        return;
+    const QStringList renderNodes =
+        QDir(QStringLiteral("/dev/dri")).entryList({QStringLiteral("renderD*")}, QDir::System | QDir::Files);
+    if (renderNodes.isEmpty())
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+#endif
+}
 
 void prepareEngine(QQmlEngine& engine) {
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
