@@ -818,3 +818,111 @@ QString LocalizationManager::folderIsNotFolder() const {
     return isEnglish() ? QStringLiteral("This link names a file, not a folder: paste the link of a folder.")
                        : QStringLiteral("该链接指向文件而不是文件夹，请粘贴文件夹链接。");
 }
+
+// Panel truth
+
+QString LocalizationManager::verifyJunkNotInDrive(int verified, int junkCount, const QString& sizeStr) const {
+    if (isEnglish())
+        return QStringLiteral("%1 verified; %2 junk or empty %3 not in Drive (%4) — formatting deletes %5")
+            .arg(verified)
+            .arg(junkCount)
+            .arg(junkCount == 1 ? QStringLiteral("file is") : QStringLiteral("files are"), sizeStr,
+                 junkCount == 1 ? QStringLiteral("it") : QStringLiteral("them"));
+    return QStringLiteral("%1 个已校验；%2 个疑似废片或空文件不在 Drive 中（%3）— 格式化会删除它们")
+        .arg(verified)
+        .arg(junkCount)
+        .arg(sizeStr);
+}
+
+QString LocalizationManager::syncEndedWithPaused(int uploaded, int skipped, const QStringList& pausedNames) const {
+    const QString names = pausedNames.join(QStringLiteral(", "));
+    if (isEnglish())
+        return QStringLiteral("%1 uploaded, %2 skipped, %3 paused (%4) — resume %5 from %6")
+            .arg(uploaded)
+            .arg(skipped)
+            .arg(pausedNames.size())
+            .arg(names, pausedNames.size() == 1 ? QStringLiteral("it") : QStringLiteral("them"),
+                 pausedNames.size() == 1 ? QStringLiteral("its row") : QStringLiteral("their rows"));
+    return QStringLiteral("已上传 %1 个，跳过 %2 个，%3 个已暂停（%4）— 可在其所在行继续上传")
+        .arg(uploaded)
+        .arg(skipped)
+        .arg(pausedNames.size())
+        .arg(names);
+}
+
+QString LocalizationManager::syncEndedWithPausedTitle() const {
+    return isEnglish() ? QStringLiteral("Sync Finished with Paused Files") : QStringLiteral("同步结束，有文件已暂停");
+}
+
+QString LocalizationManager::removeFromQueue() const {
+    return isEnglish() ? QStringLiteral("Remove from queue") : QStringLiteral("移出队列");
+}
+
+QString LocalizationManager::allMediaSynced() const {
+    return isEnglish() ? QStringLiteral("Every listed file is in Google Drive")
+                       : QStringLiteral("列表中的文件均已在 Google Drive 中");
+}
+
+QString LocalizationManager::filesProgressTitle() const {
+    return isEnglish() ? QStringLiteral("Files") : QStringLiteral("文件进度");
+}
+
+QString LocalizationManager::keepingAwake() const {
+    return isEnglish() ? QStringLiteral("The computer stays awake while this runs")
+                       : QStringLiteral("上传期间电脑保持唤醒");
+}
+
+QString LocalizationManager::batchDeleteVerifiedMsg(int count, const QString& sizeStr) const {
+    if (isEnglish())
+        return QStringLiteral("Deletes %1 files (%2, with their proxy files) from the card. Each goes only once Google "
+                              "Drive confirms its copy by content; a file Drive does not confirm stays on the card.\n\n"
+                              "This cannot be undone.")
+            .arg(count)
+            .arg(sizeStr);
+    return QStringLiteral("将从存储卡删除 %1 个文件（%2，连同其代理文件）。每个文件只有在 Google Drive "
+                          "按内容确认副本后才会删除；未确认的文件会留在卡上。\n\n此操作不可撤销。")
+        .arg(count)
+        .arg(sizeStr);
+}
+
+QString LocalizationManager::singleDeleteVerifiedMsg(const QString& filename, const QString& sizeStr) const {
+    if (isEnglish())
+        return QStringLiteral("File: %1\nSize: %2\n\nDeleted from the card only once Google Drive confirms its copy "
+                              "by content (junk and damaged files: at once). This cannot be undone.")
+            .arg(filename, sizeStr);
+    return QStringLiteral("文件：%1\n大小：%2\n\n只有在 Google Drive 按内容确认副本后才会从卡上删除"
+                          "（废片与损坏文件立即删除）。此操作不可撤销。")
+        .arg(filename, sizeStr);
+}
+
+QString LocalizationManager::uploadStopped() const {
+    return isEnglish() ? QStringLiteral("Upload stopped. Sync continues where it stopped.")
+                       : QStringLiteral("上传已停止。再次同步会从停止处继续。");
+}
+
+QString LocalizationManager::checklistName() const {
+    return isEnglish() ? QStringLiteral("Media files") : QStringLiteral("素材文件");
+}
+
+QString LocalizationManager::languageGroupName() const {
+    return isEnglish() ? QStringLiteral("Interface language") : QStringLiteral("界面语言");
+}
+
+QString LocalizationManager::panelWindowName() const {
+    return isEnglish() ? QStringLiteral("Tidemark panel") : QStringLiteral("Tidemark 面板");
+}
+
+QString LocalizationManager::spoken(const QString& text) {
+    QString plain;
+    plain.reserve(text.size());
+    for (const char32_t code : text.toUcs4()) {
+        // Pictographs, dingbats and arrows used as icons, and the selectors that make them emoji.
+        const bool pictograph = (code >= 0x1F000 && code <= 0x1FAFF) || (code >= 0x2190 && code <= 0x21FF) ||
+                                (code >= 0x2300 && code <= 0x23FF) || (code >= 0x2500 && code <= 0x27BF) ||
+                                (code >= 0x2B00 && code <= 0x2BFF) || code == 0xFE0F || code == 0xFE0E ||
+                                code == 0x200D;
+        if (!pictograph)
+            plain += QString::fromUcs4(&code, 1);
+    }
+    return plain.simplified();
+}
