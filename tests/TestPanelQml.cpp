@@ -885,9 +885,9 @@ private Q_SLOTS:
                            "not answer within 60 seconds after three retries; the session is kept and the next "
                            "sync resumes it.");
         const QString deleteError =
-            QStringLiteral("部分文件删除失败: ") +
-            QStringLiteral("/media/pilot/DJI_POCKET3/DCIM/100MEDIA/DJI_20261213092000_0006_D.MP4: "
-                           "Permission denied (the card is write-protected)");
+            QCoreApplication::translate("CleanUp", "Some files could not be deleted: %1")
+                .arg(QStringLiteral("/media/pilot/DJI_POCKET3/DCIM/100MEDIA/DJI_20261213092000_0006_D.MP4: "
+                                    "Permission denied (the card is write-protected)"));
         FrozenUploadPanel panel(loc());
         if (state == QLatin1String("uploading") || state == QLatin1String("paused") ||
             state == QLatin1String("delete-error")) {
@@ -1089,12 +1089,13 @@ private Q_SLOTS:
         for (const QVariant& card : std::as_const(panel.storageCards))
             expected.append(loc().verifyAction() + QLatin1Char(' ') +
                             card.toMap().value(QStringLiteral("displayName")).toString());
-        const QString firstRow = panel.checklist.rows().first().item.filename + QStringLiteral(", ") +
-                                 LocalizationManager::spoken(ChecklistRules::badgeText(panel.checklist.rows().first(), loc()));
-        for (const QString& name : QStringList{loc().selectAll(), loc().deselectAll(), loc().onlyNewValid(),
-                                               loc().onlyUploaded(), loc().deleteSelectedBtn(1), firstRow,
-                                               panel.syncButtonTitle, loc().preferencesAndAccount(),
-                                               loc().rescanDevices(), loc().quit()})
+        const QString firstRow =
+            panel.checklist.rows().first().item.filename + QStringLiteral(", ") +
+            LocalizationManager::spoken(ChecklistRules::badgeText(panel.checklist.rows().first(), loc()));
+        for (const QString& name :
+             QStringList{loc().selectAll(), loc().deselectAll(), loc().onlyNewValid(), loc().onlyUploaded(),
+                         loc().deleteSelectedBtn(1), firstRow, panel.syncButtonTitle, loc().preferencesAndAccount(),
+                         loc().rescanDevices(), loc().quit()})
             expected.append(LocalizationManager::spoken(name));
         QCOMPARE(visited, expected);
     }
