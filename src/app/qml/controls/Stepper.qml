@@ -1,48 +1,44 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 import Tidemark
 
-// A number in a spin box (arrow keys, the wheel, the two buttons, or typed). The form owns the rules: `stepped`
-// passes each step on when the steps are not even (the form then sets `shown`), `edited` a typed value.
-SpinBox {
-    id: box
-    required property string name
-    // The value's text, e.g. with its unit.
-    property var format: function (number) {
-        return String(number);
-    }
-    // Steps of the form's own sizes instead of stepSize.
-    property bool formSteps: false
+// A value with a minus and a plus button beside it. The rules of a step and when each button is on belong to the
+// form; the stepper shows the value and passes the presses on.
+RowLayout {
+    id: stepper
+    required property string valueText
+    required property string decreaseName
+    required property string increaseName
+    property bool canDecrease: true
+    property bool canIncrease: true
     signal stepped(int direction)
-    signal edited(int number)
     readonly property Style style: Style {}
-    property int shown: value
 
-    editable: true
-
-    implicitWidth: 140
-    focusPolicy: Qt.StrongFocus
-    font.pixelSize: style.subheadlineSize
-    Accessible.name: name
-    textFromValue: function (number) {
-        return box.format(number);
+    spacing: 4
+    Layout.preferredWidth: 140
+    Label {
+        text: stepper.valueText
+        font.pixelSize: stepper.style.subheadlineSize
+        horizontalAlignment: Text.AlignRight
+        Layout.fillWidth: true
     }
-    valueFromText: function (text) {
-        const number = parseInt(text, 10);
-        return isNaN(number) ? box.value : number;
+    MiniButton {
+        text: "−"
+        textSize: 12
+        implicitWidth: 22
+        implicitHeight: 20
+        Accessible.name: stepper.decreaseName
+        enabled: stepper.canDecrease
+        onClicked: stepper.stepped(-1)
     }
-    onValueModified: {
-        // A step of the buttons, the arrows or the wheel moves by one; anything else was typed.
-        if (formSteps && Math.abs(value - shown) === 1) {
-            const direction = value > shown ? 1 : -1;
-            value = shown;
-            stepped(direction);
-        } else {
-            edited(value);
-        }
-    }
-    onShownChanged: value = shown
-    FocusRing {
-        control: box
+    MiniButton {
+        text: "+"
+        textSize: 12
+        implicitWidth: 22
+        implicitHeight: 20
+        Accessible.name: stepper.increaseName
+        enabled: stepper.canIncrease
+        onClicked: stepper.stepped(1)
     }
 }

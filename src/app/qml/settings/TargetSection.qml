@@ -90,14 +90,17 @@ ColumnLayout {
             text: Localization.junkFilterThresholdLabel
             font.pixelSize: targetSection.style.subheadlineSize
         }
-        // Applied as it changes, within 1-100.
+        // Applied as it changes; steps stay within 1-100 (a stored value outside that range is shown as it is).
         Stepper {
-            name: Localization.junkFilterThresholdLabel
-            from: 1
-            to: 100
-            shown: targetSection.form.minVideoSizeMBInput
-            format: number => number + " MB"
-            onEdited: number => targetSection.form.applyMinVideoSize(number)
+            valueText: targetSection.form.minVideoSizeMBInput + " MB"
+            decreaseName: Localization.decreaseThreshold
+            increaseName: Localization.increaseThreshold
+            canDecrease: targetSection.form.canDecreaseMinVideoSize
+            canIncrease: targetSection.form.canIncreaseMinVideoSize
+            onStepped: direction => {
+                targetSection.form.stepMinVideoSize(direction);
+                targetSection.form.applyMinVideoSize(targetSection.form.minVideoSizeMBInput);
+            }
         }
         Label {
             text: Localization.junkFilterExplanation
@@ -115,15 +118,14 @@ ColumnLayout {
             text: Localization.uploadSpeedLimitLabel
             font.pixelSize: targetSection.style.subheadlineSize
         }
-        // 0 is unlimited; SettingsForm holds the steps, finer at the low end.
+        // 0 is unlimited; SettingsForm holds the steps. Applied as it changes.
         Stepper {
-            name: Localization.uploadSpeedLimitLabel
-            from: 0
-            to: 10000
-            formSteps: true
-            shown: targetSection.form.uploadSpeedLimitInput
-            onEdited: number => targetSection.form.applyUploadSpeedLimit(number)
-            format: number => number > 0 ? number + " MB/s" : Localization.uploadSpeedUnlimited
+            valueText: targetSection.form.uploadSpeedLimitInput > 0 ? targetSection.form.uploadSpeedLimitInput + " MB/s"
+                                                                    : Localization.uploadSpeedUnlimited
+            decreaseName: Localization.decreaseSpeedLimit
+            increaseName: Localization.increaseSpeedLimit
+            canDecrease: targetSection.form.canDecreaseUploadSpeedLimit
+            canIncrease: targetSection.form.canIncreaseUploadSpeedLimit
             onStepped: direction => {
                 targetSection.form.stepUploadSpeedLimit(direction);
                 targetSection.form.applyUploadSpeedLimit(targetSection.form.uploadSpeedLimitInput);
