@@ -761,7 +761,7 @@ private Q_SLOTS:
         freezeUpload(panel, true);
         panel.publish();
         QMetaObject::invokeMethod(list, "positionViewAtBeginning");
-        QVERIFY(findVisibleText(root, loc().videoProgressTitle()));
+        QVERIFY(findVisibleText(root, loc().filesProgressTitle()));
         QVERIFY(findVisibleText(root, QStringLiteral("1 / 4")));
         QVERIFY(findVisibleText(root, QStringLiteral("42%")));
         QVERIFY(findVisibleText(root, loc().keepingAwake()));
@@ -826,7 +826,7 @@ private Q_SLOTS:
             std::unique_ptr<QQuickView> view = loadPanel(panel);
             QVERIFY2(view, qPrintable(g_warnings.join(QLatin1Char('\n'))));
             QTRY_VERIFY(findVisibleText(view->contentItem(), loc().waitingForDrive(42)));
-            QVERIFY(!findVisibleText(view->contentItem(), loc().sleepProtectionActive()));
+            QVERIFY(!findVisibleText(view->contentItem(), loc().keepingAwake()));
             screenshot(*view, QStringLiteral("panel-waiting-for-drive"));
         }
     }
@@ -985,11 +985,11 @@ private Q_SLOTS:
         if (state == QLatin1String("paused")) {
             // Paused shows as paused: no speed, no time left, no promise of a sleep inhibitor.
             QVERIFY(findVisibleText(root, loc().uploadPausedNotice()));
-            QVERIFY(!findVisibleText(root, loc().sleepProtectionActive()));
+            QVERIFY(!findVisibleText(root, loc().keepingAwake()));
             QVERIFY(!findVisibleText(root, AppFormatters::formattedSpeed(38.6 * 1024 * 1024)));
             QVERIFY(!findVisibleText(root, AppFormatters::formattedETA(76.0)));
         } else if (state == QLatin1String("uploading")) {
-            QVERIFY(findVisibleText(root, loc().sleepProtectionActive()));
+            QVERIFY(findVisibleText(root, loc().keepingAwake()));
             QVERIFY(findVisibleText(root, AppFormatters::formattedSpeed(38.6 * 1024 * 1024)));
         } else if (state == QLatin1String("signed-out")) {
             // The main button stays pressable: the model's own guard opens the preferences.
