@@ -101,7 +101,8 @@ private Q_SLOTS:
             << QStringList{"pause", "jump", "jump", "resume", "-", "delete", "delete", "delete"};
         QTest::newRow("paused run, no snapshot yet")
             << QStringList{"A", "X"} << QStringList{} << "X" << QStringList{} << QStringList{} << QStringList{} << true
-            << -1.0 << QStringList{"X", "A"} << QStringList{"⏸\uFE0F Paused", "Pending"} << QStringList{"pause", "-"};
+            << -1.0 << QStringList{"X", "A"} << QStringList{"⏸\uFE0F Paused", "Pending"}
+            << QStringList{"resume", "-"};
         QTest::newRow("uploading without a snapshot")
             << QStringList{"X"} << QStringList{} << "X" << QStringList{} << QStringList{} << QStringList{} << false
             << -1.0 << QStringList{"X"} << QStringList{"🚀 Uploading 0%"} << QStringList{"pause"};
@@ -153,6 +154,8 @@ private Q_SLOTS:
             const bool held = i.id() == engine.currentUploadingItemId || engine.queuedItemIds.contains(i.id()) ||
                               engine.pausedItemIds.contains(i.id());
             QCOMPARE(row.selectionEnabled, !(engine.isUploading && held));
+            // What waits in the run can leave it; the file being sent is paused instead.
+            QCOMPARE(row.removable, held && i.id() != engine.currentUploadingItemId);
         }
         QCOMPARE(names, order);
         QCOMPARE(badgeTexts, badges);

@@ -1,6 +1,7 @@
 #include "common/AppPaths.h"
 #include "common/Endpoints.h"
 #include "common/ReferenceDate.h"
+#include "common/SettingsMigration.h"
 #include "common/SharedFileLock.h"
 #include "support/TestEnvironment.h"
 
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QTemporaryDir>
@@ -156,6 +158,40 @@ private Q_SLOTS:
         TestEnvironment env;
         QCOMPARE(AppPaths::applicationFolder(), env.applicationFolder());
         QVERIFY(QFileInfo(env.applicationFolder()).isDir());
+    }
+
+    // An older build kept its settings under "Unknown Organization": they move once to the application's own
+    // folder, and a file already there is never overwritten.
+    void settingsOfAnUnnamedOrganizationMoveOnce() {
+        TestEnvironment env;
+        const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config);
+        const QString organization = QCoreApplication::organizationName();
+        const QString application = QCoreApplication::applicationName();
+        const auto restore = qScopeGuard([&] {
+            QCoreApplication::setOrganizationName(organization);
+            QCoreApplication::setApplicationName(application);
+        });
+        QCoreApplication::setOrganizationName(QStringLiteral("Tidemark"));
+        QCoreApplication::setApplicationName(QStringLiteral("Tidemark"));
+        const QString oldFolder = config + QStringLiteral("/Unknown Organization");
+        const QString old = oldFolder + QStringLiteral("/Tidemark.conf");
+        const auto writeOld = [&](const QByteArray& language) {
+            QVERIFY(QDir().mkpath(oldFolder));
+            QFile file(old);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("[General]\nlanguage=" + language + "\n");
+        };
+        writeOld("en");
+        QVERIFY(SettingsMigration::adoptUnnamedOrganizationFile());
+        QCOMPARE(QSettings().value(QStringLiteral("language")).toString(), QStringLiteral("en"));
+        QCOMPARE(QSettings().fileName(), config + QStringLiteral("/Tidemark/Tidemark.conf"));
+        QVERIFY(!QFileInfo::exists(oldFolder));
+
+        writeOld("zh");
+        QVERIFY(!SettingsMigration::adoptUnnamedOrganizationFile());
+        QCOMPARE(QSettings().value(QStringLiteral("language")).toString(), QStringLiteral("en"));
+        QVERIFY(QFile::exists(old));
     }
 
     void endpointsKeepPathsUnderAnOverride() {

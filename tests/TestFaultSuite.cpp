@@ -518,7 +518,7 @@ private slots:
         QVERIFY2(!outcome.failed(), qPrintable(outcome.errorText));
         verifySurvived(rig, false);
         if (corrupt == Corrupt::ledger)
-            QCOMPARE(*outcome.result, (UploadResult{0, 3, 0, 0, {}}));
+            QCOMPARE(*outcome.result, (UploadResult{0, 3, 0, 0, {}, {}}));
         else
             QCOMPARE(rig.chunkRanges(rig.card.big().size).value(0), QStringLiteral("bytes 0-16777215/33558528"));
     }
@@ -567,7 +567,7 @@ private slots:
         QVERIFY(QFile::remove(folder + QStringLiteral("/filler")));
         const RunOutcome next = rig.upload();
         QVERIFY2(!next.failed(), qPrintable(next.errorText));
-        QCOMPARE(*next.result, (UploadResult{0, 3, 0, 0, {}}));
+        QCOMPARE(*next.result, (UploadResult{0, 3, 0, 0, {}, {}}));
         verifySurvived(rig, false);
         QCOMPARE(rig.jsonFile("ledger.json")->size(), 4);
     }

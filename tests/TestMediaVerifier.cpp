@@ -100,6 +100,9 @@ private Q_SLOTS:
         QCoro::waitFor(ledger.waitUntilLoaded());
         if (!recorded.isEmpty())
             ledger.recordUpload(*fingerprint, name, clip.size(), recorded == "copy" ? copyId : recorded, "DJI_Media");
+        // Junk and an empty file Drive never got: formatting would delete them.
+        writeFile(m_folder + QStringLiteral("/JUNK.MP4"), QByteArray(1000, 'j'));
+        writeFile(m_folder + QStringLiteral("/EMPTY.MP4"), {});
         ScannedMediaItem junk = SampleFiles::item(m_folder + QStringLiteral("/JUNK.MP4"));
         junk.isJunk = true;
         ScannedMediaItem corrupt = SampleFiles::item(m_folder + QStringLiteral("/EMPTY.MP4"));
@@ -119,11 +122,18 @@ private Q_SLOTS:
         QCOMPARE(verdict.mismatched, expected == "mismatched" ? QStringList{relative} : QStringList{});
         QCOMPARE(verdict.missing, expected == "missing" ? QStringList{relative} : QStringList{});
         QCOMPARE(verdict.error.isEmpty(), expected != "error");
-        QCOMPARE(verdict.safeToFormat(), expected == "verified");
-        // Progress counts the bytes hashed: junk and damaged files are not.
+        if (expected != "error") {
+            const QList<UncoveredFile> lost{{"DCIM/100MEDIA/JUNK.MP4", 1000}, {"DCIM/100MEDIA/EMPTY.MP4", 0}};
+            QCOMPARE(verdict.unverifiedJunk, lost);
+        }
+        QVERIFY(!verdict.safeToFormat());
+        VolumeVerdict accepted = verdict;
+        accepted.junkAccepted = true;
+        QCOMPARE(accepted.safeToFormat(), expected == "verified");
+        // Progress counts the bytes hashed, the junk's too.
         QVERIFY(!progress.isEmpty());
-        QCOMPARE(progress.last().at(0).toLongLong(), qint64(clip.size()));
-        QCOMPARE(progress.last().at(1).toLongLong(), qint64(clip.size()));
+        QCOMPARE(progress.last().at(0).toLongLong(), qint64(clip.size() + 1000));
+        QCOMPARE(progress.last().at(1).toLongLong(), qint64(clip.size() + 1000));
     }
 
     // A card pulled before its files were read: the verdict says so, and calls nothing missing.

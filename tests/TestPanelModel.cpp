@@ -419,7 +419,7 @@ private Q_SLOTS:
         f.panel->performRowAction(id);
         QVERIFY(f.panel->deletionPrompt().showSingleDeleteConfirm());
         QCOMPARE(f.panel->property("singleDeleteMessage").toString(),
-                 f.loc->singleDeleteConfirmMsg("DJI_0002.MP4", "1 MB"));
+                 f.loc->singleDeleteVerifiedMsg("DJI_0002.MP4", "1 MB"));
         QSignalSpy scans(f.panel.get(), &PanelModel::scanFinished);
         f.panel->confirmSingleDelete();
         QVERIFY(scans.wait(10000));
@@ -617,8 +617,9 @@ private Q_SLOTS:
         QCOMPARE(f.badgeOf("DJI_0002.MP4"), f.loc->badgeNameMatch());
     }
 
-    // The card's Verify action over the emulator: a synced card is safe to format; once Drive's copy of one file
-    // differs, the card says how many are not in Drive and that file is offered for sync again.
+    // The card's Verify action over the emulator: a card whose junk never went to Drive is not safe to format and
+    // says what formatting deletes; once Drive's copy of one file differs, the card says how many are not in Drive,
+    // and what is not in Drive is offered for sync. Synced whole, it is safe to format until its files change.
     void verifyCardShowsItsVerdict() {
         EmulatorFixture google;
         QVERIFY(google.start());
@@ -642,15 +643,18 @@ private Q_SLOTS:
         f.panel->verifyCard(card);
         QVERIFY(cardState().value("verifying").toBool());
         QTRY_VERIFY_WITH_TIMEOUT(!cardState().value("verifying").toBool(), 30000);
-        QCOMPARE(cardState().value("verifyText").toString(), f.loc->verifySafeToFormat(2));
-        QVERIFY(cardState().value("verifySafe").toBool());
+        QCOMPARE(cardState().value("verifyText").toString(),
+                 f.loc->verifyJunkNotInDrive(2, 1, AppFormatters::formattedBytes(1 * MiB)));
+        QVERIFY(!cardState().value("verifySafe").toBool());
+        QCOMPARE(names(f.panel->selectedItems()), QStringList{"DJI_0003.MP4"});
+        QCOMPARE(f.badgeOf("DJI_0003.MP4"), f.loc->badgeJunk());
 
         QVERIFY(!google.drive().alterContent({}, QStringLiteral("DJI_0002.MP4")).isEmpty());
         f.panel->verifyCard(card);
         QTRY_VERIFY_WITH_TIMEOUT(!cardState().value("verifying").toBool(), 30000);
         QCOMPARE(cardState().value("verifyText").toString(), f.loc->verifyNotInDrive(1));
         QVERIFY(!cardState().value("verifySafe").toBool());
-        QCOMPARE(names(f.panel->selectedItems()), QStringList{"DJI_0002.MP4"});
+        QCOMPARE(names(f.panel->selectedItems()), (QStringList{"DJI_0002.MP4", "DJI_0003.MP4"}));
         QCOMPARE(f.badgeOf("DJI_0002.MP4"), f.loc->badgeDriveCopyDiffers());
         QVERIFY(f.scan());
         QCOMPARE(f.badgeOf("DJI_0002.MP4"), f.loc->badgeDriveCopyDiffers());
@@ -661,7 +665,26 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 60000);
         f.panel->verifyCard(card);
         QTRY_VERIFY_WITH_TIMEOUT(!cardState().value("verifying").toBool(), 30000);
-        QCOMPARE(cardState().value("verifyText").toString(), f.loc->verifySafeToFormat(2));
+        QCOMPARE(cardState().value("verifyText").toString(), f.loc->verifySafeToFormat(3));
+        QVERIFY(cardState().value("verifySafe").toBool());
+
+        // A new file on the card: the verdict no longer speaks for it.
+        makeFile(f.mediaPath(card, "DJI_0004.MP4"), 11 * MiB, 'd');
+        QVERIFY(f.scan());
+        QVERIFY(cardState().value("verifyText").toString().isEmpty());
+        QVERIFY(!cardState().value("verifySafe").toBool());
+        // Nor after a clean-up.
+        f.panel->verifyCard(card);
+        QTRY_VERIFY_WITH_TIMEOUT(!cardState().value("verifying").toBool(), 30000);
+        QVERIFY(!cardState().value("verifyText").toString().isEmpty());
+        f.panel->requestCleanAllSynced();
+        f.panel->confirmBatchDelete();
+        QTRY_COMPARE_WITH_TIMEOUT(names(f.panel->allScannedItems()), QStringList{"DJI_0004.MP4"}, 30000);
+        QVERIFY(cardState().value("verifyText").toString().isEmpty());
+        // The report of the clean-up does not stay behind in the language just left.
+        QVERIFY(!f.panel->uploadSuccessMessage().isEmpty());
+        f.loc->setCurrentLanguage(AppLanguages::AppLanguage::zhHans);
+        QVERIFY(f.panel->uploadSuccessMessage().isEmpty());
     }
 
     // Google refuses the stored sign-in during a sync: the run stops with what to do, the start button offers a new
@@ -708,6 +731,56 @@ private Q_SLOTS:
         QCOMPARE(f.panel->syncButtonTitle(), f.loc->connectAccountFirst());
     }
 
+    // A run over the emulator, slowed down: the file being sent is paused from its row and another leaves the queue.
+    // The run's end and its notice name the paused file instead of calling the sync complete; its row still offers
+    // Resume, which sends it; the removed file is neither sent nor selected.
+    void pausedAndRemovedItemsAreNotDroppedSilently() {
+        EmulatorFixture google;
+        QVERIFY(google.start());
+        DriveEmulator& emulator = google.drive();
+        const QString accessToken = google.token();
+        const auto token = [accessToken]() -> QCoro::Task<QString> { co_return accessToken; };
+        PanelFixture f(true, true, {},
+                       UploadAccount{token, token, [] { return QStringLiteral("DJI_Media"); }, [] { return false; }});
+        const QString card = f.addCard(QStringLiteral("SD_CARD"));
+        // Newest first: the two-chunk file goes first, so its pause takes hold at its chunk boundary.
+        makeFile(f.mediaPath(card, "DJI_20240103120000_0003_D.MP4"), 30 * MiB, 'a');
+        makeFile(f.mediaPath(card, "DJI_20240102120000_0002_D.MP4"), 11 * MiB, 'b');
+        makeFile(f.mediaPath(card, "DJI_20240101120000_0001_D.MP4"), 11 * MiB, 'c');
+        f.mount(card);
+        QVERIFY(f.scan());
+        emulator.setBandwidthMbps(40);
+        QSignalSpy finished(f.panel.get(), &PanelModel::syncFinished);
+        f.panel->startSyncSelectedItems();
+        QTRY_VERIFY_WITH_TIMEOUT(f.panel->uploadEngine().currentUploadingItemId(), 30000);
+        const QString paused = *f.panel->uploadEngine().currentUploadingItemId();
+        const QStringList queued = f.panel->uploadEngine().queuedItemIds();
+        QCOMPARE(queued.size(), 2);
+        QCOMPARE(f.panel->rowFor(*f.panel->session().item(paused)).removable, false); // the current file: Pause
+        QVERIFY(f.panel->rowFor(*f.panel->session().item(queued.last())).removable);
+        f.panel->performRowAction(paused);
+        f.panel->removeFromQueue(queued.last());
+        QCOMPARE(f.panel->uploadEngine().queuedItemIds(), QStringList{queued.first()});
+        QVERIFY(!f.panel->selectedItemIds().contains(queued.last()));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
+
+        const QString pausedName = QFileInfo(paused).fileName();
+        QCOMPARE(f.panel->uploadSuccessMessage(), f.loc->syncEndedWithPaused(1, 0, {pausedName}));
+        QCOMPARE(f.notifier.posted.size(), 1);
+        QCOMPARE(f.notifier.posted.first().first, QStringLiteral("Tidemark ") + f.loc->syncEndedWithPausedTitle());
+        QCOMPARE(f.badgeOf(pausedName), f.loc->badgePaused());
+        QCOMPARE(f.panel->rowFor(*f.find(pausedName)).action, RowAction::resumeItem);
+        QCOMPARE(f.badgeOf(QFileInfo(queued.first()).fileName()), f.loc->badgeSynced());
+        QCOMPARE(f.badgeOf(QFileInfo(queued.last()).fileName()), f.loc->badgePending());
+
+        emulator.setBandwidthMbps(0);
+        f.panel->performRowAction(paused);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 60000);
+        QCOMPARE(f.badgeOf(pausedName), f.loc->badgeSynced());
+        QCOMPARE(f.badgeOf(QFileInfo(queued.last()).fileName()), f.loc->badgePending());
+        QCOMPARE(emulator.files().size() - emulator.folders().size(), 2);
+    }
+
     // A second run over the emulator, slowed down: from its first moment the dashboard shows its own first file;
     // the files of the run stay on the card whatever path asks to delete them; quitting asks, then stops the run
     // at its chunk boundary with its session kept.
@@ -727,6 +800,7 @@ private Q_SLOTS:
         f.panel->startSyncSelectedItems();
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
         QCOMPARE(f.panel->uploadEngine().currentProgress()->currentFileProgress, 1.0);
+        QCOMPARE(f.panel->syncButtonTitle(), f.loc->allMediaSynced());
 
         const QString big = f.mediaPath(card, "DJI_0002.MP4");
         const QString junk = f.mediaPath(card, "DJI_0003.MP4");
@@ -915,7 +989,7 @@ private Q_SLOTS:
             cloudNames.append(file.name);
         QVERIFY(cloudNames.contains("DJI_0001.MP4") && cloudNames.contains("DJI_0002.MP4"));
 
-        // A slow upload, cancelled: the cancel message, no notice, no rescan.
+        // A slow upload, cancelled: a plain message (the user stopped it; nothing failed), no notice, no rescan.
         makeFile(folder + "/DJI_0004.MP4", 40 * MiB, 'c');
         QVERIFY(f.scan());
         QCOMPARE(names(f.panel->selectedItems()), QStringList{"DJI_0004.MP4"});
@@ -928,7 +1002,8 @@ private Q_SLOTS:
         f.panel->cancelUpload();
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 60000);
         emulator.setBandwidthMbps(0);
-        QCOMPARE(f.panel->uploadErrorMessage(), QStringLiteral("Upload cancelled by user."));
+        QVERIFY(f.panel->uploadErrorMessage().isEmpty());
+        QCOMPARE(f.panel->uploadSuccessMessage(), f.loc->uploadStopped());
         QCOMPARE(f.notifier.posted.size(), 1);
         QCOMPARE(int(scans.size()), scansBefore);
 
@@ -942,10 +1017,13 @@ private Q_SLOTS:
         f.panel->cancelUpload();
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 3, 60000);
         emulator.setLatencyMs(0);
-        QCOMPARE(f.panel->uploadErrorMessage(), QStringLiteral("Upload cancelled by user."));
+        QVERIFY(f.panel->uploadErrorMessage().isEmpty());
+        QCOMPARE(f.panel->uploadSuccessMessage(), f.loc->uploadStopped());
         QCOMPARE(f.notifier.posted.size(), 1);
         for (const auto& request : emulator.requests())
             QVERIFY2(!request.path.startsWith("/upload"), qPrintable(request.method + " " + request.path));
+        // The run's end asked Drive for its free space under that latency: its answer comes before the test ends.
+        QTest::qWait(1200);
 
         // Clean all synced: both files and the proxy go, the freed bytes are
         // reported and the rescan agrees.
@@ -954,7 +1032,7 @@ private Q_SLOTS:
         QVERIFY(f.panel->deletionPrompt().showBatchDeleteConfirm());
         const qint64 freed = 23 * MiB + 5000;
         QCOMPARE(f.panel->property("batchDeleteMessage").toString(),
-                 f.loc->batchDeleteConfirmMsg(2, AppFormatters::formattedBytes(23 * MiB)));
+                 f.loc->batchDeleteVerifiedMsg(2, AppFormatters::formattedBytes(23 * MiB)));
         const int scansBeforeClean = int(scans.size());
         f.panel->confirmBatchDelete();
         QTRY_VERIFY_WITH_TIMEOUT(scans.size() > scansBeforeClean, 10000);
@@ -962,6 +1040,16 @@ private Q_SLOTS:
         QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name), (QStringList{"DJI_0003.MP4", "DJI_0004.MP4"}));
         QCOMPARE(names(f.panel->allScannedItems()), (QStringList{"DJI_0004.MP4", "DJI_0003.MP4"}));
         QVERIFY(f.panel->deleteErrorNotice().isEmpty());
+
+        // What was said of that clean-up is not about a card inserted next.
+        QTemporaryDir staging; // filled before it is inserted, as a card is
+        QVERIFY(QDir().mkpath(staging.path() + QStringLiteral("/DCIM/100MEDIA")));
+        const QString second = roots.path() + QStringLiteral("/SD_SECOND");
+        QVERIFY(QDir().mkpath(second));
+        QCOMPARE(QProcess::execute("mount", {"--bind", staging.path(), second}), 0);
+        const auto unmountSecond = qScopeGuard([&] { QProcess::execute("umount", {"-l", second}); });
+        QTRY_COMPARE_WITH_TIMEOUT(f.panel->detector().connectedDevices().size(), 2, 10000);
+        QVERIFY(f.panel->uploadSuccessMessage().isEmpty());
     }
 };
 

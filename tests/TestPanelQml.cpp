@@ -706,7 +706,7 @@ private Q_SLOTS:
         click(findVisibleText(root, cleanTitle));
         QVERIFY(panel.deletionPrompt().showBatchDeleteConfirm());
         const qint64 cleaned = 9'400'000 + 2'100'000; // asked for; what goes depends on Drive
-        QVERIFY(findVisibleText(root, loc().batchDeleteConfirmMsg(3, AppFormatters::formattedBytes(cleaned))));
+        QVERIFY(findVisibleText(root, loc().batchDeleteVerifiedMsg(3, AppFormatters::formattedBytes(cleaned))));
         QQuickItem* confirm = findVisibleText(root, loc().batchDeleteAction(3));
         QVERIFY(confirm);
         screenshot(*view, QStringLiteral("panel-batch-delete"));
@@ -749,7 +749,7 @@ private Q_SLOTS:
         QVERIFY(findVisibleText(root, loc().cancelAll()));
         QVERIFY(findVisibleText(root, loc().pauseUpload()));
         QVERIFY(findVisibleText(root, loc().cloudTargetFolder()));
-        QVERIFY(!findVisibleText(root, loc().videoProgressTitle()));
+        QVERIFY(!findVisibleText(root, loc().filesProgressTitle()));
         QTRY_VERIFY(findVisibleText(root, loc().badgeUploading() + QStringLiteral(" 0%")));
         screenshot(*view, QStringLiteral("panel-every-badge"));
         QVERIFY(findVisibleText(root, loc().badgeQueued(1)));
@@ -766,10 +766,10 @@ private Q_SLOTS:
         freezeUpload(panel, true);
         panel.publish();
         QMetaObject::invokeMethod(list, "positionViewAtBeginning");
-        QVERIFY(findVisibleText(root, loc().videoProgressTitle()));
+        QVERIFY(findVisibleText(root, loc().filesProgressTitle()));
         QVERIFY(findVisibleText(root, QStringLiteral("1 / 4")));
         QVERIFY(findVisibleText(root, QStringLiteral("42%")));
-        QVERIFY(findVisibleText(root, loc().sleepProtectionActive()));
+        QVERIFY(findVisibleText(root, loc().keepingAwake()));
         QVERIFY(!findVisibleText(root, loc().cloudTargetFolder()));
         screenshot(*view, QStringLiteral("panel-uploading"));
 
@@ -831,7 +831,7 @@ private Q_SLOTS:
             std::unique_ptr<QQuickView> view = loadPanel(panel);
             QVERIFY2(view, qPrintable(g_warnings.join(QLatin1Char('\n'))));
             QTRY_VERIFY(findVisibleText(view->contentItem(), loc().waitingForDrive(42)));
-            QVERIFY(!findVisibleText(view->contentItem(), loc().sleepProtectionActive()));
+            QVERIFY(!findVisibleText(view->contentItem(), loc().keepingAwake()));
             screenshot(*view, QStringLiteral("panel-waiting-for-drive"));
         }
     }
@@ -990,11 +990,11 @@ private Q_SLOTS:
         if (state == QLatin1String("paused")) {
             // Paused shows as paused: no speed, no time left, no promise of a sleep inhibitor.
             QVERIFY(findVisibleText(root, loc().uploadPausedNotice()));
-            QVERIFY(!findVisibleText(root, loc().sleepProtectionActive()));
+            QVERIFY(!findVisibleText(root, loc().keepingAwake()));
             QVERIFY(!findVisibleText(root, AppFormatters::formattedSpeed(38.6 * 1024 * 1024)));
             QVERIFY(!findVisibleText(root, AppFormatters::formattedETA(76.0)));
         } else if (state == QLatin1String("uploading")) {
-            QVERIFY(findVisibleText(root, loc().sleepProtectionActive()));
+            QVERIFY(findVisibleText(root, loc().keepingAwake()));
             QVERIFY(findVisibleText(root, AppFormatters::formattedSpeed(38.6 * 1024 * 1024)));
         } else if (state == QLatin1String("signed-out")) {
             // The main button stays pressable: the model's own guard opens the preferences.
@@ -1063,6 +1063,19 @@ private Q_SLOTS:
             if (visited.contains(name))
                 break;
             visited.append(name);
+            if (accessible->role() == QAccessible::ListItem) {
+                // The checklist is one stop: its current row takes the focus and shows it by its border; the
+                // arrows move it, and the focus stays in view.
+                QCOMPARE(focus->property("border").value<QObject*>()->property("width").toInt(), 2);
+                QTest::keyClick(view.get(), Qt::Key_Down);
+                QQuickItem* next = view->activeFocusItem();
+                QVERIFY(next && next != focus);
+                QCOMPARE(QAccessible::queryAccessibleInterface(next)->role(), QAccessible::ListItem);
+                QTest::keyClick(view.get(), Qt::Key_Up);
+                QCOMPARE(view->activeFocusItem(), focus);
+                previous = focus->mapToScene(QPointF(0, focus->height() / 2));
+                continue;
+            }
             QVERIFY2(focus->property("visualFocus").toBool(), qPrintable(name));
             bool ring = false;
             for (QQuickItem* child : focus->childItems())
@@ -1081,20 +1094,14 @@ private Q_SLOTS:
         for (const QVariant& card : std::as_const(panel.storageCards))
             expected.append(loc().verifyAction() + QLatin1Char(' ') +
                             card.toMap().value(QStringLiteral("displayName")).toString());
-        expected += QStringList{loc().selectAll(),
-                                loc().deselectAll(),
-                                loc().onlyNewValid(),
-                                loc().onlyUploaded(),
-                                loc().deleteSelectedBtn(1),
-                                QStringLiteral("DJI_20261214183000_0001_D.MP4"),
-                                QStringLiteral("DJI_20261213093000_0005_D.JPG"),
-                                loc().deleteBtn() + QStringLiteral(" DJI_20261213093000_0005_D.JPG"),
-                                QStringLiteral("DJI_20261213092000_0006_D.MP4"),
-                                loc().deleteBtn() + QStringLiteral(" DJI_20261213092000_0006_D.MP4"),
-                                panel.syncButtonTitle,
-                                loc().preferencesAndAccount(),
-                                loc().rescanDevices(),
-                                loc().quit()};
+        const QString firstRow =
+            panel.checklist.rows().first().item.filename + QStringLiteral(", ") +
+            LocalizationManager::spoken(ChecklistRules::badgeText(panel.checklist.rows().first(), loc()));
+        for (const QString& name :
+             QStringList{loc().selectAll(), loc().deselectAll(), loc().onlyNewValid(), loc().onlyUploaded(),
+                         loc().deleteSelectedBtn(1), firstRow, panel.syncButtonTitle, loc().preferencesAndAccount(),
+                         loc().rescanDevices(), loc().quit()})
+            expected.append(LocalizationManager::spoken(name));
         QCOMPARE(visited, expected);
     }
 
@@ -1105,8 +1112,10 @@ private Q_SLOTS:
         FrozenUploadPanel panel(loc());
         std::unique_ptr<QQuickView> view = loadIdleWithCleanUp(panel);
         QVERIFY(view);
-        QTRY_VERIFY(findVisibleText(view->contentItem(), QStringLiteral("DJI_20261213092000_0006_D.MP4")));
-        const auto press = [&](const QString& name) {
+        QTRY_VERIFY(findVisibleText(view->contentItem(), loc().badgeSynced()));
+        const auto press = [&](const QString& text) {
+            // Controls are named as a screen reader speaks them: without the pictographs of their labels.
+            const QString name = LocalizationManager::spoken(text);
             QAccessibleInterface* found = nullptr;
             std::function<void(QQuickItem*)> find = [&](QQuickItem* item) {
                 QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(item);
@@ -1123,7 +1132,7 @@ private Q_SLOTS:
         press(loc().selectAll());
         press(loc().deleteSelectedBtn(1));
         press(QStringLiteral("DJI_20261213093000_0005_D.JPG"));
-        press(loc().deleteBtn() + QStringLiteral(" DJI_20261213092000_0006_D.MP4"));
+        press(LocalizationManager::spoken(loc().deleteBtn()) + QStringLiteral(" DJI_20261213092000_0006_D.MP4"));
         press(panel.syncButtonTitle);
         press(loc().preferencesAndAccount());
         press(loc().rescanDevices());
@@ -1259,7 +1268,8 @@ private Q_SLOTS:
         QVERIFY(findVisibleText(content, loc().signOut()));
         QVERIFY(findVisibleText(content, loc().currentAccountLabel(QStringLiteral("pilot@example.com"))));
         QVERIFY(findVisibleText(content, auth.getClientId().value()));
-        QVERIFY(findVisibleText(content, loc().saveToKeychain()));
+        // Credentials save themselves: no save button.
+        QVERIFY(!findVisibleText(content, loc().saveToKeychain()));
         screenshot(*window, QStringLiteral("preferences-signed-in"));
         window->resize(480, 760);
         screenshot(*window, QStringLiteral("preferences-signed-in-full"));

@@ -89,6 +89,52 @@ private Q_SLOTS:
         QTRY_VERIFY(form.saveSuccessMessage().isEmpty());
     }
 
+    // Preferences apply as they change, with no save step: each setting at once, the folder once its editing ended
+    // (unchanged, it is not saved again), the credentials shortly after the typing stopped; "Sign in" is on as soon
+    // as both fields hold something, and starting it saves what they hold.
+    void settingsApplyAtOnce() {
+        SettingsForm form(*m_auth, *m_loc);
+        form.setConfirmationMilliseconds(50);
+        form.loadExistingCredentials();
+        form.applyCreateDateSubfolder(false);
+        QCOMPARE(m_auth->settings().getCreateDateSubfolder(), false);
+        form.applyMinVideoSize(25);
+        QCOMPARE(m_auth->settings().getMinVideoSizeMB(), 25);
+        form.applyMinVideoSize(500); // typed beyond the range: kept within it
+        QCOMPARE(form.minVideoSizeMBInput(), 100);
+        QCOMPARE(m_auth->settings().getMinVideoSizeMB(), 100);
+        form.stepUploadSpeedLimit(1);
+        form.applyUploadSpeedLimit(form.uploadSpeedLimitInput());
+        QCOMPARE(m_auth->settings().getUploadSpeedLimitMBps(), 1.0);
+
+        QSignalSpy folderSaved(&form, &SettingsForm::targetSavedMessageChanged);
+        form.applyTargetFolder();
+        QVERIFY(folderSaved.isEmpty());
+        form.setTargetFolderInput(QStringLiteral("Trips "));
+        form.applyTargetFolder();
+        QCOMPARE(m_auth->settings().getTargetFolder(), QStringLiteral("Trips"));
+        QCOMPARE(form.targetSavedMessage(), m_loc->targetSettingsSavedSuccess());
+
+        QVERIFY(!form.canSignIn());
+        QSignalSpy canSignIn(&form, &SettingsForm::canSignInChanged);
+        form.setClientIdInput(QStringLiteral("cid"));
+        form.setClientSecretInput(QStringLiteral("csecret"));
+        form.applyCredentialsSoon();
+        QVERIFY(form.canSignIn());
+        QVERIFY(!canSignIn.isEmpty());
+        QVERIFY(!m_auth->hasClientCredentials());
+        QTRY_VERIFY(m_auth->hasClientCredentials());
+        QCOMPARE(m_auth->getClientSecret(), std::optional<QString>(QStringLiteral("csecret")));
+        form.setClientSecretInput(QStringLiteral("changed"));
+        form.applyCredentialsSoon();
+        form.triggerOAuth(); // saves at once, without waiting for the pause
+        QCOMPARE(m_auth->getClientSecret(), std::optional<QString>(QStringLiteral("changed")));
+        QVERIFY(!form.canSignIn());
+        form.cancelSignIn();
+        QTRY_VERIFY(!form.isAuthenticating());
+        QVERIFY(form.canSignIn());
+    }
+
     // Loading shows what the store holds: a blank folder as the default, a threshold beyond the stepper as read.
     void loadShowsStoredValues() {
         m_auth->saveClientCredentials(QStringLiteral("cid"), QStringLiteral("csecret"));

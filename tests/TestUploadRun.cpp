@@ -216,7 +216,7 @@ private slots:
 
         // The repeated item is dropped.
         const UploadResult result = awaitTask(rig.run({known, inCloud, fresh, inCloud}));
-        QCOMPARE(result, (UploadResult{1, 2, 7000, 0, {}}));
+        QCOMPARE(result, (UploadResult{1, 2, 7000, 0, {}, {}}));
         QCOMPARE(rig.completedNames(), (QStringList{"known.mp4", "incloud.mp4", "fresh.mp4"}));
         QCOMPARE(rig.engine->completedItemIds().size(), 3);
         QCOMPARE(rig.states(), (QStringList{"uploading", "completed"}));
@@ -870,7 +870,7 @@ private slots:
         };
         QVERIFY_THROWS_EXCEPTION(UploadError, awaitTask(rig.run({big})));
         QVERIFY(second);
-        QCOMPARE(awaitTask(std::move(*second)), (UploadResult{1, 0, 2000, 0, {}}));
+        QCOMPARE(awaitTask(std::move(*second)), (UploadResult{1, 0, 2000, 0, {}, {}}));
         QCOMPARE(rig.states(), (QStringList{"uploading", "idle", "idle", "uploading", "completed"}));
         verifyUploaded(rig, next);
         QVERIFY(!rig.cloudFile("big.mp4"));
@@ -935,7 +935,7 @@ private slots:
             QVERIFY(!rig.engine->isPaused());
         };
         const UploadResult result = awaitTask(rig.run({a, c, b}));
-        QCOMPARE(result, (UploadResult{3, 0, a.sizeBytes + b.sizeBytes + c.sizeBytes, 0, {}}));
+        QCOMPARE(result, (UploadResult{3, 0, a.sizeBytes + b.sizeBytes + c.sizeBytes, 0, {}, {}}));
         QCOMPARE(rig.completedNames(), (QStringList{"b.mp4", "a.mp4", "c.mp4"}));
         const QStringList expectedStates = paused ? QStringList{"uploading", "paused", "uploading", "completed"}
                                                   : QStringList{"uploading", "completed"};
@@ -1060,7 +1060,7 @@ private slots:
         QVERIFY(!rig.cloudFile("a.mp4"));
         QVERIFY(sessionKept());
         if (action == "setAside") {
-            QCOMPARE(result, (UploadResult{1, 0, 2000, 0, {}}));
+            QCOMPARE(result, (UploadResult{1, 0, 2000, 0, {}, {}}));
             QCOMPARE(rig.completedNames(), QStringList{"b.mp4"});
         } else {
             QVERIFY(!result);
@@ -1157,7 +1157,7 @@ private slots:
                 rig.engine->pauseCurrentItemAndProceedNext();
         };
         const UploadResult result = awaitTask(rig.run({a, b}));
-        QCOMPARE(result, (UploadResult{1, 0, 2000, 0, {}}));
+        QCOMPARE(result, (UploadResult{1, 0, 2000, 0, {}, {}}));
         QCOMPARE(rig.completedNames(), QStringList{"b.mp4"});
         QVERIFY(rig.engine->pausedItemIds().isEmpty());
         QVERIFY(!rig.cloudFile("a.mp4"));
@@ -1183,7 +1183,7 @@ private slots:
         };
         const UploadResult result = awaitTask(rig.run({a, b}));
         QVERIFY(requested);
-        QCOMPARE(result, (UploadResult{2, 0, a.sizeBytes + b.sizeBytes, 0, {}}));
+        QCOMPARE(result, (UploadResult{2, 0, a.sizeBytes + b.sizeBytes, 0, {}, {}}));
         QCOMPARE(rig.completedNames(), (QStringList{"a.mp4", "b.mp4"}));
         QVERIFY(rig.engine->pausedItemIds().isEmpty());
         for (const ScannedMediaItem& item : {a, b})
@@ -1204,7 +1204,7 @@ private slots:
             rig.engine->cancelSingleItem(a.id()); // in progress
         };
         const UploadResult result = awaitTask(rig.run({a, b, c}));
-        QCOMPARE(result, (UploadResult{1, 0, 2000, 0, {}}));
+        QCOMPARE(result, (UploadResult{1, 0, 2000, 0, {}, {}}));
         QCOMPARE(rig.completedNames(), QStringList{"b.mp4"});
         QVERIFY(!rig.cloudFile("a.mp4"));
         QVERIFY(!rig.cloudFile("c.mp4"));

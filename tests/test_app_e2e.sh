@@ -3,6 +3,8 @@
 # the preferences, sign-in through the default browser (headless Chromium reached by xdg-open from this HOME's
 # mimeapps.list, as a user's browser is; nothing in the program is replaced), a card inserted and listed, its media
 # synced to the Drive emulator, then "Clean All Synced" frees the card while Drive holds every file with its MD5.
+# Along the way: the card's verdict names the junk clip Drive lacks and goes once the clean-up changed the card; a
+# file paused from its row is reported at the run's end and resumed from its row; the keyboard walks a 50-file list.
 # A screenshot after each step goes to <build>/screenshots/e2e-NN-<step>.png. The sign-in takes 127.0.0.1:8085.
 set -uo pipefail
 source "${TIDEMARK_SOURCE_DIR:?}/tests/support/app-session.sh" "$@"
@@ -60,7 +62,51 @@ files=(DJI_20261214183000_0001_D.MP4 DJI_20261214182000_0002_D.JPG DJI_202612141
 head -c 11000000 /dev/urandom >"$media/${files[0]}" # over the 10 MB junk threshold
 head -c 300000 /dev/urandom >"$media/${files[1]}"
 head -c 200000 /dev/urandom >"$media/${files[2]}"
+junk=DJI_20261214180000_0004_D.MP4
+head -c 2000000 /dev/urandom >"$media/$junk" # under the junk threshold: never selected, never synced
 (cd "$media" && md5sum "${files[@]}") >"$work/card.md5"
+
+# The honest verdict: every synced file verified, but the junk clip is not in Drive and formatting would delete it.
+verdict_names_the_junk() {
+    run press "Verify" --prefix
+    run wait-text "3 verified; 1 junk or empty file is not in Drive" --prefix
+    shot verdict-names-junk
+}
+# Cleaning changed the card: the verdict no longer speaks for it.
+verdict_cleared_by_the_clean() {
+    run wait-text "3 verified; 1 junk or empty file is not in Drive" --prefix --gone
+}
+# A run over a slowed Drive: the file being sent is paused from its row and the run goes on without it; its end
+# says so instead of "complete", and the row's Resume sends it.
+paused_file_reported_at_the_end() {
+    local big=DJI_20261214190000_0005_D.MP4 small=DJI_20261214185000_0006_D.JPG
+    head -c 24000000 /dev/urandom >"$media/$big" # two chunks: its pause takes hold at the first boundary
+    head -c 300000 /dev/urandom >"$media/$small"
+    run press "Rescan Devices"
+    run wait-text "$big"
+    curl -sf --max-time 10 -H 'Content-Type: application/json' -d '{"mbps": 16}' "$base/_emulator/bandwidth" \
+        >/dev/null || fail "the emulator took no bandwidth limit"
+    run press "Start Syncing" --prefix
+    run press "Pause $big"
+    run wait-text "1 uploaded, 0 skipped, 1 paused ($big) — resume it from its row"
+    shot paused-reported
+    curl -sf --max-time 10 -H 'Content-Type: application/json' -d '{"mbps": 0}' "$base/_emulator/bandwidth" \
+        >/dev/null || fail "the emulator kept its bandwidth limit"
+    run press "Resume $big"
+    run wait-text "✅ Synced" --count 2
+}
+# The checklist as a list: Tab reaches it once, the Down arrow takes the focus through each of 53 rows (50 new
+# photos, the junk clip and the two files above) and keeps it in view, Space ticks the focused row.
+keyboard_walks_the_list() {
+    local index
+    for index in $(seq -w 1 50); do
+        head -c 1000 /dev/urandom >"$media/DJI_20261215100000_01${index}_D.JPG"
+    done
+    run press "Rescan Devices"
+    run wait-text "DJI_20261215100000_0150_D.JPG"
+    run walk-list "Media files" "Tidemark Control Center" 53
+    shot keyboard-walked
+}
 
 step=0
 # shot NAME: the screenshot of the step just done.
@@ -79,7 +125,7 @@ run wait-text "Google Account Not Authorized"
 shot preferences
 run type "Client ID" "$client_id"
 run type "<password>" "$client_secret"
-run press "Save Credentials to Keyring"
+# Saved by themselves once both fields hold something: no save button.
 run wait-text "✅ Credentials saved securely to the keyring!"
 shot credentials-saved
 run press "Sign in with Google"
@@ -92,17 +138,21 @@ mkdir -p "$work/roots/DJI_POCKET3"
 mount --bind "$staged" "$work/roots/DJI_POCKET3" || fail "cannot insert the card"
 for name in "${files[@]}"; do run wait-text "$name"; done
 shot card-listed
-run press "🚀 Start Syncing" --prefix
+run press "Start Syncing" --prefix
 run wait-text "✅ Synced" --count ${#files[@]}
 shot synced
+verdict_names_the_junk
 run press "Clean All Synced" --prefix
 run press "Clean (${#files[@]} files)"
 run wait-text "✅ Synced" --gone
 shot cleaned
+verdict_cleared_by_the_clean
 
 for name in "${files[@]}"; do
     [ ! -e "$media/$name" ] || fail "$name is still on the card after the clean-up"
 done
+paused_file_reported_at_the_end
+keyboard_walks_the_list
 curl -sf --max-time 10 "$base/_emulator/state" >"$work/state.json" || fail "no emulator state"
 /usr/bin/python3 - "$work/state.json" "$work/card.md5" <<'EOF' || fail "Drive does not hold the card's files"
 import json, sys

@@ -41,14 +41,21 @@ verdict "v['path'] == '$card' and not v['safeToFormat'] and v['verified'] == [] 
          sorted(v['missing']) == ['DCIM/100MEDIA/$a', 'DCIM/100MEDIA/$b', 'DCIM/100MEDIA/$c'] and
          v['junk'] == ['DCIM/100MEDIA/$junk'] and v['mismatched'] == [] and v['corrupt'] == []"
 
-# Synced: every item verified, exit 0; the text form ends the card's line with the verdict, progress on stderr.
+# Synced but the junk clip: formatting would delete it, so the card is not safe until the user accepts that loss
+# (--ignore-junk) or syncs the clip too; the text form ends the card's line with the verdict, progress on stderr.
 run 0 sync
-run 0 verify --json
-verdict "v['safeToFormat'] and len(v['verified']) == 3 and v['missing'] == [] and v['mismatched'] == []"
-run 0 verify
+run 1 verify --json
+verdict "not v['safeToFormat'] and len(v['verified']) == 3 and v['missing'] == [] and v['mismatched'] == [] and
+         v['unverifiedJunk'] == [{'name': 'DCIM/100MEDIA/$junk', 'size': 5000000}]"
+grep -q -- "--ignore-junk" "$work/err" || fail "no way out named: $(cat "$work/err")"
+run 0 verify --ignore-junk
 [ "$(head -n 1 "$work/out")" = "$card: 3 verified, 0 missing, 0 mismatched, 1 junk, 0 corrupt: safe to format" ] ||
     fail "text verdict: $(cat "$work/out")"
+grep -qx "  junk not in Drive: DCIM/100MEDIA/$junk (5.0 MB)" "$work/out" || fail "junk not named: $(cat "$work/out")"
 grep -q "verifying $card: 100% " "$work/err" || fail "no progress on stderr: $(cat "$work/err")"
+run 0 sync "$media/$junk"
+run 0 verify --json
+verdict "v['safeToFormat'] and len(v['verified']) == 4 and v['unverifiedJunk'] == []"
 # Named files: only their card, only them.
 run 0 verify --json "$media/$c"
 verdict "v['verified'] == ['DCIM/100MEDIA/$c'] and v['junk'] == []"
@@ -60,9 +67,9 @@ curl -sf -X PATCH -H "Authorization: Bearer $token" -H 'Content-Type: applicatio
     "$base/drive/v3/files/$(drive_id "$b")" >/dev/null || fail "the user could not trash $b"
 run 1 verify --json
 verdict "not v['safeToFormat'] and v['mismatched'] == ['DCIM/100MEDIA/$a'] and v['missing'] == ['DCIM/100MEDIA/$b']
-         and v['verified'] == ['DCIM/100MEDIA/$c']"
+         and sorted(v['verified']) == ['DCIM/100MEDIA/$junk', 'DCIM/100MEDIA/$c']"
 run 1 verify
-grep -qx "$card: 1 verified, 1 missing, 1 mismatched, 1 junk, 0 corrupt: not safe to format" "$work/out" ||
+grep -qx "$card: 2 verified, 1 missing, 1 mismatched, 1 junk, 0 corrupt: not safe to format" "$work/out" ||
     fail "text verdict: $(cat "$work/out")"
 grep -qx "  missing: DCIM/100MEDIA/$b" "$work/out" && grep -qx "  mismatched: DCIM/100MEDIA/$a" "$work/out" ||
     fail "the unsafe files are not named: $(cat "$work/out")"

@@ -182,6 +182,24 @@ Please make sure these files are safely backed up to Google Drive.</source>
             <numerusform>%n 个素材仍在上传队列中，暂不删除。</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Deletes %1 files (%2, with their proxy files) from the card. Each goes only once Google Drive confirms its copy by content; a file Drive does not confirm stays on the card.
+
+This cannot be undone.</source>
+        <translation>将从存储卡删除 %1 个文件（%2，连同其代理文件）。每个文件只有在 Google Drive 按内容确认副本后才会删除；未确认的文件会留在卡上。
+
+此操作不可撤销。</translation>
+    </message>
+    <message>
+        <source>File: %1
+Size: %2
+
+Deleted from the card only once Google Drive confirms its copy by content (junk and damaged files: at once). This cannot be undone.</source>
+        <translation>文件：%1
+大小：%2
+
+只有在 Google Drive 按内容确认副本后才会从卡上删除（废片与损坏文件立即删除）。此操作不可撤销。</translation>
+    </message>
 </context>
 <context>
     <name>ConnectedDevice</name>
@@ -341,6 +359,10 @@ Please make sure these files are safely backed up to Google Drive.</source>
     <message>
         <source>Upload cancelled by user.</source>
         <translation>上传已由用户取消。</translation>
+    </message>
+    <message>
+        <source>%1 items imported to Google Drive</source>
+        <translation>%1 个素材已导入 Google Drive！</translation>
     </message>
     <message>
         <source>Upload failed: %1</source>
@@ -607,6 +629,46 @@ Please make sure these files are safely backed up to Google Drive.</source>
             <numerusform>🚀 开始同步选中的 %n 个素材 (共 %1)</numerusform>
         </translation>
     </message>
+    <message>
+        <source>%1 uploaded, %2 skipped, 1 paused (%3) — resume it from its row</source>
+        <translation>已上传 %1 个，跳过 %2 个，1 个已暂停（%3）— 可在其所在行继续上传</translation>
+    </message>
+    <message>
+        <source>%1 uploaded, %2 skipped, %3 paused (%4) — resume them from their rows</source>
+        <translation>已上传 %1 个，跳过 %2 个，%3 个已暂停（%4）— 可在其所在行继续上传</translation>
+    </message>
+    <message>
+        <source>Sync Finished with Paused Files</source>
+        <translation>同步结束，有文件已暂停</translation>
+    </message>
+    <message>
+        <source>Remove from queue</source>
+        <translation>移出队列</translation>
+    </message>
+    <message>
+        <source>Every listed file is in Google Drive</source>
+        <translation>列表中的文件均已在 Google Drive 中</translation>
+    </message>
+    <message>
+        <source>Files</source>
+        <translation>文件进度</translation>
+    </message>
+    <message>
+        <source>The computer stays awake while this runs</source>
+        <translation>上传期间电脑保持唤醒</translation>
+    </message>
+    <message>
+        <source>Upload stopped. Sync continues where it stopped.</source>
+        <translation>上传已停止。再次同步会从停止处继续。</translation>
+    </message>
+    <message>
+        <source>Media files</source>
+        <translation>素材文件</translation>
+    </message>
+    <message>
+        <source>Tidemark panel</source>
+        <translation>Tidemark 面板</translation>
+    </message>
 </context>
 <context>
     <name>Preferences</name>
@@ -780,6 +842,10 @@ Please make sure these files are safely backed up to Google Drive.</source>
         <source>Raise the upload speed limit</source>
         <translation>提高上传限速</translation>
     </message>
+    <message>
+        <source>Interface language</source>
+        <translation>界面语言</translation>
+    </message>
 </context>
 <context>
     <name>ResumableSessionStore</name>
@@ -935,6 +1001,14 @@ Please make sure these files are safely backed up to Google Drive.</source>
         <translation>
             <numerusform>卡上有 %n 个文件（%1）不在 Tidemark 同步范围内 — 不可格式化</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>%1 verified; 1 junk or empty file is not in Drive (%2) — formatting deletes it</source>
+        <translation>%1 个已校验；1 个疑似废片或空文件不在 Drive 中（%2）— 格式化会删除它</translation>
+    </message>
+    <message>
+        <source>%1 verified; %2 junk or empty files are not in Drive (%3) — formatting deletes them</source>
+        <translation>%1 个已校验；%2 个疑似废片或空文件不在 Drive 中（%3）— 格式化会删除它们</translation>
     </message>
 </context>
 </TS>

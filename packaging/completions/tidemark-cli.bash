@@ -20,7 +20,7 @@ _tidemark_cli() {
         if [[ $cur == -* ]]; then
             local options="--json --help"
             [[ ${COMP_WORDS[1]} == sync ]] && options+=" --limit-mbps --recheck --force"
-            [[ ${COMP_WORDS[1]} == verify ]] && options+=" --ignore-unsupported"
+            [[ ${COMP_WORDS[1]} == verify ]] && options+=" --ignore-unsupported --ignore-junk"
             COMPREPLY=($(compgen -W "$options" -- "$cur"))
         else
             compopt -o filenames 2>/dev/null

@@ -23,6 +23,7 @@ complete -c tidemark-cli -n "__fish_seen_subcommand_from sync" -l limit-mbps -r 
 complete -c tidemark-cli -n "__fish_seen_subcommand_from sync" -l recheck -d 'Look for every file in Drive instead of trusting the ledger'
 complete -c tidemark-cli -n "__fish_seen_subcommand_from sync" -l force -d 'Upload even when Drive reports too little free space'
 complete -c tidemark-cli -n "__fish_seen_subcommand_from verify" -l ignore-unsupported -d 'Files no sync takes may be lost'
+complete -c tidemark-cli -n "__fish_seen_subcommand_from verify" -l ignore-junk -d 'Junk Drive lacks may be lost'
 
 complete -c tidemark-cli -n "__fish_seen_subcommand_from config; and not __fish_seen_subcommand_from show set" -a 'show set'
 complete -c tidemark-cli -n "__fish_seen_subcommand_from set; and not __fish_seen_subcommand_from client-id client-secret target-folder date-subfolders min-video-mb upload-limit-mbps" -a 'client-id client-secret target-folder date-subfolders min-video-mb upload-limit-mbps'

@@ -4,13 +4,21 @@
 #include "PanelSize.h"
 #include "PopupPlacement.h"
 
+#include "texts/LocalizationManager.h"
+
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
 
 PanelPopup::PanelPopup(QQmlEngine* engine, PanelInstance& panel) : QQuickView(engine, nullptr), m_panel(panel) {
     setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setResizeMode(QQuickView::SizeRootObjectToView);
     setColor(Qt::transparent);
+    // Never drawn (frameless), but a screen reader names the window by it.
+    LocalizationManager& loc = LocalizationManager::shared();
+    setTitle(loc.panelWindowName());
+    connect(&loc, &LocalizationManager::currentLanguageChanged, this,
+            [this, &loc] { setTitle(loc.panelWindowName()); });
     resize(PanelSize::size());
     m_panel.load(*this);
     connect(this, &QWindow::activeChanged, this, &PanelPopup::onActiveChanged);
@@ -36,6 +44,14 @@ void PanelPopup::onActiveChanged() {
     else if (m_wasActive && isVisible()) {
         hide();
         m_closedByDeactivation.start();
+    }
+}
+
+void PanelPopup::keyPressEvent(QKeyEvent* event) {
+    QQuickView::keyPressEvent(event);
+    if (event->key() == Qt::Key_Escape && !event->isAccepted()) {
+        hide();
+        event->accept();
     }
 }
 

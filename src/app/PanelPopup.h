@@ -23,6 +23,10 @@ public:
     // must not open it again.
     bool justClosedByClickOutside() const;
 
+protected:
+    // Escape closes the popup, unless a dialog in it took the key for itself.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void onActiveChanged();
 

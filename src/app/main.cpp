@@ -8,6 +8,7 @@
 
 #include "account/AuthManager.h"
 #include "common/AppIdentity.h"
+#include "common/SettingsMigration.h"
 #include "platform/VolumeSource.h"
 
 #include <QApplication>
@@ -51,6 +52,9 @@ int main(int argc, char* argv[]) {
         inBackground = true;
     }
     QApplication::setApplicationName(AppIdentity::displayName());
+    // The same place as tidemark-cli's settings; an older build's file under "Unknown Organization" comes along.
+    QApplication::setOrganizationName(AppIdentity::displayName());
+    SettingsMigration::adoptUnnamedOrganizationFile();
     QApplication::setDesktopFileName(AppIdentity::desktopFileId());
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/app/tidemark.svg")));
     // Closing the window leaves the tray icon running.

@@ -16,7 +16,7 @@
 
 namespace {
 
-const QString synopsis = QStringLiteral("verify [--json] [--ignore-unsupported] [PATH...]");
+const QString synopsis = QStringLiteral("verify [--json] [--ignore-unsupported] [--ignore-junk] [PATH...]");
 
 QString verdictText(const VolumeVerdict& verdict) {
     QString text = QStringLiteral("%1: %2 verified, %3 missing, %4 mismatched, %5 junk, %6 corrupt")
@@ -42,7 +42,17 @@ QString verdictText(const VolumeVerdict& verdict) {
     for (const UncoveredFile& file : verdict.notCovered)
         text +=
             QStringLiteral("  not covered: %1 (%2)\n").arg(file.path, CliProgressPrinter::bytesText(file.sizeBytes));
+    for (const UncoveredFile& file : verdict.unverifiedJunk)
+        text += QStringLiteral("  junk not in Drive: %1 (%2)\n")
+                    .arg(file.path, CliProgressPrinter::bytesText(file.sizeBytes));
     return text;
+}
+
+QJsonArray filesJson(const QList<UncoveredFile>& list) {
+    QJsonArray files;
+    for (const UncoveredFile& file : list)
+        files.append(QJsonObject{{QStringLiteral("name"), file.path}, {QStringLiteral("size"), file.sizeBytes}});
+    return files;
 }
 
 QJsonObject verdictJson(const VolumeVerdict& verdict) {
@@ -52,13 +62,10 @@ QJsonObject verdictJson(const VolumeVerdict& verdict) {
                        {QStringLiteral("missing"), QJsonArray::fromStringList(verdict.missing)},
                        {QStringLiteral("mismatched"), QJsonArray::fromStringList(verdict.mismatched)},
                        {QStringLiteral("junk"), QJsonArray::fromStringList(verdict.junk)},
-                       {QStringLiteral("corrupt"), QJsonArray::fromStringList(verdict.corrupt)}};
-    if (!verdict.notCovered.isEmpty()) {
-        QJsonArray files;
-        for (const UncoveredFile& file : verdict.notCovered)
-            files.append(QJsonObject{{QStringLiteral("name"), file.path}, {QStringLiteral("size"), file.sizeBytes}});
-        object.insert(QStringLiteral("notCovered"), files);
-    }
+                       {QStringLiteral("corrupt"), QJsonArray::fromStringList(verdict.corrupt)},
+                       {QStringLiteral("unverifiedJunk"), filesJson(verdict.unverifiedJunk)}};
+    if (!verdict.notCovered.isEmpty())
+        object.insert(QStringLiteral("notCovered"), filesJson(verdict.notCovered));
     if (verdict.cardRemoved)
         object.insert(QStringLiteral("cardRemoved"), true);
     if (!verdict.error.isEmpty())
@@ -67,12 +74,14 @@ QJsonObject verdictJson(const VolumeVerdict& verdict) {
 }
 
 QCoro::Task<int> runVerify(QStringList args) {
-    const CliArguments arguments(QStringLiteral("verify"), args,
-                                 {QStringLiteral("--json"), QStringLiteral("--ignore-unsupported")});
+    const CliArguments arguments(
+        QStringLiteral("verify"), args,
+        {QStringLiteral("--json"), QStringLiteral("--ignore-unsupported"), QStringLiteral("--ignore-junk")});
     if (!arguments.isValid())
         co_return arguments.reportUsageError(synopsis);
     const bool json = arguments.has(QStringLiteral("--json"));
     const bool ignoreUnsupported = arguments.has(QStringLiteral("--ignore-unsupported"));
+    const bool ignoreJunk = arguments.has(QStringLiteral("--ignore-junk"));
 
     if (const std::optional<int> notSignedIn = co_await CliSession::requireSignIn())
         co_return *notSignedIn;
@@ -116,6 +125,7 @@ QCoro::Task<int> runVerify(QStringList args) {
         QCoro::Task<VolumeVerdict> check = session.verify(device.id(), onCard, dcim);
         VolumeVerdict verdict = co_await check;
         verdict.notCoveredAccepted = ignoreUnsupported;
+        verdict.junkAccepted = ignoreJunk;
         verdicts.append(std::move(verdict));
         progress.finish();
     }
@@ -124,12 +134,14 @@ QCoro::Task<int> runVerify(QStringList args) {
     bool allSafe = true;
     bool notInDrive = false;
     bool notCovered = false;
+    bool junkLost = false;
     QJsonArray volumes;
     QString text;
     for (const VolumeVerdict& verdict : verdicts) {
         allSafe = allSafe && verdict.safeToFormat();
         notInDrive = notInDrive || verdict.notInDriveCount() > 0;
         notCovered = notCovered || (!verdict.notCovered.isEmpty() && !verdict.notCoveredAccepted);
+        junkLost = junkLost || (!verdict.unverifiedJunk.isEmpty() && !verdict.junkAccepted);
         volumes.append(verdictJson(verdict));
         text += verdictText(verdict);
     }
@@ -144,6 +156,10 @@ QCoro::Task<int> runVerify(QStringList args) {
     if (notCovered)
         cliErr(QStringLiteral("No sync takes the files listed as not covered: copy them elsewhere, or run "
                               "'tidemark-cli verify --ignore-unsupported' if they may be lost.\n"));
+    if (junkLost)
+        cliErr(QStringLiteral("Junk and empty files listed as not in Drive are lost when the card is formatted: "
+                              "'tidemark-cli sync PATH' uploads them, or run 'tidemark-cli verify --ignore-junk' if "
+                              "they may be lost.\n"));
     // Lookups Google refused for want of a sign-in say nothing about the card: the user has to sign in first.
     if (!allSafe && AuthManager::shared().needsSignIn()) {
         // The refused tokens leave the keyring before the process does.
@@ -158,25 +174,30 @@ const CliRegistration registration({
     QStringLiteral("verify"),
     synopsis,
     QStringLiteral("Check by content that the media of the connected DJI volumes are in Google Drive."),
-    QStringLiteral("For every media file of every connected DJI volume (or the given PATHs), asks Drive for the copy\n"
-                   "the ledger names, or else for a file carrying the file's fingerprint, and compares its size and\n"
-                   "MD5 with the local file's, hashed now. A file is verified only when Drive holds a non-trashed\n"
-                   "copy with the same content. One line per volume ends 'safe to format' when every file that is\n"
-                   "neither junk nor corrupt is verified, else 'not safe to format', followed by the files that\n"
-                   "are missing or mismatched. Without PATH, the files under DCIM that no sync takes (hidden\n"
-                   "names, names not valid in the system's encoding, unknown extensions, folders a scan does\n"
-                   "not enter) are listed as 'not covered' with their size, and the card is not safe to format\n"
-                   "while any is there. Progress (bytes hashed) goes to stderr.\n\n"
-                   "  --json                print {\"volumes\":[{\"path\",\"safeToFormat\",\"verified\":[names],\n"
-                   "                        \"missing\":[...],\"mismatched\":[...],\"junk\":[...],\"corrupt\":[...],\n"
-                   "                        \"notCovered\":[{\"name\",\"size\"}]}]}; names are relative to the volume\n"
-                   "  --ignore-unsupported  files listed as not covered may be lost: they do not keep a card\n"
-                   "                        from being safe to format\n\n"
-                   "A file that changes while it is hashed counts as mismatched; a volume removed during the check,\n"
-                   "or a Drive lookup that keeps failing, is never safe to format.\n"
-                   "Exit 0 every volume is safe to format, 1 one is not (or none is connected), 2 bad option,\n"
-                   "empty or unknown PATH, 3 not signed in (also when Google refused the saved sign-in during the\n"
-                   "check)."),
+    QStringLiteral(
+        "For every media file of every connected DJI volume (or the given PATHs), asks Drive for the copy\n"
+        "the ledger names, or else for a file carrying the file's fingerprint, and compares its size and\n"
+        "MD5 with the local file's, hashed now. A file is verified only when Drive holds a non-trashed\n"
+        "copy with the same content. One line per volume ends 'safe to format' when every file is\n"
+        "verified, else 'not safe to format', followed by the files that are missing or mismatched and\n"
+        "the junk or empty files Drive lacks ('junk not in Drive'). Without PATH, the files under DCIM that no sync "
+        "takes (hidden\n"
+        "names, names not valid in the system's encoding, unknown extensions, folders a scan does\n"
+        "not enter) are listed as 'not covered' with their size, and the card is not safe to format\n"
+        "while any is there. Progress (bytes hashed) goes to stderr.\n\n"
+        "  --json                print {\"volumes\":[{\"path\",\"safeToFormat\",\"verified\":[names],\n"
+        "                        \"missing\":[...],\"mismatched\":[...],\"junk\":[...],\"corrupt\":[...],\n"
+        "                        \"unverifiedJunk\":[{\"name\",\"size\"}],\"notCovered\":[{\"name\",\"size\"}]}]};\n"
+        "                        names are relative to the volume\n"
+        "  --ignore-unsupported  files listed as not covered may be lost: they do not keep a card\n"
+        "                        from being safe to format\n"
+        "  --ignore-junk         junk and empty files Drive lacks may be lost: they do not keep a card\n"
+        "                        from being safe to format\n\n"
+        "A file that changes while it is hashed counts as mismatched; a volume removed during the check,\n"
+        "or a Drive lookup that keeps failing, is never safe to format.\n"
+        "Exit 0 every volume is safe to format, 1 one is not (or none is connected), 2 bad option,\n"
+        "empty or unknown PATH, 3 not signed in (also when Google refused the saved sign-in during the\n"
+        "check)."),
     runVerify,
 });
 

@@ -5,13 +5,19 @@ Every control is found by its role and accessible name, pressed through its acce
 after the accessibility layer gave it the focus. One command per call; each polls with a generous timeout, since
 the app may start slowly on a loaded machine or a sanitizer build:
 
-  wait-text TEXT [--count N] [--gone]   a showing node named TEXT (at least N of them; --gone: none)
+  wait-text TEXT [--count N] [--gone] [--prefix]
+                                        a showing node named TEXT (at least N of them; --gone: none;
+                                        --prefix: a name that starts with TEXT)
   press NAME [--prefix]                 the showing button (or radio button, link...) named NAME
   type NAME TEXT                        replaces the text of the showing field named NAME (<password>: the
                                         password field, which Qt Quick leaves without a name)
   shot NAME                             a screenshot of the whole display as <screenshots>/NAME.png
   dump [--nameless-fails] [--label L]   prints the app's tree; with --nameless-fails exits 1 when any control
                                         that a user operates has no name, listing each
+  walk-list NAME WINDOW COUNT           Tab into the list named NAME of the X window titled WINDOW, then the Down
+                                        arrow through its COUNT rows and Space on the last: each row must take
+                                        the focus (AT-SPI focus events) in order and lie inside the list's area,
+                                        and Space must tick the focused row
 """
 import argparse
 import os
@@ -94,9 +100,9 @@ def matches(name, wanted, prefix):
     return name.startswith(wanted) if prefix else name == wanted
 
 
-def wait_text(text, count, gone):
+def wait_text(text, count, gone, prefix=False):
     def find():
-        hits = [n for n, _, name, _ in nodes() if name == text and showing(n)]
+        hits = [n for n, _, name, _ in nodes() if matches(name, text, prefix) and showing(n)]
         return (not hits) if gone else len(hits) >= count
 
     poll(f"{'no' if gone else count} x '{text}' showing", find)
@@ -170,6 +176,88 @@ def dump(label, nameless_fails):
         sys.exit(1)
 
 
+def walk_list(list_name, window, count):
+    from gi.repository import GLib
+
+    focused = []  # (role, name, inside the list's area, checked) of each focus event, in order
+
+    def extents(node):
+        box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        return box.x, box.y, box.width, box.height
+
+    the_list = poll(f"the list '{list_name}'",
+                    lambda: next((n for n, role, name, _ in nodes() if role == "list" and name == list_name), None))
+
+    def on_focus(event):
+        if not event.detail1:
+            return
+        try:
+            node = event.source
+            x, y, w, h = extents(node)
+            lx, ly, lw, lh = extents(the_list)
+            inside = w > 0 and h > 0 and y >= ly - 1 and y + h <= ly + lh + 1
+            checked = node.getState().contains(pyatspi.STATE_CHECKED)
+            focused.append((node.getRoleName(), node.name or "", inside, checked))
+        except Exception:
+            pass
+
+    windows = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{window}$"],
+                             capture_output=True, text=True, timeout=30).stdout.split()
+    if not windows:
+        sys.exit(f"FAIL: no window '{window}'")
+    subprocess.run(["xdotool", "windowfocus", "--sync", windows[0]], check=False, timeout=30)
+    pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
+    keys = iter(["Tab"] * 60)
+    phase = {"name": "tab", "downs": 0, "deadline": time.monotonic() + TIMEOUT}
+
+    def key(name):
+        subprocess.run(["xdotool", "key", "--clearmodifiers", name], check=True, timeout=30)
+
+    def step():
+        if time.monotonic() > phase["deadline"]:
+            pyatspi.Registry.stop()
+            return False
+        if phase["name"] == "tab":
+            if focused and focused[-1][0] == "list item":
+                phase["name"] = "down"
+            else:
+                try:
+                    key(next(keys))
+                except StopIteration:
+                    pyatspi.Registry.stop()
+                    return False
+                return True
+        if phase["name"] == "down":
+            if phase["downs"] < count - 1:
+                phase["downs"] += 1
+                key("Down")
+                return True
+            phase["name"] = "space"
+            key("space")
+            return True
+        phase["name"] = "done"
+        GLib.timeout_add(800, lambda: pyatspi.Registry.stop() or False)
+        return False
+
+    GLib.timeout_add(250, step)
+    pyatspi.Registry.start()
+    rows = [f for f in focused if f[0] == "list item"]
+    names = []
+    for row in rows:
+        if not names or names[-1] != row[1]:
+            names.append(row[1])
+    print(f"walk-list: {len(names)} rows took the focus; first {names[:1]}, last {names[-1:]}")
+    if len(names) != count:
+        sys.exit(f"FAIL: {len(names)} of {count} rows took the focus: {names}")
+    outside = [row[1] for row in rows if not row[2]]
+    if outside:
+        sys.exit(f"FAIL: focused rows outside the list's view: {outside[:5]}")
+    last = next((n for n, role, name, _ in nodes() if role == "list item" and name == names[-1]), None)
+    was_checked = rows[-1][3]
+    if last is None or last.getState().contains(pyatspi.STATE_CHECKED) == was_checked:
+        sys.exit("FAIL: Space did not tick or untick the focused row")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--screenshots", default=".")
@@ -178,6 +266,7 @@ def main():
     command.add_argument("text")
     command.add_argument("--count", type=int, default=1)
     command.add_argument("--gone", action="store_true")
+    command.add_argument("--prefix", action="store_true")
     command = commands.add_parser("press")
     command.add_argument("name")
     command.add_argument("--prefix", action="store_true")
@@ -186,19 +275,25 @@ def main():
     command.add_argument("text")
     command = commands.add_parser("shot")
     command.add_argument("name")
+    command = commands.add_parser("walk-list")
+    command.add_argument("name")
+    command.add_argument("window")
+    command.add_argument("count", type=int)
     command = commands.add_parser("dump")
     command.add_argument("--label", default="")
     command.add_argument("--nameless-fails", action="store_true")
     args = parser.parse_args()
 
     if args.command == "wait-text":
-        wait_text(args.text, args.count, args.gone)
+        wait_text(args.text, args.count, args.gone, args.prefix)
     elif args.command == "press":
         press(args.name, args.prefix)
     elif args.command == "type":
         type_into(args.name, args.text)
     elif args.command == "shot":
         shot(args.screenshots, args.name)
+    elif args.command == "walk-list":
+        walk_list(args.name, args.window, args.count)
     elif args.command == "dump":
         dump(args.label, args.nameless_fails)
 

@@ -30,27 +30,6 @@ QtObject {
     readonly property color pressedOverlay: faded(text, 0.14)
     readonly property color scrim: Qt.rgba(0, 0, 0, dark ? 0.55 : 0.35)
 
-    // For the controls of the Basic style, which draw from a palette.
-    readonly property Palette palette: Palette {
-        window: style.windowBackground
-        windowText: style.text
-        base: style.controlBackground
-        alternateBase: style.windowBackground
-        text: style.text
-        button: style.controlBackground
-        buttonText: style.text
-        highlight: style.accentFill
-        highlightedText: style.onFill
-        placeholderText: style.secondary
-        mid: style.border
-        dark: style.secondary
-        light: style.controlBackground
-        midlight: style.separator
-        shadow: "black"
-        toolTipBase: style.controlBackground
-        toolTipText: style.text
-    }
-
     readonly property string fontFamily: Appearance.fontFamily
     readonly property string monospaceFamily: Appearance.monospaceFamily
 

@@ -125,7 +125,10 @@ ChecklistRow ChecklistRules::row(const ScannedMediaItem& item, const QSet<QStrin
         row.badge = BadgeKind::pending;
     }
 
-    if (row.current)
+    // The current file of a paused run reads "Paused": its action resumes, never pauses again.
+    if (row.current && engine.isPaused)
+        row.action = RowAction::resumeItem;
+    else if (row.current)
         row.action = RowAction::pauseCurrent;
     else if (row.paused)
         row.action = RowAction::resumeItem;
@@ -133,6 +136,7 @@ ChecklistRow ChecklistRules::row(const ScannedMediaItem& item, const QSet<QStrin
         row.action = RowAction::prioritize;
     else if (row.uploaded || item.isJunk || item.isCorrupt)
         row.action = RowAction::requestDelete;
+    row.removable = !row.current && (row.paused || row.queuePosition >= 0);
     return row;
 }
 

@@ -63,6 +63,8 @@ struct ChecklistRow {
     BadgeKind badge = BadgeKind::pending;
     int badgePercent = 0; // uploading badge only
     RowAction action = RowAction::none;
+    // Waiting in the run (queued or paused): it can leave the run without stopping the others.
+    bool removable = false;
 
     friend bool operator==(const ChecklistRow&, const ChecklistRow&) = default;
 };

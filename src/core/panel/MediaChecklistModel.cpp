@@ -68,6 +68,10 @@ QVariant MediaChecklistModel::data(const QModelIndex& index, int role) const {
         return AppFormatters::formattedBytes(row.item.sizeBytes);
     case SizeBytesRole:
         return row.item.sizeBytes;
+    case RemovableRole:
+        return row.removable;
+    case RemoveTextRole:
+        return m_loc.removeFromQueue();
     default:
         return {};
     }
@@ -89,7 +93,9 @@ QHash<int, QByteArray> MediaChecklistModel::roleNames() const {
             {VolumeLabelRole, "volumeLabel"},
             {DateTextRole, "dateText"},
             {SizeTextRole, "sizeText"},
-            {SizeBytesRole, "sizeBytes"}};
+            {SizeBytesRole, "sizeBytes"},
+            {RemovableRole, "removable"},
+            {RemoveTextRole, "removeText"}};
 }
 
 void MediaChecklistModel::setRows(QList<ChecklistRow> rows) {

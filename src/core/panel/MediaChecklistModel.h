@@ -30,6 +30,9 @@ public:
         DateTextRole,
         SizeTextRole,
         SizeBytesRole,
+        // A queued or paused row: "Remove from queue" is offered, with its text.
+        RemovableRole,
+        RemoveTextRole,
     };
 
     explicit MediaChecklistModel(const LocalizationManager& loc, QObject* parent = nullptr);

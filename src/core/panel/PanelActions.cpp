@@ -39,8 +39,24 @@ void PanelModel::startSyncSelectedItems() {
     runSync(std::move(items));
 }
 
+void PanelModel::removeFromQueue(const QString& itemId) {
+    if (m_leftPaused.remove(itemId)) {
+        m_session->setSelected(itemId, false);
+        refresh();
+        return;
+    }
+    if (!isInUploadRun(itemId) || uploadEngine().currentUploadingItemId() == itemId)
+        return;
+    uploadEngine().cancelSingleItem(itemId);
+    m_session->setSelected(itemId, false);
+}
+
 QCoro::Task<> PanelModel::runSync(QList<ScannedMediaItem> items) {
     QPointer<PanelModel> self(this);
+    if (!m_leftPaused.isEmpty()) {
+        m_leftPaused.clear();
+        refresh();
+    }
     QCoro::Task<UploadRunOutcome> run = m_session->sync(std::move(items));
     const UploadRunOutcome outcome = co_await run;
     if (!self)
@@ -58,6 +74,10 @@ QCoro::Task<> PanelModel::runSync(QList<ScannedMediaItem> items) {
     }
     if (outcome.stop == UploadRunOutcome::Stop::notEnoughSpace && !outcome.result)
         setDriveFreeBytes(outcome.driveFreeBytes);
+    if (outcome.result && !outcome.result->pausedItemIds.isEmpty()) {
+        m_leftPaused = QSet<QString>(outcome.result->pausedItemIds.cbegin(), outcome.result->pausedItemIds.cend());
+        refresh();
+    }
     const PanelTexts::RunEnd end = PanelTexts::runEnd(*m_loc, outcome, m_authManager->needsSignIn());
     setMessages(end.error, end.success);
     if (!end.noticeTitle.isEmpty())
@@ -81,6 +101,17 @@ void PanelModel::performRowAction(const QString& itemId) {
         engine.pauseCurrentItemAndProceedNext();
         break;
     case RowAction::resumeItem:
+        if (!isUploading() && m_leftPaused.contains(itemId)) {
+            // Paused when its run ended: a run of its own picks it up where its session stopped.
+            setDeleteErrorNotice({});
+            setMessages(std::nullopt, std::nullopt);
+            runSync({item});
+            break;
+        }
+        if (engine.currentUploadingItemId() == itemId && engine.isPaused()) {
+            engine.resume();
+            break;
+        }
         engine.resumeItem(itemId);
         break;
     case RowAction::prioritize:
@@ -217,6 +248,7 @@ void PanelModel::verifyCard(const QString& cardId) {
     CardCheck& check = m_cardChecks[cardId];
     check.running = true;
     check.progress = 0;
+    check.contents = contentsOf(cardId);
     publish();
     runVerification(cardId);
 }
@@ -232,6 +264,32 @@ QCoro::Task<> PanelModel::runVerification(QString cardId) {
     check.progress = 1;
     check.verdict = std::make_shared<VolumeVerdict>(verdict);
     publish();
+}
+
+QString PanelModel::contentsOf(const QString& cardId) const {
+    const auto result = volumeScanResults().constFind(cardId);
+    if (result == volumeScanResults().cend())
+        return {};
+    QStringList entries;
+    entries.reserve(result->items.size());
+    for (const ScannedMediaItem& item : result->items)
+        entries.append(item.id() + QLatin1Char('\t') + QString::number(item.sizeBytes) + QLatin1Char('\t') +
+                       QString::number(item.modificationDate.toMSecsSinceEpoch()));
+    entries.sort();
+    return entries.join(QLatin1Char('\n'));
+}
+
+void PanelModel::dropStaleVerdicts() {
+    // A verdict speaks of the files it checked: once the card's files changed (deleted, new, pulled and put back)
+    // it says nothing any more.
+    QSet<QString> connected;
+    for (const ConnectedDevice& device : m_session->detector().connectedDevices())
+        connected.insert(device.id());
+    m_cardChecks.removeIf([&](const auto& check) {
+        return !check.value().running &&
+               (!connected.contains(check.key()) || !volumeScanResults().contains(check.key()) ||
+                contentsOf(check.key()) != check.value().contents);
+    });
 }
 
 std::optional<VolumeVerdict> PanelModel::cardVerdict(const QString& cardId) const {
@@ -258,6 +316,9 @@ QString PanelModel::verifyTextOf(const QString& cardId) const {
             bytes += file.sizeBytes;
         return m_loc->verifyNotCovered(int(verdict.notCovered.size()), formattedBytes(bytes));
     }
+    if (verdict.notInDriveCount() == 0 && !verdict.unverifiedJunk.isEmpty())
+        return m_loc->verifyJunkNotInDrive(int(verdict.verified.size()), int(verdict.unverifiedJunk.size()),
+                                           formattedBytes(verdict.unverifiedJunkBytes()));
     return m_loc->verifyNotInDrive(verdict.notInDriveCount());
 }
 

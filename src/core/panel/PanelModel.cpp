@@ -7,6 +7,7 @@
 #include "media/DeviceDetector.h"
 #include "panel/PanelTexts.h"
 #include "platform/DesktopNotifier.h"
+#include "platform/RemovableMedia.h"
 #include "texts/AppFormatters.h"
 #include "texts/LocalizationManager.h"
 #include "upload/MediaVerifier.h"
@@ -48,6 +49,7 @@ PanelModel::PanelModel(Services services, QObject* parent)
       m_checklist(new MediaChecklistModel(*m_loc, this)), m_deletionPrompt(new DeletionPrompt(this)) {
     CardSession* session = m_session.get();
     connect(session, &CardSession::devicesChanged, this, &PanelModel::refresh);
+    connect(session, &CardSession::devicesChanged, this, &PanelModel::forgetMessagesOnInsert);
     connect(session, &CardSession::itemListChanged, this, &PanelModel::refresh);
     connect(session, &CardSession::runStateChanged, this, &PanelModel::refresh);
     connect(session, &CardSession::itemsChanged, this, &PanelModel::refreshItems);
@@ -68,6 +70,10 @@ PanelModel::PanelModel(Services services, QObject* parent)
             refreshDriveSpace();
     });
     connect(m_loc, &LocalizationManager::currentLanguageChanged, this, [this] {
+        // Built in the language just left: they would stay in it.
+        m_uploadErrorMessage.reset();
+        m_uploadSuccessMessage.reset();
+        m_deleteErrorNotice.clear();
         m_checklist->retranslate();
         publish();
     });
@@ -87,6 +93,22 @@ PanelModel::PanelModel(Services services, QObject* parent)
 
 PanelModel::~PanelModel() = default;
 
+void PanelModel::forgetMessagesOnInsert() {
+    QSet<QString> connected;
+    for (const ConnectedDevice& device : m_session->detector().connectedDevices())
+        connected.insert(device.id());
+    const bool inserted = !(connected - m_knownDevices).isEmpty();
+    m_knownDevices = connected;
+    // A card just inserted starts afresh: what was said of the last run or clean-up is about another card (or this
+    // one before it was pulled). A run in progress keeps its messages for its end.
+    if (!inserted || isSyncRunning())
+        return;
+    m_uploadErrorMessage.reset();
+    m_uploadSuccessMessage.reset();
+    m_deleteErrorNotice.clear();
+    publish();
+}
+
 // ---- rows and published state ----
 
 EngineQueueView PanelModel::engineView() const {
@@ -97,6 +119,8 @@ EngineQueueView PanelModel::engineView() const {
     view.currentUploadingItemId = engine.currentUploadingItemId();
     view.queuedItemIds = engine.queuedItemIds();
     view.pausedItemIds = engine.pausedItemIds();
+    if (!engine.isUploading())
+        view.pausedItemIds.unite(m_leftPaused);
     // What a check found not in Drive no longer counts as done, even when this engine sent it.
     view.completedItemIds = engine.completedItemIds();
     view.completedItemIds.removeIf([this](const QString& id) { return m_session->status().isDistrusted(id); });
@@ -118,6 +142,7 @@ ChecklistRow PanelModel::rowFor(const ScannedMediaItem& item) const {
 }
 
 void PanelModel::refresh() {
+    dropStaleVerdicts();
     const ItemStatusBook& status = m_session->status();
     const EngineQueueView engine = engineView();
     const QList<ConnectedDevice> devices = m_session->detector().connectedDevices();
@@ -229,8 +254,11 @@ QString PanelModel::syncButtonTitle() const {
     if (m_checklist->rows().isEmpty())
         return m_loc->noMediaFound();
     const QList<ScannedMediaItem> selected = selectedItems();
-    if (selected.isEmpty())
-        return m_loc->selectFilesFirst();
+    if (selected.isEmpty()) {
+        const bool allSynced = std::all_of(m_checklist->rows().cbegin(), m_checklist->rows().cend(),
+                                           [](const ChecklistRow& row) { return row.uploaded; });
+        return allSynced ? m_loc->allMediaSynced() : m_loc->selectFilesFirst();
+    }
     return m_loc->startSyncTitle(int(selected.size()), formattedBytes(totalSizeBytes(selected)));
 }
 
@@ -293,12 +321,17 @@ QVariantList PanelModel::storageCards() const {
     const QHash<QString, ScanResult>& results = volumeScanResults();
     for (const ConnectedDevice& device : m_session->detector().connectedDevices()) {
         const QString upperName = device.volumeName.toUpper();
+        // The device says what it is; only where it cannot (a folder, tmpfs) does the label decide.
+        auto removable = m_removable.constFind(device.id());
+        if (removable == m_removable.cend())
+            removable = m_removable.insert(device.id(), RemovableMedia::isRemovable(device.id()));
+        const bool isExternal =
+            removable->value_or(upperName.contains(QLatin1String("SD")) || upperName.contains(QLatin1String("CARD")));
         QVariantMap card{{QStringLiteral("id"), device.id()},
                          {QStringLiteral("displayName"), device.displayName()},
                          {QStringLiteral("volumeName"), device.volumeName},
                          {QStringLiteral("path"), device.id()},
-                         {QStringLiteral("isExternal"),
-                          upperName.contains(QLatin1String("SD")) || upperName.contains(QLatin1String("CARD"))}};
+                         {QStringLiteral("isExternal"), isExternal}};
         const auto it = results.constFind(device.id());
         const bool found = it != results.constEnd();
         card.insert(QStringLiteral("hasResult"), found);
@@ -331,11 +364,11 @@ qint64 PanelModel::uploadedBytes() const {
 
 QString PanelModel::singleDeleteMessage() const {
     const auto& item = m_deletionPrompt->itemToDelete();
-    return item ? m_loc->singleDeleteConfirmMsg(item->filename, formattedBytes(item->sizeBytes)) : QString();
+    return item ? m_loc->singleDeleteVerifiedMsg(item->filename, formattedBytes(item->sizeBytes)) : QString();
 }
 QString PanelModel::batchDeleteMessage() const {
     const auto& items = m_deletionPrompt->itemsToBatchDelete();
-    return m_loc->batchDeleteConfirmMsg(int(items.size()), formattedBytes(totalSizeBytes(items)));
+    return m_loc->batchDeleteVerifiedMsg(int(items.size()), formattedBytes(totalSizeBytes(items)));
 }
 QString PanelModel::batchDeleteActionTitle() const {
     return m_loc->batchDeleteAction(int(m_deletionPrompt->itemsToBatchDelete().size()));

@@ -155,6 +155,8 @@ public:
     Q_INVOKABLE void setItemSelected(const QString& itemId, bool selected);
     Q_INVOKABLE void startSyncSelectedItems();
     Q_INVOKABLE void performRowAction(const QString& itemId);
+    // A queued or paused item leaves the run (and the selection); the others go on.
+    Q_INVOKABLE void removeFromQueue(const QString& itemId);
     Q_INVOKABLE void cancelUpload();
     Q_INVOKABLE void pauseUpload();
     Q_INVOKABLE void resumeUpload();
@@ -288,7 +290,15 @@ private:
         bool running = false;
         double progress = 0;
         std::shared_ptr<VolumeVerdict> verdict;
+        QString contents; // of the card when the check started: contentsOf()
     };
+    // The card's items with their sizes and times, as the last scan found them.
+    QString contentsOf(const QString& cardId) const;
+    void dropStaleVerdicts();
+    void forgetMessagesOnInsert();
+    QSet<QString> m_knownDevices;
+    // Whether a connected card is removable media, as its device says (none: the device cannot tell).
+    mutable QHash<QString, std::optional<bool>> m_removable;
     QHash<QString, CardCheck> m_cardChecks;
     std::optional<QString> m_uploadErrorMessage;
     std::optional<QString> m_uploadSuccessMessage;
@@ -297,4 +307,6 @@ private:
     bool m_showQuitConfirm = false;
     std::optional<qint64> m_driveFreeBytes;
     bool m_quitAfterRun = false;
+    // Still paused when the last run ran out of files: their rows offer Resume, which syncs them.
+    QSet<QString> m_leftPaused;
 };

@@ -5,6 +5,8 @@
 #include "texts/AppFormatters.h"
 #include "texts/LocalizationManager.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 
 PanelTexts::RunEnd PanelTexts::runEnd(const LocalizationManager& loc, const UploadRunOutcome& outcome,
@@ -28,6 +30,15 @@ PanelTexts::RunEnd PanelTexts::runEnd(const LocalizationManager& loc, const Uplo
         end.noticeTitle = incomplete;
         end.noticeBody = *end.error;
         end.rescan = true;
+    } else if (result && !result->pausedItemIds.isEmpty()) {
+        // Not complete: the paused files are still to go, and the user has to know where to pick them up.
+        QStringList names;
+        for (const QString& id : result->pausedItemIds)
+            names.append(QFileInfo(id).fileName());
+        end.success = loc.syncEndedWithPaused(result->uploadedCount, result->skippedCount, names);
+        end.noticeTitle = QStringLiteral("Tidemark ") + loc.syncEndedWithPausedTitle();
+        end.noticeBody = *end.success;
+        end.rescan = true;
     } else if (result) {
         end.success = loc.syncCompletedToast(result->uploadedCount, result->skippedCount,
                                              AppFormatters::formattedBytes(result->totalBytesUploaded));
@@ -35,7 +46,8 @@ PanelTexts::RunEnd PanelTexts::runEnd(const LocalizationManager& loc, const Uplo
         end.noticeBody = loc.translate("Panel", "%n item(s) imported to Google Drive", nullptr, result->uploadedCount);
         end.rescan = true;
     } else if (outcome.cancelled) {
-        end.error = loc.translate("Panel", "Upload cancelled by user.");
+        // The user's own choice, not a failure: said plainly, not in red.
+        end.success = loc.uploadStopped();
     } else if (outcome.stop == UploadRunOutcome::Stop::needsSignIn) {
         const QString why = signInRefused ? loc.signInExpiredDetail() : loc.connectAccountFirst();
         end.error = why + doneText;

@@ -27,7 +27,17 @@ SettingsForm::SettingsForm(QObject* parent)
     : SettingsForm(AuthManager::shared(), LocalizationManager::shared(), parent) {}
 
 SettingsForm::SettingsForm(AuthManager& auth, LocalizationManager& loc, QObject* parent)
-    : QObject(parent), m_auth(auth), m_loc(loc) {}
+    : QObject(parent), m_auth(auth), m_loc(loc), m_credentialsTimer(new QTimer(this)) {
+    m_credentialsTimer->setSingleShot(true);
+    m_credentialsTimer->setInterval(700);
+    connect(m_credentialsTimer, &QTimer::timeout, this, &SettingsForm::applyCredentials);
+    connect(&m_auth, &AuthManager::hasClientCredentialsChanged, this, &SettingsForm::canSignInChanged);
+    connect(this, &SettingsForm::canSaveCredentialsChanged, this, &SettingsForm::canSignInChanged);
+}
+
+bool SettingsForm::canSignIn() const {
+    return !m_isAuthenticating && (m_auth.hasClientCredentials() || canSaveCredentials());
+}
 
 void SettingsForm::setClientIdInput(const QString& text) {
     if (text == m_clientIdInput)
@@ -125,6 +135,8 @@ void SettingsForm::triggerOAuth() {
     // One sign-in per form: the button is disabled meanwhile, and a second call must not end the first.
     if (m_isAuthenticating)
         return;
+    // What the fields hold is what the user signs in with, saved or not yet.
+    applyCredentials();
     setIsAuthenticating(true);
     setErrorMessage(QString());
     m_signInEnd = SignInEnd::none;
@@ -213,6 +225,75 @@ QCoro::Task<> SettingsForm::saveTargetSettingsChecked() {
     QTimer::singleShot(m_confirmationMilliseconds, this, [this] { setTargetSavedMessage(QString()); });
 }
 
+void SettingsForm::applyCreateDateSubfolder(bool flag) {
+    setCreateDateSubfolderInput(flag);
+    m_auth.settings().setCreateDateSubfolder(flag);
+}
+
+void SettingsForm::applyMinVideoSize(int megabytes) {
+    setMinVideoSizeMBInput(std::clamp(megabytes, minVideoSizeStepperMin, minVideoSizeStepperMax));
+    m_auth.settings().setMinVideoSizeMB(m_minVideoSizeMBInput);
+}
+
+void SettingsForm::applyUploadSpeedLimit(int megabytesPerSecond) {
+    setUploadSpeedLimitInput(megabytesPerSecond);
+    // Untouched, a fractional limit from the command line stays as it is.
+    if (m_uploadSpeedLimitInput != int(std::ceil(m_auth.settings().getUploadSpeedLimitMBps())))
+        m_auth.settings().setUploadSpeedLimitMBps(m_uploadSpeedLimitInput);
+}
+
+void SettingsForm::applyTargetFolder() {
+    applyTargetFolderChecked();
+}
+
+QCoro::Task<> SettingsForm::applyTargetFolderChecked() {
+    QPointer<SettingsForm> self(this);
+    const QString target = m_targetFolderInput;
+    if (target.trimmed() == m_auth.settings().getTargetFolder().trimmed()) {
+        setTargetFolderError(QString(), false);
+        co_return;
+    }
+    std::optional<DriveFolderResolver::FolderCheck> problem;
+    if (m_auth.isAuthenticated() && (DriveFolderResolver::linkedFolderId(target.trimmed()) ||
+                                     DriveFolderResolver::isBareFolderId(target.trimmed()))) {
+        setTargetFolderError(QString(), true);
+        try {
+            const QString token = co_await m_auth.getValidAccessToken();
+            if (!self)
+                co_return;
+            problem = co_await DriveFolderResolver::problemWithSetting(target, token);
+        } catch (const TidemarkError&) {
+            // Drive could not be asked now: the run asks again and stops with the reason.
+        }
+        if (!self)
+            co_return;
+    }
+    if (problem) {
+        setTargetFolderError(*problem == DriveFolderResolver::FolderCheck::notAFolder ? m_loc.folderIsNotFolder()
+                                                                                      : m_loc.folderNotReachable(),
+                             false);
+        co_return;
+    }
+    setTargetFolderError(QString(), false);
+    m_auth.settings().setTargetFolder(target);
+    setTargetSavedMessage(m_loc.targetSettingsSavedSuccess());
+    QTimer::singleShot(m_confirmationMilliseconds, this, [this] { setTargetSavedMessage(QString()); });
+}
+
+void SettingsForm::applyCredentials() {
+    m_credentialsTimer->stop();
+    if (!canSaveCredentials())
+        return;
+    if (m_auth.getClientId().value_or(QString()) == m_clientIdInput.trimmed() &&
+        m_auth.getClientSecret().value_or(QString()) == m_clientSecretInput.trimmed())
+        return;
+    saveCredentials();
+}
+
+void SettingsForm::applyCredentialsSoon() {
+    m_credentialsTimer->start();
+}
+
 void SettingsForm::setTargetFolderError(const QString& message, bool checking) {
     if (message == m_targetFolderError && checking == m_isCheckingTargetFolder)
         return;
@@ -245,6 +326,7 @@ void SettingsForm::setIsAuthenticating(bool running) {
         return;
     m_isAuthenticating = running;
     Q_EMIT isAuthenticatingChanged();
+    Q_EMIT canSignInChanged();
 }
 
 void SettingsForm::setAuthorizationUrl(const QString& url, bool browserOpened) {

@@ -6,10 +6,12 @@
 #include <QUrl>
 
 class AuthManager;
+class QTimer;
 class LocalizationManager;
 
 // The state of the preferences form: what the fields hold, the sign-in started here, and the confirmations that
-// clear themselves after a while. The view binds to it; the account store is only written on the save actions.
+// clear themselves after a while. The view binds to it. Settings apply as they change (the apply actions); the
+// credentials are saved once both fields hold something, shortly after the typing stopped.
 class SettingsForm : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString clientIdInput READ clientIdInput WRITE setClientIdInput NOTIFY clientIdInputChanged)
@@ -42,6 +44,8 @@ class SettingsForm : public QObject {
     Q_PROPERTY(bool isCheckingTargetFolder READ isCheckingTargetFolder NOTIFY targetFolderErrorChanged)
     // Both credential fields hold something (blanks count).
     Q_PROPERTY(bool canSaveCredentials READ canSaveCredentials NOTIFY canSaveCredentialsChanged)
+    // Sign-in can start: credentials are saved, or the fields hold some that the start saves first.
+    Q_PROPERTY(bool canSignIn READ canSignIn NOTIFY canSignInChanged)
     // Where the user creates a desktop OAuth client.
     Q_PROPERTY(QUrl credentialsConsoleUrl READ credentialsConsoleUrl CONSTANT)
     // The address of the sign-in waiting for the browser (empty otherwise), offered for copying; browserOpened
@@ -88,6 +92,7 @@ public:
         return QUrl(QStringLiteral("https://console.cloud.google.com/apis/credentials"));
     }
     bool canSaveCredentials() const { return !m_clientIdInput.isEmpty() && !m_clientSecretInput.isEmpty(); }
+    bool canSignIn() const;
     QString authorizationUrl() const { return m_authorizationUrl; }
     bool browserOpened() const { return m_browserOpened; }
 
@@ -102,6 +107,19 @@ public:
     Q_INVOKABLE void saveTargetSettings();
     QCoro::Task<> saveTargetSettingsChecked();
     Q_INVOKABLE void signOut();
+
+    // Applied as they change.
+    Q_INVOKABLE void applyCreateDateSubfolder(bool flag);
+    Q_INVOKABLE void applyMinVideoSize(int megabytes);
+    Q_INVOKABLE void applyUploadSpeedLimit(int megabytesPerSecond);
+    // The folder once its editing ended: a link or ID is asked of Drive first (targetFolderError says why one is
+    // refused); an unchanged folder is not saved again.
+    Q_INVOKABLE void applyTargetFolder();
+    QCoro::Task<> applyTargetFolderChecked();
+    // The credentials in the fields, saved when both hold something and they differ from the saved ones; at once, or
+    // after a short pause in the typing.
+    Q_INVOKABLE void applyCredentials();
+    Q_INVOKABLE void applyCredentialsSoon();
 
     // One step of a stepper, up for a positive direction and down for a negative one; nothing where its button is
     // off.
@@ -132,6 +150,7 @@ Q_SIGNALS:
     void targetFolderErrorChanged();
     void canSaveCredentialsChanged();
     void authorizationUrlChanged();
+    void canSignInChanged();
 
 private:
     enum class SignInEnd { none, cancelled, timedOut };
@@ -160,6 +179,7 @@ private:
     bool m_isCheckingTargetFolder = false;
     int m_confirmationMilliseconds = defaultConfirmationMilliseconds;
     int m_signInTimeoutMilliseconds = defaultSignInTimeoutMilliseconds;
+    QTimer* m_credentialsTimer = nullptr;
     QString m_authorizationUrl;
     bool m_browserOpened = false;
     // How this form ended its own sign-in, so the resulting cancellation reads as what happened.

@@ -267,7 +267,11 @@ QCoro::Task<VolumeVerdict> CardSession::verify(QString cardId, QList<ScannedMedi
         findings.insert(QDir::cleanPath(volume.filePath(name)), DriveFinding::notInDrive);
     for (const QString& name : verdict.mismatched)
         findings.insert(QDir::cleanPath(volume.filePath(name)), DriveFinding::copyDiffers);
-    publishChanged(m_book.takeFindings(findings));
+    QSet<QString> changed = m_book.takeFindings(findings);
+    // Junk Drive lacks is offered too, keeping its junk badge: formatting would delete it.
+    for (const UncoveredFile& file : verdict.unverifiedJunk)
+        changed.unite(m_book.setSelected(QDir::cleanPath(volume.filePath(file.path)), true));
+    publishChanged(changed);
     co_return verdict;
 }
 

@@ -756,3 +756,86 @@ QString LocalizationManager::folderNotReachable() const {
 QString LocalizationManager::folderIsNotFolder() const {
     return translate("Drive", "This link names a file, not a folder: paste the link of a folder.");
 }
+
+// Panel truth
+
+QString LocalizationManager::verifyJunkNotInDrive(int verified, int junkCount, const QString& sizeStr) const {
+    if (junkCount == 1)
+        return translate("Verify", "%1 verified; 1 junk or empty file is not in Drive (%2) — formatting deletes it")
+            .arg(QString::number(verified), sizeStr);
+    return translate("Verify", "%1 verified; %2 junk or empty files are not in Drive (%3) — formatting deletes them")
+        .arg(QString::number(verified), QString::number(junkCount), sizeStr);
+}
+
+QString LocalizationManager::syncEndedWithPaused(int uploaded, int skipped, const QStringList& pausedNames) const {
+    const QString names = pausedNames.join(QStringLiteral(", "));
+    if (pausedNames.size() == 1)
+        return translate("Panel", "%1 uploaded, %2 skipped, 1 paused (%3) — resume it from its row")
+            .arg(QString::number(uploaded), QString::number(skipped), names);
+    return translate("Panel", "%1 uploaded, %2 skipped, %3 paused (%4) — resume them from their rows")
+        .arg(QString::number(uploaded), QString::number(skipped), QString::number(pausedNames.size()), names);
+}
+
+QString LocalizationManager::syncEndedWithPausedTitle() const {
+    return translate("Panel", "Sync Finished with Paused Files");
+}
+
+QString LocalizationManager::removeFromQueue() const {
+    return translate("Panel", "Remove from queue");
+}
+
+QString LocalizationManager::allMediaSynced() const {
+    return translate("Panel", "Every listed file is in Google Drive");
+}
+
+QString LocalizationManager::filesProgressTitle() const {
+    return translate("Panel", "Files");
+}
+
+QString LocalizationManager::keepingAwake() const {
+    return translate("Panel", "The computer stays awake while this runs");
+}
+
+QString LocalizationManager::batchDeleteVerifiedMsg(int count, const QString& sizeStr) const {
+    return translate("CleanUp", "Deletes %1 files (%2, with their proxy files) from the card. Each goes only once "
+                                "Google Drive confirms its copy by content; a file Drive does not confirm stays on "
+                                "the card.\n\nThis cannot be undone.")
+        .arg(QString::number(count), sizeStr);
+}
+
+QString LocalizationManager::singleDeleteVerifiedMsg(const QString& filename, const QString& sizeStr) const {
+    return translate("CleanUp", "File: %1\nSize: %2\n\nDeleted from the card only once Google Drive confirms its copy "
+                                "by content (junk and damaged files: at once). This cannot be undone.")
+        .arg(filename, sizeStr);
+}
+
+QString LocalizationManager::uploadStopped() const {
+    return translate("Panel", "Upload stopped. Sync continues where it stopped.");
+}
+
+QString LocalizationManager::checklistName() const {
+    return translate("Panel", "Media files");
+}
+
+QString LocalizationManager::languageGroupName() const {
+    return translate("Preferences", "Interface language");
+}
+
+QString LocalizationManager::panelWindowName() const {
+    return translate("Panel", "Tidemark panel");
+}
+
+QString LocalizationManager::spoken(const QString& text) {
+    QString plain;
+    plain.reserve(text.size());
+    for (const char32_t code : text.toUcs4()) {
+        // Pictographs, dingbats and arrows used as icons, and the selectors that make them emoji.
+        const bool pictograph = (code >= 0x1F000 && code <= 0x1FAFF) || (code >= 0x2190 && code <= 0x21FF) ||
+                                (code >= 0x2300 && code <= 0x23FF) || (code >= 0x2500 && code <= 0x27BF) ||
+                                (code >= 0x2B00 && code <= 0x2BFF) || code == 0xFE0F || code == 0xFE0E ||
+                                code == 0x200D;
+        if (!pictograph)
+            plain += QString::fromUcs4(&code, 1);
+    }
+    return plain.simplified();
+}

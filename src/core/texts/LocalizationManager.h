@@ -144,6 +144,13 @@ class LocalizationManager : public QObject {
     Q_PROPERTY(QString dailyUploadLimitReached READ dailyUploadLimitReached NOTIFY currentLanguageChanged)
     Q_PROPERTY(QString folderNotReachable READ folderNotReachable NOTIFY currentLanguageChanged)
     Q_PROPERTY(QString folderIsNotFolder READ folderIsNotFolder NOTIFY currentLanguageChanged)
+    // Panel truth.
+    Q_PROPERTY(QString filesProgressTitle READ filesProgressTitle NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString keepingAwake READ keepingAwake NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString removeFromQueue READ removeFromQueue NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString checklistName READ checklistName NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString languageGroupName READ languageGroupName NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString panelWindowName READ panelWindowName NOTIFY currentLanguageChanged)
 
 public:
     static constexpr const char* userDefaultsKey = "ferrywell_app_language";
@@ -333,6 +340,29 @@ public:
     QString verifyNotCovered(int count, const QString& sizeStr) const;
     QString verifyCardRemoved() const;
     Q_INVOKABLE QString verifyFailed(const QString& reason) const;
+
+    // Panel truth: the verdict that names junk Drive lacks, runs that end with paused items.
+    // Every other item verified; junk or damaged files Drive lacks, with their total size.
+    Q_INVOKABLE QString verifyJunkNotInDrive(int verified, int junkCount, const QString& sizeStr) const;
+    // A run that ended with files the user paused: counts, the paused files' names, and where to resume them.
+    QString syncEndedWithPaused(int uploaded, int skipped, const QStringList& pausedNames) const;
+    QString syncEndedWithPausedTitle() const;
+    QString removeFromQueue() const;
+    // The start button when every listed file is in Drive already.
+    QString allMediaSynced() const;
+    QString filesProgressTitle() const;
+    QString keepingAwake() const;
+    // Deletions go only once Drive confirms each file's content: the questions say so.
+    QString batchDeleteVerifiedMsg(int count, const QString& sizeStr) const;
+    QString singleDeleteVerifiedMsg(const QString& filename, const QString& sizeStr) const;
+    // A run the user stopped: not a failure.
+    QString uploadStopped() const;
+    // Accessible names: the checklist, the language choice, the panel's window.
+    QString checklistName() const;
+    QString languageGroupName() const;
+    QString panelWindowName() const;
+    // The text as a screen reader should speak it: without emoji and other pictographs.
+    Q_INVOKABLE static QString spoken(const QString& text);
 
 Q_SIGNALS:
     void currentLanguageChanged();

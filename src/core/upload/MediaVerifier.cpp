@@ -318,35 +318,38 @@ QCoro::Task<VolumeVerdict> MediaVerifier::verifyVolume(QString volumePath, QList
     VolumeVerdict verdict;
     verdict.path = volumePath;
     QPointer<MediaVerifier> self(this);
-    QList<ScannedMediaItem> footage;
     for (const ScannedMediaItem& item : items) {
         const QString name = relativeName(volumePath, item);
         if (item.isCorrupt)
             verdict.corrupt.append(name);
         else if (item.isJunk)
             verdict.junk.append(name);
-        else
-            footage.append(item);
     }
     const Progress progress = [this, self](qint64 hashed, qint64 total) {
         if (self)
             Q_EMIT this->progress(hashed, total);
     };
-    QCoro::Task<QList<ContentCheck>> checking = checkItems(footage, progress);
+    // Junk is checked as well: the user may have synced it, and formatting deletes what was not.
+    QCoro::Task<QList<ContentCheck>> checking = checkItems(items, progress);
     const QList<ContentCheck> checks = co_await checking;
     for (qsizetype i = 0; i < checks.size(); ++i) {
-        const QString name = relativeName(volumePath, footage[i]);
+        const ScannedMediaItem& item = items[i];
+        const QString name = relativeName(volumePath, item);
+        const bool junk = item.isJunk || item.isCorrupt;
         switch (checks[i].result) {
         case ContentCheck::Result::inDrive:
             verdict.verified.append(name);
             break;
         case ContentCheck::Result::notInDrive:
-            verdict.missing.append(name);
-            break;
         case ContentCheck::Result::differs:
         case ContentCheck::Result::changedOnCard:
         case ContentCheck::Result::unreadable:
-            verdict.mismatched.append(name);
+            if (junk)
+                verdict.unverifiedJunk.append({name, std::max<qint64>(0, item.sizeBytes)});
+            else if (checks[i].result == ContentCheck::Result::notInDrive)
+                verdict.missing.append(name);
+            else
+                verdict.mismatched.append(name);
             break;
         case ContentCheck::Result::gone:
             // Deleted since the scan, card still there: nothing of it is left to lose.

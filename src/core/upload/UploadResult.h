@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 // What a run did: items sent (or found finished by their session), items skipped, bytes of the sent items, and
@@ -20,6 +21,8 @@ struct UploadResult {
     qint64 totalBytesUploaded = 0;
     int deferredCount = 0;
     QList<FailedItem> failedItems;
+    // Paused by the user and still paused when the queue ran out: not sent, not failed.
+    QStringList pausedItemIds;
 
     bool operator==(const UploadResult&) const = default;
 };

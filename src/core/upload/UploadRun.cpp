@@ -65,6 +65,8 @@ QCoro::Task<UploadResult> UploadRun::run() {
     co_await settleLookAhead();
     if (failure)
         std::rethrow_exception(failure);
+    m_result.pausedItemIds = QStringList(e.m_pausedItemIds.cbegin(), e.m_pausedItemIds.cend());
+    m_result.pausedItemIds.sort();
     // A file whose last chunk was in flight at the cancel is recorded, but the run still ends cancelled.
     e.throwIfCancelled();
 

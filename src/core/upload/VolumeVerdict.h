@@ -18,13 +18,22 @@ struct VolumeVerdict {
     // Files under DCIM no sync takes (paths relative to the volume): formatting would lose them.
     QList<UncoveredFile> notCovered;
     bool notCoveredAccepted = false; // the user said they may go
+    // Junk and damaged items Drive holds no copy of (paths relative to the volume): formatting deletes them too.
+    QList<UncoveredFile> unverifiedJunk;
+    bool junkAccepted = false; // the user said they may go
 
-    // Every item that is neither junk nor corrupt is verified, nothing else of value is on the card (or the user
-    // accepted losing it), and the check ran to its end.
+    // Every media item is verified, junk included (or the user accepted losing the junk), nothing else of value is
+    // on the card (or the user accepted losing it), and the check ran to its end.
     bool safeToFormat() const {
         return !cardRemoved && error.isEmpty() && missing.isEmpty() && mismatched.isEmpty() &&
-               (notCovered.isEmpty() || notCoveredAccepted);
+               (notCovered.isEmpty() || notCoveredAccepted) && (unverifiedJunk.isEmpty() || junkAccepted);
     }
     // Items the card would lose if formatted now.
     int notInDriveCount() const { return int(missing.size() + mismatched.size()); }
+    qint64 unverifiedJunkBytes() const {
+        qint64 total = 0;
+        for (const UncoveredFile& file : unverifiedJunk)
+            total += file.sizeBytes;
+        return total;
+    }
 };

@@ -14,7 +14,7 @@ Button {
     padding: 6
     leftPadding: 14
     rightPadding: 14
-    Accessible.name: text
+    Accessible.name: Localization.spoken(text)
     Accessible.onPressAction: {
         if (control.enabled)
             control.clicked();

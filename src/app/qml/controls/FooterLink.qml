@@ -13,7 +13,7 @@ AbstractButton {
             link.clicked();
     }
     focusPolicy: Qt.StrongFocus
-    Accessible.name: text
+    Accessible.name: Localization.spoken(text)
     hoverEnabled: true
     contentItem: Label {
         text: link.text

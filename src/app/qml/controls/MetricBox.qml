@@ -27,6 +27,7 @@ Rectangle {
             Layout.fillWidth: true
         }
         Label {
+            color: box.style.text
             text: box.value
             font.pixelSize: box.style.captionSize
             font.weight: Font.DemiBold

@@ -19,7 +19,7 @@ AbstractButton {
     implicitWidth: contentRow.implicitWidth + 12
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
-    Accessible.name: text
+    Accessible.name: Localization.spoken(text)
     // Qt's buttons ignore the accessibility press action: a screen reader clicks as a mouse would.
     Accessible.onPressAction: {
         if (control.enabled)

@@ -12,7 +12,7 @@ AbstractButton {
 
     focusPolicy: Qt.StrongFocus
     hoverEnabled: true
-    Accessible.name: text
+    Accessible.name: Localization.spoken(text)
     // Qt's buttons ignore the accessibility press action: a screen reader clicks as a mouse would.
     Accessible.onPressAction: {
         if (control.enabled)

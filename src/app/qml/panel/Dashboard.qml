@@ -44,6 +44,7 @@ ColumnLayout {
             RowLayout {
                 Layout.fillWidth: true
                 Label {
+                    color: dashboard.style.text
                     text: dashboard.showsProgress ? "[" + dashboard.progress.currentFileIndex + "/" + dashboard.progress.totalFiles
                                                + "] " + dashboard.progress.currentFilename : ""
                     font.pixelSize: dashboard.style.caption2Size
@@ -86,7 +87,7 @@ ColumnLayout {
                 columnSpacing: 4
                 Layout.fillWidth: true
                 MetricBox {
-                    title: Localization.videoProgressTitle
+                    title: Localization.filesProgressTitle
                     value: dashboard.showsProgress ? dashboard.progress.currentFileIndex + " / " + dashboard.progress.totalFiles : ""
                     Layout.fillWidth: true
                     Layout.minimumWidth: 10
@@ -135,7 +136,7 @@ ColumnLayout {
                     text: dashboard.panel.isPaused ? Localization.uploadPausedNotice
                                               : (dashboard.panel.isWaitingForDrive ? Localization.waitingForDrive(
                                                                                     dashboard.retrySeconds)
-                                                                              : Localization.sleepProtectionActive)
+                                                                              : Localization.keepingAwake)
                     color: dashboard.panel.isWaitingForDrive && !dashboard.panel.isPaused ? dashboard.style.orange
                                                                                  : dashboard.style.secondary
                     font.pixelSize: dashboard.style.smallSize

@@ -28,7 +28,7 @@ RowLayout {
         enabled: footer.panel.canRescan
         hoverEnabled: true
         focusPolicy: Qt.StrongFocus
-        Accessible.name: text
+        Accessible.name: Localization.spoken(text)
         implicitWidth: 16
         implicitHeight: 16
         contentItem: Symbol {

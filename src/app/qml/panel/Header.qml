@@ -39,6 +39,7 @@ RowLayout {
         RowLayout {
             spacing: 6
             Label {
+                color: header.style.text
                 text: Localization.appName
                 font.pixelSize: header.style.headlineSize
                 font.bold: true

@@ -24,9 +24,12 @@ Rectangle {
     required property string volumeLabel
     required property string dateText
     required property string sizeText
+    required property bool removable
+    required property string removeText
 
     signal selectionToggled(string itemId, bool selected)
     signal actionTriggered(string itemId)
+    signal removeTriggered(string itemId)
 
     readonly property Style style: Style {}
 
@@ -35,6 +38,29 @@ Rectangle {
         if (control.activeFocus && row.ListView.view)
             row.ListView.view.positionViewAtIndex(row.index, ListView.Contain);
     }
+
+    // A name too long for its place keeps its start and its end (the clip's index, its suffix and extension) and
+    // gives up characters just before them, so the date near the start stays readable.
+    function shortName(name, width, charWidth) {
+        const fit = charWidth > 0 ? Math.floor(width / charWidth) : name.length;
+        if (name.length <= fit)
+            return name;
+        const match = name.match(/(_\d+(_[A-Za-z]+)?\.[^.]+|\.[^.]+)$/);
+        const tail = match ? match[0] : "";
+        const head = fit - tail.length - 1;
+        return head >= 4 ? name.slice(0, head) + "\u2026" + tail : name.slice(0, Math.max(1, fit - 1)) + "\u2026";
+    }
+
+    // One item of the list for a screen reader: its file, its state and whether it is ticked. The list gives the
+    // current row the focus; the row's own controls stay out of the Tab order (the list's keys reach them).
+    Accessible.role: Accessible.ListItem
+    Accessible.name: filename + ", " + Localization.spoken(badgeText)
+    Accessible.focusable: true
+    Accessible.checkable: selectionEnabled
+    Accessible.checked: isSelected
+    Accessible.selected: ListView.isCurrentItem
+    border.width: activeFocus ? 2 : 0
+    border.color: style.accent
 
     radius: 4
     color: isCurrent ? style.faded(style.accent, 0.12) : (isSelected ? style.faded(style.accent, 0.06) : "transparent")
@@ -54,7 +80,7 @@ Rectangle {
             checked: row.isSelected
             enabled: row.selectionEnabled
             padding: 0
-            focusPolicy: Qt.StrongFocus
+            focusPolicy: Qt.NoFocus
             Accessible.name: row.filename
             // Qt's check box ignores the accessibility actions: a screen reader toggles as a click would.
             Accessible.onPressAction: {
@@ -91,12 +117,18 @@ Rectangle {
                 Layout.fillWidth: true
                 // Takes what the fixed columns leave; a long name shortens in the middle instead of pushing them.
                 Label {
-                    text: row.filename
+                    id: nameLabel
+                    color: row.style.text
+                    text: row.shortName(row.filename, width, nameMetrics.averageCharacterWidth)
                     font.pixelSize: row.style.smallSize
                     Layout.preferredHeight: row.style.rowLineHeight
                     font.weight: Font.Medium
                     font.family: row.style.monospaceFamily
-                    elide: Text.ElideMiddle
+                    elide: Text.ElideRight
+                    FontMetrics {
+                        id: nameMetrics
+                        font: nameLabel.font
+                    }
                     maximumLineCount: 1
                     Layout.fillWidth: true
                     Layout.minimumWidth: 0
@@ -123,7 +155,8 @@ Rectangle {
                         visible: row.rowAction.length > 0
                         text: row.actionText
                         // Every row has one: the name says which file it acts on.
-                        Accessible.name: row.actionText + " " + row.filename
+                        Accessible.name: Localization.spoken(row.actionText) + " " + row.filename
+                        focusPolicy: Qt.NoFocus
                         tint: row.rowAction === "resumeItem" ? row.style.green
                                                              : (row.rowAction === "requestDelete" ? row.style.red
                                                                                                   : row.style.orange)
@@ -131,6 +164,34 @@ Rectangle {
                         heavy: row.rowAction === "prioritize"
                         onClicked: row.actionTriggered(row.itemId)
                         onActiveFocusChanged: row.reveal(action)
+                    }
+                }
+                // Only while the row waits in the run: the file leaves it, the others go on.
+                AbstractButton {
+                    id: remove
+                    visible: row.removable
+                    focusPolicy: Qt.NoFocus
+                    hoverEnabled: true
+                    Accessible.name: row.removeText + " " + row.filename
+                    Accessible.onPressAction: remove.clicked()
+                    ToolTip.visible: hovered || activeFocus
+                    ToolTip.text: row.removeText
+                    ToolTip.delay: 500
+                    Layout.preferredWidth: 16
+                    Layout.preferredHeight: 16
+                    contentItem: Symbol {
+                        name: "xmark.circle.fill"
+                        color: row.style.secondary
+                        size: 12
+                    }
+                    background: Rectangle {
+                        radius: 8
+                        color: remove.hovered ? row.style.hoverOverlay : "transparent"
+                    }
+                    onClicked: row.removeTriggered(row.itemId)
+                    onActiveFocusChanged: row.reveal(remove)
+                    FocusRing {
+                        control: remove
                     }
                 }
                 Label {

@@ -17,8 +17,7 @@ Item {
         id: singleDeleteDialog
         readonly property var item: dialogs.helper.itemToDelete
         title: Localization.singleDeleteConfirmTitle
-        message: item ? dialogs.style.localized(dialogs.language, Localization.singleDeleteConfirmMsg(
-                                                 item.filename, Formatters.formattedBytes(item.sizeBytes))) : ""
+        message: item ? dialogs.panel.singleDeleteMessage : ""
         cancelText: Localization.cancel
         confirmText: Localization.deleteConfirmAction
         onConfirmed: dialogs.panel.confirmSingleDelete()
@@ -27,15 +26,8 @@ Item {
     ConfirmDialog {
         id: batchDeleteDialog
         readonly property var items: dialogs.helper.itemsToBatchDelete
-        readonly property real totalBytes: {
-            let sum = 0;
-            for (let i = 0; i < items.length; ++i)
-                sum += items[i].sizeBytes;
-            return sum;
-        }
         title: Localization.batchDeleteConfirmTitle
-        message: dialogs.style.localized(dialogs.language, Localization.batchDeleteConfirmMsg(
-                                          items.length, Formatters.formattedBytes(totalBytes)))
+        message: dialogs.panel.batchDeleteMessage
         cancelText: Localization.cancel
         confirmText: dialogs.style.localized(dialogs.language, Localization.batchDeleteAction(items.length))
         onConfirmed: dialogs.panel.confirmBatchDelete()

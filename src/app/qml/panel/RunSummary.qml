@@ -86,6 +86,7 @@ Rectangle {
                     font.pixelSize: summary.style.smallSize
                 }
                 Label {
+                    color: summary.style.text
                     text: summary.panel.targetFolder
                     font.pixelSize: summary.style.caption2Size
                     font.weight: Font.Medium
@@ -105,6 +106,7 @@ Rectangle {
                     Layout.alignment: Qt.AlignRight
                 }
                 Label {
+                    color: summary.style.text
                     text: summary.style.localized(summary.language,
                                                Localization.junkFilterDesc(summary.panel.minVideoSizeMB))
                     font.pixelSize: summary.style.caption2Size

@@ -21,6 +21,7 @@ ColumnLayout {
         ColumnLayout {
             spacing: 1
             Label {
+                color: bar.style.text
                 text: Localization.mediaChecklistTitle
                 font.pixelSize: bar.style.captionSize
                 font.weight: Font.DemiBold
@@ -39,20 +40,25 @@ ColumnLayout {
         }
         RowLayout {
             spacing: 4
+            // Off where they would change nothing: no media, or the selection they make is already there.
             MiniButton {
                 text: Localization.selectAll
+                enabled: bar.panel.selectedCount < bar.panel.totalItemCount
                 onClicked: bar.panel.selectAllItems()
             }
             MiniButton {
                 text: Localization.deselectAll
+                enabled: bar.panel.selectedCount > 0
                 onClicked: bar.panel.deselectAllItems()
             }
             MiniButton {
                 text: Localization.onlyNewValid
+                enabled: bar.panel.totalItemCount > 0
                 onClicked: bar.panel.selectOnlyValidNewItems()
             }
             MiniButton {
                 text: Localization.onlyUploaded
+                enabled: bar.panel.uploadedCount > 0
                 onClicked: bar.panel.selectOnlyUploadedItems()
             }
         }
@@ -94,7 +100,7 @@ ColumnLayout {
             Layout.fillWidth: true
             Layout.minimumWidth: 0
             Accessible.role: Accessible.ProgressBar
-            Accessible.name: text
+            Accessible.name: Localization.spoken(text)
         }
         Item {
             visible: !cleanUpRow.hasNotice && !cleanUpRow.checking

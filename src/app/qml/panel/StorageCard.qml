@@ -42,6 +42,7 @@ Rectangle {
             // Two cards of one camera differ at the end of their names: the name has the row to itself and a
             // name longer than that shortens in the middle.
             Label {
+                color: card.style.text
                 text: card.volume.displayName
                 font.pixelSize: card.style.subheadlineSize
                 font.weight: Font.DemiBold
@@ -97,6 +98,7 @@ Rectangle {
                 Layout.alignment: Qt.AlignRight
             }
             Label {
+                color: card.style.text
                 visible: !card.scanning && card.hasResult
                 text: card.hasResult ? card.style.localized(Localization.currentLanguageId,
                                                             Localization.mediaCount(card.volume.itemCount)) : ""

@@ -44,6 +44,7 @@ ColumnLayout {
                 spacing: 2
                 Layout.fillWidth: true
                 Label {
+                    color: storage.style.text
                     text: Localization.noDeviceDetected
                     font.pixelSize: storage.style.subheadlineSize
                     font.weight: Font.DemiBold

@@ -69,7 +69,7 @@ ColumnLayout {
                                                  : (Auth.needsSignIn ? Localization.signInAgain
                                                                      : Localization.signInGoogle)
                 prominent: true
-                enabled: Auth.hasClientCredentials && !account.form.isAuthenticating
+                enabled: account.form.canSignIn
                 onClicked: account.form.triggerOAuth()
             }
         }
@@ -94,7 +94,7 @@ ColumnLayout {
             visible: account.form.authorizationUrl.length > 0
             spacing: 8
             Layout.fillWidth: true
-            TextField {
+            FieldInput {
                 id: authorizationUrlField
                 text: account.form.authorizationUrl
                 readOnly: true

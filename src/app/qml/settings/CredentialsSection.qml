@@ -23,18 +23,25 @@ ColumnLayout {
         RowLayout {
             spacing: 8
             Layout.fillWidth: true
-            TextField {
+            FieldInput {
                 id: clientIdField
                 text: credentials.form.clientIdInput
                 placeholderText: "1234567890-abc….apps.googleusercontent.com"
                 selectByMouse: true
                 Layout.fillWidth: true
                 Accessible.name: Localization.clientIdName
-                onTextEdited: credentials.form.clientIdInput = text
+                onTextEdited: {
+                    credentials.form.clientIdInput = text;
+                    credentials.form.applyCredentialsSoon();
+                }
+                onEditingFinished: credentials.form.applyCredentials()
             }
             PasteButton {
                 Accessible.name: Localization.pasteClientId
-                onClicked: credentials.form.pasteClientId(DesktopServices.clipboardText())
+                onClicked: {
+                    credentials.form.pasteClientId(DesktopServices.clipboardText());
+                    credentials.form.applyCredentials();
+                }
             }
         }
     }
@@ -47,7 +54,7 @@ ColumnLayout {
         RowLayout {
             spacing: 8
             Layout.fillWidth: true
-            TextField {
+            FieldInput {
                 text: credentials.form.clientSecretInput
                 placeholderText: "GOCSPX-…"
                 echoMode: credentials.form.showSecret ? TextInput.Normal : TextInput.Password
@@ -55,7 +62,11 @@ ColumnLayout {
                 Layout.fillWidth: true
                 Accessible.name: Localization.clientSecretName
                 Accessible.passwordEdit: !credentials.form.showSecret
-                onTextEdited: credentials.form.clientSecretInput = text
+                onTextEdited: {
+                    credentials.form.clientSecretInput = text;
+                    credentials.form.applyCredentialsSoon();
+                }
+                onEditingFinished: credentials.form.applyCredentials()
             }
             MiniButton {
                 symbol: credentials.form.showSecret ? "eye.slash" : "eye"
@@ -70,23 +81,16 @@ ColumnLayout {
             }
             PasteButton {
                 Accessible.name: Localization.pasteClientSecret
-                onClicked: credentials.form.pasteClientSecret(DesktopServices.clipboardText())
+                onClicked: {
+                    credentials.form.pasteClientSecret(DesktopServices.clipboardText());
+                    credentials.form.applyCredentials();
+                }
             }
         }
     }
-    RowLayout {
-        spacing: 8
-        Layout.fillWidth: true
-        ActionButton {
-            text: Localization.saveToKeychain
-            prominent: true
-            enabled: credentials.form.canSaveCredentials
-            textSize: 12
-            onClicked: credentials.form.saveCredentials()
-        }
-        Confirmation {
-            visible: credentials.form.saveSuccessMessage.length > 0
-            text: credentials.form.saveSuccessMessage
-        }
+    // Saved to the keyring as soon as both fields hold something: a short confirmation says so.
+    Confirmation {
+        visible: credentials.form.saveSuccessMessage.length > 0
+        text: credentials.form.saveSuccessMessage
     }
 }

@@ -6,6 +6,7 @@ import Tidemark
 Label {
     readonly property Style style: Style {}
 
+    color: style.text
     font.pixelSize: style.headlineSize
     font.bold: true
 }

@@ -32,30 +32,38 @@ Rectangle {
                 Layout.fillWidth: true
             }
         }
+        // A radio group for a screen reader: each choice says whether it is the one in use; the arrow keys move
+        // between them.
         RowLayout {
             spacing: 4
             Layout.fillWidth: true
+            Accessible.role: Accessible.Grouping
+            Accessible.name: Localization.languageGroupName
             Repeater {
                 model: Localization.languages
-                delegate: AbstractButton {
+                delegate: RadioButton {
                     id: segment
                     required property var modelData
                     required property int index
                     readonly property bool selected: Localization.currentLanguageId === modelData.id
                     readonly property Style style: Style {}
                     text: modelData.displayName
+                    checked: selected
                     // Each its whole name on one line; the rest of the row is shared out.
                     Layout.fillWidth: true
                     Layout.preferredWidth: contentItem.implicitWidth + 16
                     implicitHeight: 26
+                    padding: 0
                     focusPolicy: Qt.StrongFocus
                     hoverEnabled: true
-                    Accessible.role: Accessible.RadioButton
                     Accessible.name: modelData.displayName
-                    Accessible.description: Localization.languageSetting
-                    Accessible.checkable: true
-                    Accessible.checked: selected
-                    Accessible.onPressAction: clicked()
+                    Accessible.onPressAction: segment.choose()
+                    Keys.onLeftPressed: nextItemInFocusChain(false).forceActiveFocus()
+                    Keys.onRightPressed: nextItemInFocusChain(true).forceActiveFocus()
+                    function choose() {
+                        Localization.currentLanguageId = modelData.id;
+                    }
+                    indicator: null
                     contentItem: Label {
                         text: segment.text
                         font.pixelSize: segment.style.captionSize
@@ -74,7 +82,11 @@ Rectangle {
                     FocusRing {
                         control: segment
                     }
-                    onClicked: Localization.currentLanguageId = modelData.id
+                    // The choice is the language's, not the button's: a click on the chosen one keeps it chosen.
+                    onClicked: {
+                        choose();
+                        checked = Qt.binding(() => segment.selected);
+                    }
                 }
             }
         }

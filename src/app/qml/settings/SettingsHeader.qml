@@ -19,6 +19,7 @@ RowLayout {
         spacing: 2
         Layout.fillWidth: true
         Label {
+            color: header.style.text
             text: "Google Drive " + Localization.preferencesTitle
             font.pixelSize: header.style.title3Size
             font.bold: true

@@ -16,8 +16,24 @@ ScrollView {
         color: root.style.windowBackground
     }
     font.family: style.fontFamily
-    // The style's controls draw from the palette: give them the scheme's colours.
-    palette: style.palette
+    // The style's controls draw from the palette: give them the scheme's colours. Role by role, so that each one
+    // follows a live switch (a palette object bound whole is copied once and never again).
+    palette.window: style.windowBackground
+    palette.windowText: style.text
+    palette.base: style.controlBackground
+    palette.alternateBase: style.windowBackground
+    palette.text: style.text
+    palette.button: style.controlBackground
+    palette.buttonText: style.text
+    palette.highlight: style.accentFill
+    palette.highlightedText: style.onFill
+    palette.placeholderText: style.secondary
+    palette.mid: style.border
+    palette.dark: style.secondary
+    palette.light: style.controlBackground
+    palette.midlight: style.separator
+    palette.toolTipBase: style.controlBackground
+    palette.toolTipText: style.text
 
     Component.onCompleted: form.loadExistingCredentials()
 

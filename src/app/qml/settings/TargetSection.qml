@@ -23,17 +23,22 @@ ColumnLayout {
         RowLayout {
             spacing: 8
             Layout.fillWidth: true
-            TextField {
+            FieldInput {
                 text: targetSection.form.targetFolderInput
                 placeholderText: Localization.targetFolderPlaceholder
                 selectByMouse: true
                 Layout.fillWidth: true
                 Accessible.name: Localization.targetFolderName
                 onTextEdited: targetSection.form.targetFolderInput = text
+                // Taken when the editing ends (Return, or the focus moves on): a link is asked of Drive first.
+                onEditingFinished: targetSection.form.applyTargetFolder()
             }
             PasteButton {
                 Accessible.name: Localization.pasteTargetFolder
-                onClicked: targetSection.form.pasteTargetFolder(DesktopServices.clipboardText())
+                onClicked: {
+                    targetSection.form.pasteTargetFolder(DesktopServices.clipboardText());
+                    targetSection.form.applyTargetFolder();
+                }
             }
         }
         // A link or ID of a folder Tidemark cannot reach: why, and what to enter instead.
@@ -55,7 +60,7 @@ ColumnLayout {
         padding: 0
         focusPolicy: Qt.StrongFocus
         Layout.fillWidth: true
-        onToggled: targetSection.form.createDateSubfolderInput = checked
+        onToggled: targetSection.form.applyCreateDateSubfolder(checked)
         Accessible.onPressAction: {
             toggle();
             toggled();
@@ -66,6 +71,7 @@ ColumnLayout {
         }
         // Wraps where the style's own label would cut the example short.
         contentItem: Label {
+            color: targetSection.style.text
             text: dateSubfolderSwitch.text
             font: dateSubfolderSwitch.font
             wrapMode: Text.Wrap
@@ -80,17 +86,21 @@ ColumnLayout {
         spacing: 8
         Layout.fillWidth: true
         Label {
+            color: targetSection.style.text
             text: Localization.junkFilterThresholdLabel
             font.pixelSize: targetSection.style.subheadlineSize
         }
-        // Steps stay within 1-100; a stored value outside that range is shown as it is.
+        // Applied as it changes; steps stay within 1-100 (a stored value outside that range is shown as it is).
         Stepper {
             valueText: targetSection.form.minVideoSizeMBInput + " MB"
             decreaseName: Localization.decreaseThreshold
             increaseName: Localization.increaseThreshold
             canDecrease: targetSection.form.canDecreaseMinVideoSize
             canIncrease: targetSection.form.canIncreaseMinVideoSize
-            onStepped: direction => targetSection.form.stepMinVideoSize(direction)
+            onStepped: direction => {
+                targetSection.form.stepMinVideoSize(direction);
+                targetSection.form.applyMinVideoSize(targetSection.form.minVideoSizeMBInput);
+            }
         }
         Label {
             text: Localization.junkFilterExplanation
@@ -104,10 +114,11 @@ ColumnLayout {
         spacing: 8
         Layout.fillWidth: true
         Label {
+            color: targetSection.style.text
             text: Localization.uploadSpeedLimitLabel
             font.pixelSize: targetSection.style.subheadlineSize
         }
-        // 0 is unlimited; SettingsForm holds the steps.
+        // 0 is unlimited; SettingsForm holds the steps. Applied as it changes.
         Stepper {
             valueText: targetSection.form.uploadSpeedLimitInput > 0 ? targetSection.form.uploadSpeedLimitInput + " MB/s"
                                                                     : Localization.uploadSpeedUnlimited
@@ -115,7 +126,10 @@ ColumnLayout {
             increaseName: Localization.increaseSpeedLimit
             canDecrease: targetSection.form.canDecreaseUploadSpeedLimit
             canIncrease: targetSection.form.canIncreaseUploadSpeedLimit
-            onStepped: direction => targetSection.form.stepUploadSpeedLimit(direction)
+            onStepped: direction => {
+                targetSection.form.stepUploadSpeedLimit(direction);
+                targetSection.form.applyUploadSpeedLimit(targetSection.form.uploadSpeedLimitInput);
+            }
         }
         Label {
             text: Localization.uploadSpeedLimitExplanation
@@ -125,18 +139,9 @@ ColumnLayout {
             Layout.fillWidth: true
         }
     }
-    RowLayout {
-        spacing: 8
-        Layout.fillWidth: true
-        ActionButton {
-            text: Localization.saveTargetSettingsBtn
-            prominent: true
-            enabled: !targetSection.form.isCheckingTargetFolder
-            onClicked: targetSection.form.saveTargetSettings()
-        }
-        Confirmation {
-            visible: targetSection.form.targetSavedMessage.length > 0
-            text: targetSection.form.targetSavedMessage
-        }
+    // Saved as it changes: a short confirmation once the folder is taken.
+    Confirmation {
+        visible: targetSection.form.targetSavedMessage.length > 0
+        text: targetSection.form.targetSavedMessage
     }
 }
