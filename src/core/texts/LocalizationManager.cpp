@@ -818,3 +818,99 @@ QString LocalizationManager::folderIsNotFolder() const {
     return isEnglish() ? QStringLiteral("This link names a file, not a folder: paste the link of a folder.")
                        : QStringLiteral("该链接指向文件而不是文件夹，请粘贴文件夹链接。");
 }
+
+// Card lifecycle
+
+QString LocalizationManager::autoSyncOnInsert() const {
+    return isEnglish() ? QStringLiteral("Sync automatically when a card is inserted")
+                       : QStringLiteral("插入存储卡时自动同步");
+}
+
+QString LocalizationManager::autoSyncExplanation() const {
+    return isEnglish() ? QStringLiteral("The card's new media upload without a click; a notice gives the card's "
+                                        "verdict when they are in Drive.")
+                       : QStringLiteral("无需点击即上传存储卡中的新素材；上传完成后，通知会告知该卡的校验结果。");
+}
+
+QString LocalizationManager::ejectAction() const {
+    return isEnglish() ? QStringLiteral("Eject") : QStringLiteral("推出");
+}
+
+QString LocalizationManager::openPanelAction() const {
+    return isEnglish() ? QStringLiteral("Open") : QStringLiteral("打开");
+}
+
+QString LocalizationManager::verdictNoticeTitle(const QString& volumeName, const QString& verdict) const {
+    return (isEnglish() ? QStringLiteral("%1: %2") : QStringLiteral("%1：%2")).arg(volumeName, verdict);
+}
+
+QString LocalizationManager::verdictNoticeHint() const {
+    return isEnglish() ? QStringLiteral("To eject the card, open Tidemark from its tray icon.")
+                       : QStringLiteral("如需推出存储卡，请从托盘图标打开 Tidemark。");
+}
+
+QString LocalizationManager::ejectDone(const QString& volumeName) const {
+    return (isEnglish() ? QStringLiteral("%1 can be removed now") : QStringLiteral("现在可以取出 %1")).arg(volumeName);
+}
+
+QString LocalizationManager::ejectRefusedWhileReading(const QString& volumeName) const {
+    return (isEnglish() ? QStringLiteral("%1 is being read by a sync or a check: let it end or cancel it, then eject")
+                        : QStringLiteral("%1 正在被同步或校验读取：请等待其结束或取消后再推出"))
+        .arg(volumeName);
+}
+
+QString LocalizationManager::ejectCardNamed(const QString& volumeName) const {
+    return (isEnglish() ? QStringLiteral("Eject %1") : QStringLiteral("推出 %1")).arg(volumeName);
+}
+
+// Tray
+
+QString LocalizationManager::trayOpen() const {
+    return isEnglish() ? QStringLiteral("Open Tidemark") : QStringLiteral("打开 Tidemark");
+}
+
+QString LocalizationManager::trayPause() const {
+    return isEnglish() ? QStringLiteral("Pause Upload") : QStringLiteral("暂停上传");
+}
+
+QString LocalizationManager::trayResume() const {
+    return isEnglish() ? QStringLiteral("Resume Upload") : QStringLiteral("继续上传");
+}
+
+QString LocalizationManager::trayPreferences() const {
+    return isEnglish() ? QStringLiteral("Preferences…") : QStringLiteral("偏好设置…");
+}
+
+QString LocalizationManager::trayQuit() const {
+    return isEnglish() ? QStringLiteral("Quit Tidemark") : QStringLiteral("退出 Tidemark");
+}
+
+QString LocalizationManager::trayNoCard() const {
+    return isEnglish() ? QStringLiteral("No card connected") : QStringLiteral("未连接存储卡");
+}
+
+QString LocalizationManager::trayCardsConnected(int count) const {
+    if (isEnglish())
+        return count == 1 ? QStringLiteral("1 card connected") : QStringLiteral("%1 cards connected").arg(count);
+    return QStringLiteral("已连接 %1 张存储卡").arg(count);
+}
+
+QString LocalizationManager::trayUploading(int percent, int fileNumber, int fileCount) const {
+    return (isEnglish() ? QStringLiteral("Uploading %1% (file %2 of %3)")
+                        : QStringLiteral("正在上传 %1%（第 %2/%3 个文件）"))
+        .arg(percent)
+        .arg(fileNumber)
+        .arg(fileCount);
+}
+
+QString LocalizationManager::trayPaused() const {
+    return isEnglish() ? QStringLiteral("Upload paused") : QStringLiteral("上传已暂停");
+}
+
+QString LocalizationManager::trayWaitingForDrive() const {
+    return isEnglish() ? QStringLiteral("Waiting for Google Drive") : QStringLiteral("正在等待 Google Drive");
+}
+
+QString LocalizationManager::trayStopped(const QString& reason) const {
+    return (isEnglish() ? QStringLiteral("Sync stopped: %1") : QStringLiteral("同步已停止：%1")).arg(reason);
+}

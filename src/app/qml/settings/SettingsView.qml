@@ -39,6 +39,7 @@ ScrollView {
             MachineSection {
                 system: root.system
             }
+            AutoSyncSection {}
             Divider {}
             CredentialsSection {
                 form: root.form
