@@ -93,6 +93,13 @@ void AppDelegate::setupDeviceAndUploadMonitoring() {
     });
     connect(UploadNotificationCenter::shared(), &UploadNotificationCenter::uploadLifecycleStateChanged, this,
             [this](const QString& state) { m_statusIcon.lifecycleStateChanged(state); });
+    // A notice's "Open".
+    connect(&m_panel->model(), &PanelModel::panelRequested, this, [this] {
+        if (m_statusItem && m_statusItem->isVisible())
+            showPopover();
+        else
+            showMainWindow();
+    });
 }
 
 void AppDelegate::showPopover() {
