@@ -11,6 +11,7 @@
 #include "platform/VolumeSource.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QIcon>
 #include <QQmlEngine>
 #include <QQuickStyle>
@@ -67,8 +68,9 @@ int main(int argc, char* argv[]) {
     QQmlEngine engine;
     QmlSetup::prepareEngine(engine);
 
+    // With a session bus a tray host may still appear (a race at login): the icon is made anyway and shows then.
     std::unique_ptr<TrayIcon> tray;
-    if (QSystemTrayIcon::isSystemTrayAvailable())
+    if (QSystemTrayIcon::isSystemTrayAvailable() || QDBusConnection::sessionBus().isConnected())
         tray = std::make_unique<QtTrayIcon>();
     AppDelegate delegate(std::move(tray), std::make_unique<QtTimerSource>(), createVolumeSource(), &engine);
     // The panel's quit, asked first during an upload.
