@@ -381,6 +381,22 @@ private Q_SLOTS:
         }
     }
 
+    // A tray host that appears after start-up: the icon shows the current state, and the popup becomes the panel's
+    // place for the next launch.
+    void lateTrayJoinsTheWindow() {
+        TestEnvironment env;
+        Fixture f = launch({QStringLiteral("A")}, false);
+        QVERIFY(f.delegate->mainWindow() && f.delegate->mainWindow()->isVisible());
+        auto tray = std::make_unique<FakeTray>();
+        FakeTray* shown = tray.get();
+        f.delegate->attachTray(std::move(tray));
+        QCOMPARE(shown->symbols.last(), QStringLiteral("camera.fill"));
+        QVERIFY(shown->isVisible() && !shown->menu.isEmpty());
+        f.delegate->mainWindow()->close();
+        QVERIFY(f.delegate->applicationShouldHandleReopen());
+        QVERIFY(f.delegate->popover() && f.delegate->popover()->isShown());
+    }
+
     // A click toggles the popup; another launch only ever shows it.
     void trayClickTogglesAndReopenShowsThePopup() {
         TestEnvironment env;

@@ -63,6 +63,17 @@ bool AppDelegate::applicationShouldHandleReopen() {
     return true;
 }
 
+void AppDelegate::attachTray(std::unique_ptr<TrayIcon> tray) {
+    if (m_statusItem || !tray)
+        return;
+    m_statusItem = std::move(tray);
+    setupStatusItem();
+    setupPopover();
+    m_statusIcon.setTray(m_statusItem.get());
+    m_trayMenuKey.clear();
+    updateTrayDetails();
+}
+
 bool AppDelegate::trayShown() const {
     return m_statusItem && m_statusItem->isVisible() && m_statusItem->hasHost();
 }

@@ -33,6 +33,8 @@ public:
     void applicationWillTerminate();
     // Another launch asked this instance to come forward.
     bool applicationShouldHandleReopen();
+    // A tray host appeared after start-up: the icon and its popup join the window.
+    void attachTray(std::unique_ptr<TrayIcon> tray);
 
     void showPopover();
     void togglePopover();

@@ -5,9 +5,7 @@
 
 #include "common/AppIdentity.h"
 
-#include <QApplication>
 #include <QCursor>
-#include <QDBusConnection>
 #include <QIconEngine>
 #include <QPainter>
 
@@ -38,12 +36,9 @@ private:
     QIcon m_glyph;
 };
 
-const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
-
 } // namespace
 
-QtTrayIcon::QtTrayIcon()
-    : m_hostWatcher(watcherService, QDBusConnection::sessionBus(), QDBusServiceWatcher::WatchForRegistration) {
+QtTrayIcon::QtTrayIcon() {
     m_icon.setToolTip(AppIdentity::displayName());
     m_icon.setContextMenu(&m_menu);
     QObject::connect(&m_icon, &QSystemTrayIcon::activated, [this](QSystemTrayIcon::ActivationReason reason) {
@@ -55,15 +50,6 @@ QtTrayIcon::QtTrayIcon()
     });
     // The panel's background is not published; the desktop's light or dark preference stands in for it.
     QObject::connect(&Appearance::shared(), &Appearance::darkChanged, &m_icon, [this] { showSymbol(); });
-    // A tray host that starts after us (a race at login) gets the icon from Qt; from then on closing the window
-    // leaves the app running in the tray.
-    QObject::connect(&m_hostWatcher, &QDBusServiceWatcher::serviceRegistered, &m_icon, [this] {
-        QApplication::setQuitOnLastWindowClosed(false);
-        if (m_icon.isVisible()) {
-            m_icon.hide();
-            m_icon.show();
-        }
-    });
 }
 
 QString QtTrayIcon::themedName(const QString& symbolName) {

@@ -2,7 +2,6 @@
 
 #include "TrayIcon.h"
 
-#include <QDBusServiceWatcher>
 #include <QMenu>
 #include <QPoint>
 #include <QSystemTrayIcon>
@@ -33,6 +32,5 @@ private:
     QString m_symbol;
     QMenu m_menu;
     QList<MenuEntry> m_entries;
-    QDBusServiceWatcher m_hostWatcher;
     QPoint m_lastClick;
 };

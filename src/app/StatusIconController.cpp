@@ -21,6 +21,11 @@ IconState StatusIconController::settledState() const {
     return idleStateByDevices();
 }
 
+void StatusIconController::setTray(TrayIcon* tray) {
+    m_tray = tray;
+    updateIconState(m_currentIconState);
+}
+
 void StatusIconController::launched() {
     updateIconState(settledState());
 }

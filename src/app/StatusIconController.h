@@ -22,6 +22,8 @@ public:
     StatusIconController(TrayIcon* tray, TimerSource& timers, std::function<bool()> devicesListed);
 
     IconState currentIconState() const { return m_currentIconState; }
+    // A tray that appeared after start-up; it shows the current state at once.
+    void setTray(TrayIcon* tray);
 
     // After the detector rescanned at launch, on a mount and on an unmount.
     void launched();
