@@ -131,7 +131,7 @@ private Q_SLOTS:
             << QStringList{"DJI_0001.LRF=5"} << qint64(1000) << qint64(1005) << QStringList{} << QString();
         QTest::newRow("file cannot be removed")
             << QStringList{"DJI_0001.MP4/", "DJI_0001.LRF=5"} << qint64(1000) << qint64(-1)
-            << QStringList{"DJI_0001.LRF", "DJI_0001.MP4"} << QStringLiteral("删除文件失败: ");
+            << QStringList{"DJI_0001.LRF", "DJI_0001.MP4"} << QStringLiteral("Could not delete the file: ");
         QTest::newRow("linked companion: the link goes, its target stays")
             << QStringList{"DJI_0001.MP4=1000", "DJI_0001.LRF@"} << qint64(1000) << qint64(1000) << QStringList{}
             << QString();
@@ -178,7 +178,7 @@ private Q_SLOTS:
         QCoro::waitFor(cleaner.executeSingleDelete(item, [&](qint64) { called = true; }));
         QVERIFY(!called);
         QVERIFY(
-            PanelTexts::deleteFailureNotice(cleaner.lastReport(), true).startsWith(QStringLiteral("删除文件失败: ")));
+            PanelTexts::deleteFailureNotice(cleaner.lastReport(), true).startsWith(QStringLiteral("Could not delete the file: ")));
         int batchRemoved = -1;
         QCoro::waitFor(cleaner.executeBatchDelete({item}, [&](int removed, qint64) { batchRemoved = removed; }));
         QCOMPARE(batchRemoved, 0);
@@ -199,7 +199,7 @@ private Q_SLOTS:
         QTest::newRow("second fails in the middle")
             << QStringList{"DJI_0001.MP4=100", "DJI_0001.LRF=1",   "DJI_0002.MP4/",
                            "DJI_0002.LRF=2",   "DJI_0003.MP4=300", "DJI_0003.LRF=3"}
-            << 2 << qint64(404) << QStringList{"DJI_0002.LRF", "DJI_0002.MP4"} << QStringLiteral("部分文件删除失败: ");
+            << 2 << qint64(404) << QStringList{"DJI_0002.LRF", "DJI_0002.MP4"} << QStringLiteral("Some files could not be deleted: ");
         QTest::newRow("a missing file counts only its companions")
             << QStringList{"DJI_0001.MP4=100", "DJI_0002.LRF=2", "DJI_0003.MP4=300"} << 2 << qint64(402)
             << QStringList{} << QString();
@@ -398,9 +398,9 @@ private Q_SLOTS:
                                                    [&](qint64) { called = true; }));
         QVERIFY(!called);
         QVERIFY(
-            PanelTexts::deleteFailureNotice(cleaner.lastReport(), true).startsWith(QStringLiteral("删除文件失败: ")));
+            PanelTexts::deleteFailureNotice(cleaner.lastReport(), true).startsWith(QStringLiteral("Could not delete the file: ")));
         QVERIFY(PanelTexts::deleteFailureNotice(cleaner.lastReport(), true).size() >
-                QStringLiteral("删除文件失败: ").size());
+                QStringLiteral("Could not delete the file: ").size());
 
         // The video is gone already; its proxy cannot be removed but its size still counts.
         qint64 freed = -1;

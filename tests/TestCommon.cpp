@@ -149,7 +149,7 @@ private Q_SLOTS:
         QVERIFY(!lock.tryLock());
         QCOMPARE(lock.failure(), failure);
         QVERIFY(!lock.isHeldElsewhere());
-        QVERIFY(!SharedFileLock::describeFailure(lock.failure(), {}, QStringLiteral("ledger.json")).contains("占用"));
+        QVERIFY(!SharedFileLock::describeFailure(lock.failure(), {}, QStringLiteral("ledger.json")).contains("in use"));
     }
 
     void applicationFolderFollowsXdgDataHome() {

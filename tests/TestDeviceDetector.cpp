@@ -98,16 +98,17 @@ private Q_SLOTS:
         QTest::addColumn<DJIDeviceType>("type");
         QTest::addColumn<QString>("expected");
         QTest::newRow("card") << "SD_CARD" << DJIDeviceType::genericDJI
-                              << QStringLiteral("DJI 媒体设备 (读卡器/直连) (存储卡)");
+                              << QStringLiteral("DJI Media Device (card reader/direct) (memory card)");
         QTest::newRow("sd lower case") << "my sd" << DJIDeviceType::pocket3
-                                       << QStringLiteral("DJI Osmo Pocket 3 (存储卡)");
+                                       << QStringLiteral("DJI Osmo Pocket 3 (memory card)");
         QTest::newRow("card wins over osmo")
-            << "OSMO CARD" << DJIDeviceType::pocket3 << QStringLiteral("DJI Osmo Pocket 3 (存储卡)");
+            << "OSMO CARD" << DJIDeviceType::pocket3 << QStringLiteral("DJI Osmo Pocket 3 (memory card)");
         QTest::newRow("internal storage")
-            << "OSMO_POCKET3" << DJIDeviceType::pocket3 << QStringLiteral("DJI Osmo Pocket 3 (机身存储)");
-        QTest::newRow("360 body") << "x360" << DJIDeviceType::dji360 << QStringLiteral("DJI 360 全景相机 (机身存储)");
-        QTest::newRow("other name kept as typed")
-            << "Untitled" << DJIDeviceType::genericDJI << QStringLiteral("DJI 媒体设备 (读卡器/直连) (Untitled)");
+            << "OSMO_POCKET3" << DJIDeviceType::pocket3 << QStringLiteral("DJI Osmo Pocket 3 (internal storage)");
+        QTest::newRow("360 body") << "x360" << DJIDeviceType::dji360
+                                  << QStringLiteral("DJI 360 Camera (internal storage)");
+        QTest::newRow("other name kept as typed") << "Untitled" << DJIDeviceType::genericDJI
+                                                  << QStringLiteral("DJI Media Device (card reader/direct) (Untitled)");
     }
     void displayName() {
         QFETCH(QString, volumeName);

@@ -312,12 +312,12 @@ private Q_SLOTS:
         QTest::addColumn<bool>("refreshToken");
         QTest::addColumn<bool>("expiry");
 
-        const QString prefix = QStringLiteral("通过授权码换取 Token 失败: ");
+        const QString prefix = QStringLiteral("Could not exchange the authorization code for a token: ");
         const QByteArray document = R"({"error":"invalid_grant","error_description":"Bad Request"})";
         QTest::newRow("tokens") << 0 << QByteArray() << QString() << true << true << true;
         QTest::newRow("rejected") << 400 << document << prefix + QString::fromUtf8(document) << false << false << false;
         QTest::newRow("rejected, not UTF-8")
-            << 500 << QByteArray("\xff\xfe") << prefix + QStringLiteral("未知错误") << false << false << false;
+            << 500 << QByteArray("\xff\xfe") << prefix + QStringLiteral("unknown error") << false << false << false;
         QTest::newRow("not JSON") << 200 << QByteArray("ok") << QString() << false << false << false;
         // A refresh token alone: the account lookup after the sign-in renews the access token with it.
         QTest::newRow("refresh token only")

@@ -885,9 +885,9 @@ private Q_SLOTS:
                            "not answer within 60 seconds after three retries; the session is kept and the next "
                            "sync resumes it.");
         const QString deleteError =
-            QStringLiteral("部分文件删除失败: ") +
-            QStringLiteral("/media/pilot/DJI_POCKET3/DCIM/100MEDIA/DJI_20261213092000_0006_D.MP4: "
-                           "Permission denied (the card is write-protected)");
+            QCoreApplication::translate("CleanUp", "Some files could not be deleted: %1")
+                .arg(QStringLiteral("/media/pilot/DJI_POCKET3/DCIM/100MEDIA/DJI_20261213092000_0006_D.MP4: "
+                                    "Permission denied (the card is write-protected)"));
         FrozenUploadPanel panel(loc());
         if (state == QLatin1String("uploading") || state == QLatin1String("paused") ||
             state == QLatin1String("delete-error")) {

@@ -331,7 +331,7 @@ private Q_SLOTS:
             << 403 << QByteArray(R"({"error":{"errors":[{"reason":"rateLimitExceeded"}]}})") << QByteArray()
             << R"({"error":{"errors":[{"reason":"rateLimitExceeded"}]}})";
         QTest::newRow("500 five times, body not UTF-8")
-            << 500 << QByteArray("\xff\xfe\xfd") << QByteArray() << "未知响应";
+            << 500 << QByteArray("\xff\xfe\xfd") << QByteArray() << "unknown answer";
     }
     void sessionCreationRefused() {
         QFETCH(int, status);

@@ -15,24 +15,26 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("expected");
         using K = UploadError::Kind;
-        QTest::newRow("session, empty message")
-            << int(K::failedToCreateSession) << 0 << QString() << QStringLiteral("初始化 Google Drive 上传会话失败: ");
+        QTest::newRow("session, empty message") << int(K::failedToCreateSession) << 0 << QString()
+                                                << QStringLiteral("Could not start the Google Drive upload session: ");
         QTest::newRow("session, body") << int(K::failedToCreateSession) << 0 << QStringLiteral("quota")
-                                       << QStringLiteral("初始化 Google Drive 上传会话失败: quota");
+                                       << QStringLiteral("Could not start the Google Drive upload session: quota");
         QTest::newRow("chunk 503") << int(K::chunkUploadFailed) << 503 << QStringLiteral("busy")
-                                   << QStringLiteral("分片上传失败 (状态码 503): busy");
-        QTest::newRow("chunk -1") << int(K::chunkUploadFailed) << -1 << QStringLiteral("无效响应")
-                                  << QStringLiteral("分片上传失败 (状态码 -1): 无效响应");
+                                   << QStringLiteral("Chunk upload failed (status 503): busy");
+        QTest::newRow("chunk -1") << int(K::chunkUploadFailed) << -1 << QStringLiteral("invalid answer")
+                                  << QStringLiteral("Chunk upload failed (status -1): invalid answer");
         QTest::newRow("file") << int(K::fileNotFound) << 0 << QString()
-                              << QStringLiteral("本地源文件不存在或无法读取。");
-        QTest::newRow("cancelled") << int(K::cancelled) << 0 << QString() << QStringLiteral("上传已被用户主动取消。");
+                              << QStringLiteral("The source file does not exist or cannot be read.");
+        QTest::newRow("cancelled") << int(K::cancelled) << 0 << QString()
+                                   << QStringLiteral("The upload was cancelled by the user.");
         QTest::newRow("verification") << int(K::verificationFailed) << 0 << QString()
-                                      << QStringLiteral("上传校验失败：云端文件与本地文件内容不一致。");
+                                      << QStringLiteral(
+                                             "Upload check failed: the file in Drive differs from the local file.");
         QTest::newRow("drive full") << int(K::storageQuotaExceeded) << 0 << QString()
-                                    << QStringLiteral("Google Drive 存储空间已满，上传已停止。");
+                                    << QStringLiteral("Google Drive is full: the upload stopped.");
         QTest::newRow("not enough space")
             << int(K::notEnoughSpace) << 0 << QString()
-            << QStringLiteral("Google Drive 剩余空间不足：剩余 1.5 GB，所选素材需要 2 GB。");
+            << QStringLiteral("Not enough space in Google Drive: 1.5 GB free, the selection needs 2 GB.");
     }
 
     void errorDescriptions() {

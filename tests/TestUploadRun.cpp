@@ -597,14 +597,17 @@ private slots:
         const QByteArray full = R"({"error":{"code":403,"message":"The Drive storage quota has been exceeded.",)"
                                 R"("errors":[{"reason":"storageQuotaExceeded","domain":"usageLimits"}]}})";
         bool armed = false;
+        if (where == "session") {
+            // Room for the first file only: Drive refuses the session of the second, also one asked for ahead of
+            // its turn. The check before the run is off (sync --force), so the run meets Drive's refusal.
+            rig.emulator.setStorageQuota({}, first.sizeBytes + 1000, 0);
+            rig.engine->setCheckSpaceBeforeRun(false);
+        }
         rig.onSnapshot = [&](const UploadProgressState& state) {
-            // Once the first file is in: Drive refuses the session of the second, or its first chunk.
-            const bool session =
-                where == "session" && state.currentFilename == "first.mp4" && state.currentFileProgress >= 1;
-            const bool chunk =
-                where == "chunk" && state.currentFilename == "second.mp4" && state.currentFileProgress > 0;
-            if ((session || chunk) && !std::exchange(armed, true))
-                rig.emulator.failNext(1, session ? "POST" : "PUT", sessionPath, 403, full);
+            // Drive refuses the second file's first chunk.
+            if (where == "chunk" && state.currentFilename == "second.mp4" && state.currentFileProgress > 0 &&
+                !std::exchange(armed, true))
+                rig.emulator.failNext(1, "PUT", sessionPath, 403, full);
         };
         std::optional<UploadError::Kind> failure;
         try {
@@ -874,6 +877,39 @@ private slots:
     }
 
     // B jumps the queue while A uploads; A comes back right after B and resumes where Drive stopped.
+    // The next item's Drive questions and its session go while the current item's bytes do, so that a long link
+    // does not wait for them between files; nothing is asked twice.
+    void nextItemIsPreparedWhileOneUploads() {
+        Rig rig;
+        QVERIFY(rig.start());
+        rig.emulator.setBandwidthMbps(80); // A's bytes take about 1.8 s
+        const ScannedMediaItem a = rig.file("a.mp4", chunk + 1000000);
+        const ScannedMediaItem b = rig.file("b.mp4", 3000);
+        const ScannedMediaItem c = rig.file("c.mp4", 4000);
+        const UploadResult result = awaitTask(rig.run({a, b, c}));
+        QCOMPARE(result.uploadedCount, 3);
+        // The log is in the order the answers went out.
+        QStringList seen;
+        for (const auto& request : rig.emulator.requests()) {
+            const QByteArray range = request.header("Content-Range");
+            if (request.method == "GET" && request.queryItem("q").contains(Rig::fingerprint(b)))
+                seen.append("b asked");
+            else if (request.method == "POST" && request.path == sessionPath &&
+                     request.header("X-Upload-Content-Length") != "4000")
+                seen.append(QString::fromLatin1(request.header("X-Upload-Content-Length")) + " session");
+            else if (request.method == "PUT" &&
+                     range.endsWith(QByteArray::number(a.sizeBytes - 1) + "/" + QByteArray::number(a.sizeBytes)))
+                seen.append("a done");
+            else if (request.method == "PUT" && range.endsWith("/3000"))
+                seen.append("b bytes");
+        }
+        QCOMPARE(seen, (QStringList{QString::number(a.sizeBytes) + " session", "b asked", "3000 session", "a done",
+                                    "b bytes"}));
+        QCOMPARE(rig.sessionCreations().size(), 3);
+        for (const ScannedMediaItem& item : {a, b, c})
+            verifyUploaded(rig, item);
+    }
+
     void jumpQueue_data() {
         QTest::addColumn<bool>("paused");
         QTest::newRow("running") << false;
@@ -913,7 +949,10 @@ private slots:
                 request.header("Content-Range").endsWith("/" + QByteArray::number(a.sizeBytes)))
                 aBytes += request.bodySize;
         QVERIFY2(aBytes >= a.sizeBytes && aBytes - a.sizeBytes < 262144, qPrintable(QString::number(aBytes)));
-        QCOMPARE(rig.sessionCreations(), (QStringList{QString::number(a.sizeBytes), "2000", "3000"}));
+        // One session each: A's is resumed; C's may have been opened ahead while A went, before the jump.
+        QStringList created = rig.sessionCreations();
+        created.sort();
+        QCOMPARE(created, (QStringList{QString::number(a.sizeBytes), "2000", "3000"}));
         for (const ScannedMediaItem& item : {a, b, c})
             verifyUploaded(rig, item);
         // A kept its number when it came back.

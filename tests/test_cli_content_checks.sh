@@ -50,7 +50,7 @@ sync_pid=""
 admin bandwidth '{"mbps": 0}'
 printf '\x5a' | dd of="$big" bs=1 seek=$((10 * 1024 * 1024)) conv=notrunc status=none
 run 1 sync "$big"
-grep -q "上传校验失败" "$work/err" || fail "no verification failure: $(cat "$work/err")"
+grep -q "Upload check failed" "$work/err" || fail "no verification failure: $(cat "$work/err")"
 [ "$(drive_files "$(basename "$big")" | cut -d' ' -f2)" = true ] || fail "the bad copy is not in the trash: $(drive_files "$(basename "$big")")"
 ledger_json | grep -q "$(basename "$big")" && fail "a failed verification left a ledger record"
 clean_deletes 0

@@ -35,7 +35,7 @@ auth_json="$XDG_DATA_HOME/Ferrywell/auth.json"
 status=0
 "$cli" login --no-browser >"$work/out" 2>"$work/err" || status=$?
 [ "$status" -eq 3 ] || fail "login without credentials exited $status"
-grep -q "尚未配置 Google Cloud Client ID" "$work/err" || fail "missing-credentials text: $(cat "$work/err")"
+grep -q "Google Cloud Client ID or Client Secret is not set" "$work/err" || fail "missing-credentials text: $(cat "$work/err")"
 
 # Credentials: the secret through stdin, never into the file or onto the screen.
 "$cli" config set client-id "$client_id" >/dev/null

@@ -43,7 +43,7 @@ import json, sys
 work, card = sys.argv[1], sys.argv[2]
 devices = json.load(open(f"{work}/devices.json"))
 assert devices == [{"path": card, "volumeName": "SD_CARD", "deviceType": "DJI Osmo Pocket 3",
-                    "displayName": "DJI Osmo Pocket 3 (存储卡)"}], devices
+                    "displayName": "DJI Osmo Pocket 3 (memory card)"}], devices
 
 scan = json.load(open(f"{work}/scan.json"))
 assert len(scan["volumes"]) == 1, scan

@@ -34,7 +34,19 @@ run 0 config set upload-limit-mbps 0
 run 3 sync
 configure_client
 run 3 sync --json
-grep -q "尚未登录" "$work/err" || fail "no not-signed-in text: $(cat "$work/err")"
+grep -q "Not signed in to a Google account" "$work/err" || fail "no not-signed-in text: $(cat "$work/err")"
+# Errors in the user's language: LANG (English for C), unless the app's preferences chose one.
+LANG=zh_CN.UTF-8 run 3 sync
+grep -q "尚未登录 Google 账号" "$work/err" || fail "not Chinese under LANG=zh_CN: $(cat "$work/err")"
+LANG=C run 3 sync
+grep -q "Not signed in to a Google account" "$work/err" || fail "not English under LANG=C: $(cat "$work/err")"
+app_settings="${XDG_CONFIG_HOME:-$HOME/.config}/Tidemark/Tidemark.conf"
+[ ! -e "$app_settings" ] || fail "unexpected $app_settings"
+mkdir -p "$(dirname "$app_settings")"
+printf '[General]\nferrywell_app_language=zh-Hans\n' >"$app_settings"
+run 3 sync
+grep -q "尚未登录 Google 账号" "$work/err" || fail "the app's language choice is not followed: $(cat "$work/err")"
+rm "$app_settings"
 [ "$(state | python3 -c 'import json,sys; print(len(json.load(sys.stdin)["requests"]))')" = 0 ] ||
     fail "a sync without a sign-in reached Drive"
 
@@ -68,7 +80,7 @@ admin bandwidth '{"mbps": 0}'
 # A failure: exit 1 and the error's own description on a line of its own.
 admin fail '{"count": 1, "method": "POST", "path": "/upload/drive/v3/files", "status": 403, "body": "quota gone"}'
 run 1 sync "$media/DJI_20240118080000_0004.JPG"
-[ "$(tail -n 1 "$work/err")" = "初始化 Google Drive 上传会话失败: quota gone" ] || fail "failure text: $(cat "$work/err")"
+[ "$(tail -n 1 "$work/err")" = "Could not start the Google Drive upload session: quota gone" ] || fail "failure text: $(cat "$work/err")"
 admin clear-requests
 
 # Drive asks for two minutes (429, Retry-After: 120): SIGINT during that wait ends the sync at once with 130.

@@ -3,14 +3,28 @@
 #include "SymbolImageProvider.h"
 
 #include "texts/AppFormatters.h"
+#include "texts/LocalizationManager.h"
 
+#include <QDir>
 #include <QQmlEngine>
+#include <QQuickWindow>
 #include <QUrl>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(TidemarkPlugin)
 
 namespace QmlSetup {
+
+void chooseSceneBackend() {
+#ifdef Q_OS_LINUX
+    if (!qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") || !qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND"))
+        return;
+    const QStringList renderNodes =
+        QDir(QStringLiteral("/dev/dri")).entryList({QStringLiteral("renderD*")}, QDir::System | QDir::Files);
+    if (renderNodes.isEmpty())
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+#endif
+}
 
 void prepareEngine(QQmlEngine& engine) {
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -22,6 +36,9 @@ void prepareEngine(QQmlEngine& engine) {
         return true;
     }();
     Q_UNUSED(iconLoaderSet);
+    // The switch has installed the new catalog already: every qsTr binding is evaluated again.
+    QObject::connect(&LocalizationManager::shared(), &LocalizationManager::currentLanguageChanged, &engine,
+                     [&engine] { engine.retranslate(); });
 }
 
 QUrl menuBarPanelSource() {

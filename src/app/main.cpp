@@ -42,6 +42,7 @@ int main(int argc, char* argv[]) {
             return 0;
         }
     }
+    QmlSetup::chooseSceneBackend();
     QApplication app(argc, argv);
     bool inBackground = false;
     // Qt has taken its own options (-platform, -style, ...) out by now.

@@ -1,5 +1,7 @@
 #include "CliCommand.h"
 
+#include "texts/LocalizationManager.h"
+
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
 
@@ -25,6 +27,8 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tidemark"));
     QCoreApplication::setOrganizationName(QStringLiteral("Tidemark"));
+    // Messages in the language chosen in the app's preferences, else in the one of LANG / LC_MESSAGES.
+    LocalizationManager::shared();
 
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h") ||

@@ -23,6 +23,9 @@ else
 fi
 
 bin=${TIDEMARK_BIN_DIR:?}
+# The CLI speaks the language of LANG unless the app's preferences chose one: English here.
+unset LC_ALL LC_MESSAGES LANGUAGE
+export LANG=en_US.UTF-8
 cli="$bin/tidemark-cli"
 emulator_pid=""
 cli_session_cleanup() {

@@ -1,5 +1,7 @@
 #include "account/AccountFile.h"
 
+#include <QCoreApplication>
+
 #include "common/AppPaths.h"
 #include "common/PrivateFile.h"
 #include "common/SharedFileLock.h"
@@ -68,9 +70,11 @@ void AccountFile::save(const QStringList& changedFileKeys) {
     // under the lock.
     SharedFileLock lock = SharedFileLock::forFile(m_path);
     if (!lock.lock()) {
-        qWarning().noquote() << SharedFileLock::describeFailure(lock.failure(), lock.holderDescription(),
-                                                                QStringLiteral("auth.json")) +
-                                    QStringLiteral("，设置暂存于内存，下次更改时写入");
+        qWarning().noquote() << QCoreApplication::translate(
+                                    "AccountFile",
+                                    "%1; the settings are kept in memory and written with the next change")
+                                    .arg(SharedFileLock::describeFailure(lock.failure(), lock.holderDescription(),
+                                                                         QStringLiteral("auth.json")));
         return;
     }
     QJsonObject file = readConfigObject(m_path);

@@ -1,23 +1,30 @@
 #include "account/AuthError.h"
 
+#include <QCoreApplication>
+
 QString AuthError::localizedDescription() const {
     switch (m_kind) {
     case Kind::tokenExchangeFailed:
-        return QStringLiteral("通过授权码换取 Token 失败: ") + m_detail;
+        return QCoreApplication::translate("AuthError", "Could not exchange the authorization code for a token: %1")
+            .arg(m_detail);
     case Kind::missingClientCredentials:
-        return QStringLiteral("尚未配置 Google Cloud Client ID 或 Client Secret，请前往设置配置。");
+        return QCoreApplication::translate(
+            "AuthError", "The Google Cloud Client ID or Client Secret is not set: set them in the preferences.");
     case Kind::invalidAuthorizationURL:
-        return QStringLiteral("无法构建合法的 OAuth 授权请求链接。");
+        return QCoreApplication::translate("AuthError", "Could not build a valid OAuth authorization link.");
     case Kind::listenerFailed:
-        return QStringLiteral("启动本地 127.0.0.1 授权回调监听失败，端口可能被占用。");
+        return QCoreApplication::translate("AuthError",
+                                           "Could not listen for the sign-in on 127.0.0.1; the port may be in use.");
     case Kind::userCancelled:
-        return QStringLiteral("用户已取消网页端授权。");
+        return QCoreApplication::translate("AuthError", "The sign-in in the browser was cancelled.");
     case Kind::notAuthenticated:
-        return QStringLiteral("尚未登录 Google 账号，请在控制台先点击授权登录。");
+        return QCoreApplication::translate("AuthError", "Not signed in to a Google account: sign in first.");
     case Kind::signInExpired:
-        return QStringLiteral("Google 登录已过期或已被撤销，请重新登录。");
+        return QCoreApplication::translate("AuthError", "The Google sign-in expired or was revoked: sign in again.");
     case Kind::tokenServiceUnavailable:
-        return QStringLiteral("Google 登录服务暂时不可用 (状态码 ") + m_detail + QStringLiteral(")，稍后重试。");
+        return QCoreApplication::translate(
+                   "AuthError", "Google's sign-in service is unavailable for now (status %1); try again later.")
+            .arg(m_detail);
     }
     return {};
 }

@@ -42,7 +42,7 @@ QPointer<AuthManager>& sharedInstance() {
 QString decodedBody(const QByteArray& body) {
     QStringDecoder decoder(QStringDecoder::Utf8);
     const QString text = decoder(body);
-    return decoder.hasError() ? QStringLiteral("未知错误") : text;
+    return decoder.hasError() ? QCoreApplication::translate("AuthManager", "unknown error") : text;
 }
 
 std::optional<QJsonObject> jsonObject(const QByteArray& body) {

@@ -1,5 +1,7 @@
 #include "common/SharedFileLock.h"
 
+#include <QCoreApplication>
+
 #include "platform/StaleLockFile.h"
 
 #include <QCoro/QCoroTimer>
@@ -103,17 +105,22 @@ QString SharedFileLock::holderDescription() const {
 QString SharedFileLock::describeFailure(Failure failure, const QString& holder, const QString& fileName) {
     switch (failure) {
     case Failure::heldElsewhere:
-        return fileName + QStringLiteral(" 正被另一个进程占用") +
-               (holder.isEmpty() ? QString() : QStringLiteral("（%1）").arg(holder));
+        //: %1 is a file name, %2 the process holding it
+        return holder.isEmpty()
+                   ? QCoreApplication::translate("SharedFileLock", "%1 is in use by another process").arg(fileName)
+                   : QCoreApplication::translate("SharedFileLock", "%1 is in use by another process (%2)")
+                         .arg(fileName, holder);
     case Failure::diskFull:
-        return QStringLiteral("磁盘已满，无法写入 ") + fileName;
+        return QCoreApplication::translate("SharedFileLock", "The disk is full: cannot write %1").arg(fileName);
     case Failure::notWritable:
-        return QStringLiteral("应用文件夹只读或没有写入权限，无法写入 ") + fileName;
+        return QCoreApplication::translate("SharedFileLock",
+                                           "The application folder is read-only or not writable: cannot write %1")
+            .arg(fileName);
     case Failure::none:
     case Failure::other:
         break;
     }
-    return QStringLiteral("无法写入 ") + fileName;
+    return QCoreApplication::translate("SharedFileLock", "Cannot write %1").arg(fileName);
 }
 
 int SharedFileLock::removeOwnerless(const QString& folder, const QString& prefix) {

@@ -1,31 +1,38 @@
 #include "drive/DriveRequestError.h"
 
+#include <QCoreApplication>
+
 QString DriveRequestError::localizedDescription() const {
     QString what;
     switch (m_kind) {
     case Kind::folderNotFound:
-        what = QStringLiteral("查找 Google Drive 文件夹失败");
+        what = QCoreApplication::translate("DriveRequestError", "Could not look up the Google Drive folder");
         break;
     case Kind::folderNotCreated:
-        what = QStringLiteral("创建 Google Drive 文件夹失败");
+        what = QCoreApplication::translate("DriveRequestError", "Could not create the Google Drive folder");
         break;
     case Kind::sessionNotCreated:
-        what = QStringLiteral("初始化 Google Drive 上传会话失败");
+        what = QCoreApplication::translate("DriveRequestError", "Could not start the Google Drive upload session");
         break;
     case Kind::sessionQueryFailed:
-        what = QStringLiteral("查询 Google Drive 上传会话失败");
+        what = QCoreApplication::translate("DriveRequestError", "Could not query the Google Drive upload session");
         break;
     case Kind::fileQueryFailed:
-        what = QStringLiteral("查询 Google Drive 文件失败");
+        what = QCoreApplication::translate("DriveRequestError", "Could not query the Google Drive file");
         break;
     case Kind::fileNotTrashed:
-        what = QStringLiteral("将 Google Drive 文件移到回收站失败");
+        what = QCoreApplication::translate("DriveRequestError", "Could not move the Google Drive file to the trash");
         break;
     case Kind::folderNotReachable:
-        what = QStringLiteral("无法访问目标 Google Drive 文件夹（Tidemark 只能使用它自己创建的文件夹）");
+        what = QCoreApplication::translate(
+            "DriveRequestError", "Cannot reach the target Google Drive folder (Tidemark can use only folders it "
+                                 "created)");
+        break;
     case Kind::aboutQueryFailed:
-        what = QStringLiteral("查询 Google Drive 账号信息失败");
+        what = QCoreApplication::translate("DriveRequestError", "Could not query the Google Drive account");
         break;
     }
-    return what + QStringLiteral(" (状态码 ") + QString::number(m_statusCode) + QStringLiteral("): ") + m_message;
+    //: %1 says what failed, %2 is the HTTP status, %3 Drive's own message
+    return QCoreApplication::translate("DriveRequestError", "%1 (status %2): %3")
+        .arg(what, QString::number(m_statusCode), m_message);
 }

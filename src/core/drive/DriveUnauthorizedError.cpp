@@ -1,7 +1,10 @@
 #include "drive/DriveUnauthorizedError.h"
 
+#include <QCoreApplication>
+
 #include <QString>
 
 QString DriveUnauthorizedError::localizedDescription() const {
-    return QStringLiteral("Google Drive 拒绝了访问令牌 (状态码 401)，请重新登录。");
+    return QCoreApplication::translate("DriveUnauthorizedError",
+                                       "Google Drive refused the access token (status 401): sign in again.");
 }

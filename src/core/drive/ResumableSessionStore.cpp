@@ -1,5 +1,7 @@
 #include "drive/ResumableSessionStore.h"
 
+#include <QCoreApplication>
+
 #include "common/AppPaths.h"
 #include "common/PrivateFile.h"
 #include "common/SharedFileLock.h"
@@ -114,7 +116,8 @@ std::optional<qint64> lastByteHeld(const QByteArray& range) {
 
 QString utf8OrUnknown(const QByteArray& body) {
     const QString text = DriveResponse{0, body, {}}.bodyText();
-    return text.isEmpty() && !body.isEmpty() ? QStringLiteral("未知响应") : text;
+    return text.isEmpty() && !body.isEmpty() ? QCoreApplication::translate("ResumableSessionStore", "unknown answer")
+                                             : text;
 }
 
 } // namespace
@@ -237,9 +240,8 @@ QCoro::Task<SessionAndOffset> ResumableSessionStore::obtainSessionAndOffset(QStr
     co_return co_await createSession(filePath, filename, fileSize, fingerprint, parentFolderId, token);
 }
 
-QCoro::Task<SessionAndOffset> ResumableSessionStore::createSession(QString filePath, QString filename, qint64 fileSize,
-                                                                   QString fingerprint, QString parentFolderId,
-                                                                   QString token) {
+QCoro::Task<DriveResponse> ResumableSessionStore::startSession(QString filename, qint64 fileSize, QString fingerprint,
+                                                               QString parentFolderId, QString token) {
     QJsonObject metadata{{QStringLiteral("name"), filename}, {QStringLiteral("parents"), QJsonArray{parentFolderId}}};
     // The fingerprint travels with the file, so another computer (or a new ledger) can find it by content.
     if (!fingerprint.isEmpty())
@@ -249,20 +251,59 @@ QCoro::Task<SessionAndOffset> ResumableSessionStore::createSession(QString fileP
     const RetryPolicy::Request start = [this, metadata, contentType, fileSize, token]() {
         return m_service.startResumableSession(metadata, contentType, fileSize, token);
     };
-    const DriveResponse answer = co_await m_retry.send(start);
+    co_return co_await m_retry.send(start);
+}
 
-    const auto uri = answer.statusCode == 200 ? sessionUrl(QString::fromUtf8(answer.header("Location"))) : std::nullopt;
-    if (!uri)
-        throw DriveRequestError(DriveRequestError::Kind::sessionNotCreated, answer.statusCode,
-                                utf8OrUnknown(answer.body));
+bool ResumableSessionStore::isUsable(const OpenedAhead& opened, qint64 fileSize, const QString& fingerprint,
+                                     const QString& parentFolderId) const {
+    return opened.fileSize == fileSize && opened.fingerprint == fingerprint &&
+           opened.parentFolderId == parentFolderId && opened.openedAt.secsTo(m_clock()) < openedAheadSeconds;
+}
+
+QCoro::Task<void> ResumableSessionStore::openAhead(QString filePath, QString filename, qint64 fileSize,
+                                                   QString fingerprint, QString parentFolderId, QString token) {
+    if (const auto opened = m_openedAhead.constFind(filePath);
+        opened != m_openedAhead.constEnd() && isUsable(*opened, fileSize, fingerprint, parentFolderId))
+        co_return;
+    try {
+        const RecordMap records = co_await loadResumableSessions();
+        if (const auto found = records.constFind(filePath);
+            found != records.constEnd() && isReusable(*found, fileSize, fingerprint, parentFolderId))
+            co_return;
+        const DriveResponse answer = co_await startSession(filename, fileSize, fingerprint, parentFolderId, token);
+        const QString location = QString::fromUtf8(answer.header("Location"));
+        if (answer.statusCode != 200 || !sessionUrl(location))
+            co_return;
+        m_openedAhead.insert(filePath, OpenedAhead{location, fileSize, fingerprint, parentFolderId, m_clock()});
+    } catch (...) {
+        // Nothing opened: the file's turn opens its session itself and meets the failure there.
+    }
+}
+
+QCoro::Task<SessionAndOffset> ResumableSessionStore::createSession(QString filePath, QString filename, qint64 fileSize,
+                                                                   QString fingerprint, QString parentFolderId,
+                                                                   QString token) {
+    QString location;
+    const std::optional<OpenedAhead> ahead =
+        m_openedAhead.contains(filePath) ? std::optional(m_openedAhead.take(filePath)) : std::nullopt;
+    if (ahead && isUsable(*ahead, fileSize, fingerprint, parentFolderId)) {
+        location = ahead->sessionURIString;
+    } else {
+        const DriveResponse answer = co_await startSession(filename, fileSize, fingerprint, parentFolderId, token);
+        if (answer.statusCode != 200 || !sessionUrl(QString::fromUtf8(answer.header("Location"))))
+            throw DriveRequestError(DriveRequestError::Kind::sessionNotCreated, answer.statusCode,
+                                    utf8OrUnknown(answer.body));
+        location = QString::fromUtf8(answer.header("Location"));
+    }
+    const QUrl uri = *sessionUrl(location);
 
     ResumableSessionRecord record;
     record.filePath = filePath;
     record.fileSize = fileSize;
-    record.sessionURIString = QString::fromUtf8(answer.header("Location"));
+    record.sessionURIString = location;
     record.destinationFolderId = parentFolderId;
     record.createdAt = m_clock();
     record.fingerprint = fingerprint;
     co_await saveResumableSession(record);
-    co_return SessionAndOffset{*uri, 0, std::nullopt, {}, std::nullopt};
+    co_return SessionAndOffset{uri, 0, std::nullopt, {}, std::nullopt};
 }

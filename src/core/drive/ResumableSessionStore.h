@@ -40,6 +40,13 @@ public:
     QCoro::Task<SessionAndOffset> obtainSessionAndOffset(QString filePath, QString filename, qint64 fileSize,
                                                          QString fingerprint, QString parentFolderId, QString token);
 
+    // A new session for a file whose turn comes next, opened while another file uploads so that the link does not
+    // wait for it between files. Kept in memory only until the file's turn takes it (obtainSessionAndOffset records it
+    // then): a run that ends first leaves nothing behind but a session Drive forgets unused. Nothing is opened when a
+    // remembered session could be resumed; a failure is nothing opened (the turn asks again).
+    QCoro::Task<void> openAhead(QString filePath, QString filename, qint64 fileSize, QString fingerprint,
+                                QString parentFolderId, QString token);
+
     QCoro::Task<QHash<QString, ResumableSessionRecord>> loadResumableSessions() const;
     QCoro::Task<> saveResumableSession(ResumableSessionRecord record);
     QCoro::Task<> removeResumableSession(QString filePath);
@@ -50,6 +57,20 @@ public:
     QCoro::Task<> markCompleted(QString filePath, QString fileId, QString md5Checksum);
 
 private:
+    struct OpenedAhead {
+        QString sessionURIString;
+        qint64 fileSize = 0;
+        QString fingerprint;
+        QString parentFolderId;
+        QDateTime openedAt;
+    };
+    // An opened-ahead session older than this is not taken: its file's turn never came in that run.
+    static constexpr qint64 openedAheadSeconds = 30 * 60;
+
+    bool isUsable(const OpenedAhead& opened, qint64 fileSize, const QString& fingerprint,
+                  const QString& parentFolderId) const;
+    QCoro::Task<DriveResponse> startSession(QString filename, qint64 fileSize, QString fingerprint,
+                                            QString parentFolderId, QString token);
     bool isReusable(const ResumableSessionRecord& record, qint64 fileSize, const QString& fingerprint,
                     const QString& parentFolderId) const;
     QCoro::Task<SessionAndOffset> createSession(QString filePath, QString filename, qint64 fileSize,
@@ -59,4 +80,5 @@ private:
     RetryPolicy m_retry;
     QString m_filePath;
     std::function<QDateTime()> m_clock;
+    QHash<QString, OpenedAhead> m_openedAhead; // by file path
 };

@@ -333,9 +333,9 @@ QString Ledger::saveErrorText(const SaveResult& result, const QString& path) {
         else if (storage.isValid() && storage.bytesAvailable() == 0)
             failure = SharedFileLock::Failure::diskFull;
     }
-    return QStringLiteral("账本文件：") +
-           SharedFileLock::describeFailure(failure, result.holder, QFileInfo(path).fileName()) +
-           QStringLiteral("，记录暂存于内存，稍后重试");
+    //: %1 says why the ledger file could not be written
+    return QCoreApplication::translate("Ledger", "Ledger file: %1; the records are kept in memory and written later")
+        .arg(SharedFileLock::describeFailure(failure, result.holder, QFileInfo(path).fileName()));
 }
 
 void Ledger::finishWrite(const SaveResult& result) {

@@ -1,5 +1,7 @@
 #include "media/ConnectedDevice.h"
 
+#include <QCoreApplication>
+
 #include <QFileInfo>
 
 ConnectedDevice ConnectedDevice::fromMountPath(const QString& mountPath, DJIDeviceType deviceType) {
@@ -13,11 +15,10 @@ ConnectedDevice ConnectedDevice::fromMountPath(const QString& mountPath, DJIDevi
 
 QString ConnectedDevice::displayName() const {
     const QString upper = volumeName.toUpper();
-    const QString kind = rawValue(deviceType);
-    // The suffixes are fixed texts in both interface languages.
+    const QString kind = displayText(deviceType);
     if (upper.contains(QLatin1String("SD")) || upper.contains(QLatin1String("CARD")))
-        return kind + QStringLiteral(" (存储卡)");
+        return QCoreApplication::translate("ConnectedDevice", "%1 (memory card)").arg(kind);
     if (upper.contains(QLatin1String("OSMO")) || upper.contains(QLatin1String("360")))
-        return kind + QStringLiteral(" (机身存储)");
+        return QCoreApplication::translate("ConnectedDevice", "%1 (internal storage)").arg(kind);
     return kind + QStringLiteral(" (") + volumeName + QStringLiteral(")");
 }

@@ -1,5 +1,7 @@
 #include "media/DJIDeviceType.h"
 
+#include <QCoreApplication>
+
 QString rawValue(DJIDeviceType type) {
     switch (type) {
     case DJIDeviceType::pocket3:
@@ -20,4 +22,17 @@ std::optional<DJIDeviceType> djiDeviceTypeFromString(const QString& text) {
             return type;
     }
     return std::nullopt;
+}
+
+QString displayText(DJIDeviceType type) {
+    switch (type) {
+    case DJIDeviceType::pocket3:
+    case DJIDeviceType::pocket4:
+        return rawValue(type);
+    case DJIDeviceType::dji360:
+        return QCoreApplication::translate("DJIDeviceType", "DJI 360 Camera");
+    case DJIDeviceType::genericDJI:
+        return QCoreApplication::translate("DJIDeviceType", "DJI Media Device (card reader/direct)");
+    }
+    return {};
 }

@@ -10,8 +10,10 @@
 // The kind of DJI device behind a volume. The order of the values is the order of allDJIDeviceTypes().
 enum class DJIDeviceType { pocket3, pocket4, dji360, genericDJI };
 
-// The display text of a device kind; it is also its stored form.
+// The stored form of a device kind (its Chinese name).
 QString rawValue(DJIDeviceType type);
+// The name of a device kind in the interface language.
+QString displayText(DJIDeviceType type);
 
 // Accepts exactly the four display texts.
 std::optional<DJIDeviceType> djiDeviceTypeFromString(const QString& text);

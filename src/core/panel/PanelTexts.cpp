@@ -1,5 +1,7 @@
 #include "panel/PanelTexts.h"
 
+#include <QCoreApplication>
+
 #include "texts/AppFormatters.h"
 #include "texts/LocalizationManager.h"
 
@@ -8,9 +10,7 @@
 PanelTexts::RunEnd PanelTexts::runEnd(const LocalizationManager& loc, const UploadRunOutcome& outcome,
                                       bool signInRefused) {
     RunEnd end;
-    const bool english = loc.isEnglish();
-    const QString incomplete =
-        QStringLiteral("Tidemark ") + (english ? QStringLiteral("Sync Incomplete") : QStringLiteral("同步未完成"));
+    const QString incomplete = loc.translate("Panel", "Tidemark Sync Incomplete");
     const std::optional<UploadResult>& result = outcome.result;
     // What a run that stopped had done: its finished files stay synced.
     const UploadResult& done = outcome.done;
@@ -31,14 +31,11 @@ PanelTexts::RunEnd PanelTexts::runEnd(const LocalizationManager& loc, const Uplo
     } else if (result) {
         end.success = loc.syncCompletedToast(result->uploadedCount, result->skippedCount,
                                              AppFormatters::formattedBytes(result->totalBytesUploaded));
-        end.noticeTitle = QStringLiteral("Tidemark ") +
-                          (english ? QStringLiteral("Media Sync Completed") : QStringLiteral("素材同步完成"));
-        end.noticeBody = QString::number(result->uploadedCount) + QLatin1Char(' ') +
-                         (english ? QStringLiteral("items imported to Google Drive")
-                                  : QStringLiteral("个素材已导入 Google Drive！"));
+        end.noticeTitle = loc.translate("Panel", "Tidemark Media Sync Completed");
+        end.noticeBody = loc.translate("Panel", "%1 items imported to Google Drive").arg(result->uploadedCount);
         end.rescan = true;
     } else if (outcome.cancelled) {
-        end.error = english ? QStringLiteral("Upload cancelled by user.") : QStringLiteral("上传已由用户取消。");
+        end.error = loc.translate("Panel", "Upload cancelled by user.");
     } else if (outcome.stop == UploadRunOutcome::Stop::needsSignIn) {
         const QString why = signInRefused ? loc.signInExpiredDetail() : loc.connectAccountFirst();
         end.error = why + doneText;
@@ -61,8 +58,7 @@ PanelTexts::RunEnd PanelTexts::runEnd(const LocalizationManager& loc, const Uplo
         end.noticeTitle = incomplete;
         end.noticeBody = why;
     } else {
-        end.error =
-            (english ? QStringLiteral("Upload failed: ") : QStringLiteral("上传失败: ")) + outcome.error + doneText;
+        end.error = loc.translate("Panel", "Upload failed: %1").arg(outcome.error) + doneText;
         end.noticeTitle = incomplete;
         end.noticeBody = outcome.error;
     }
@@ -112,6 +108,8 @@ QString PanelTexts::keptNotice(const LocalizationManager& loc, const QList<CardC
 QString PanelTexts::deleteFailureNotice(const CardCleaner::Report& report, bool single) {
     if (report.failed.isEmpty())
         return {};
-    return single ? QStringLiteral("删除文件失败: ") + report.failed.first().error
-                  : QStringLiteral("部分文件删除失败: ") + report.failed.last().error;
+    return single ? QCoreApplication::translate("CleanUp", "Could not delete the file: %1")
+                        .arg(report.failed.first().error)
+                  : QCoreApplication::translate("CleanUp", "Some files could not be deleted: %1")
+                        .arg(report.failed.last().error);
 }

@@ -1,17 +1,18 @@
 #pragma once
 
-#include <QString>
+#include <QtGlobal>
 
-// Interface texts that name a facility of the operating system.
+// Interface texts that name a facility of the operating system: English source texts of the "Preferences" context,
+// for LocalizationManager to translate.
 namespace PlatformTexts {
 
 // Where the secrets are kept, for the credentials section of the preferences.
-QString credentialsSubheader(bool english);
+const char* credentialsSubheader();
 // The button that stores the client credentials there.
-QString saveToKeychain(bool english);
+const char* saveToKeychain();
 // The confirmation after that button.
-QString credentialsSavedSuccess(bool english);
+const char* credentialsSavedSuccess();
 // Where the secrets live when the keyring keeps them.
-QString secretsInKeyring(bool english);
+const char* secretsInKeyring();
 
 } // namespace PlatformTexts

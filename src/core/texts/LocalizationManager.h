@@ -13,8 +13,11 @@
 
 class QSettings;
 
-// The source of every interface text, in Simplified Chinese or English. Every text property notifies on
-// currentLanguageChanged, so a language switch re-renders everything bound to it.
+// The interface language and the texts of the panel and the preferences in it. The texts themselves live in the
+// translation catalogs (translations/*.ts, English source texts); each function here only asks the catalog of this
+// manager's language. Every text property notifies on currentLanguageChanged, so a language switch re-renders
+// everything bound to it. The language chosen last, by any manager, is also the one of QCoreApplication::translate
+// and of qsTr.
 class LocalizationManager : public QObject {
     Q_OBJECT
     Q_PROPERTY(AppLanguages::AppLanguage currentLanguage READ currentLanguage WRITE setCurrentLanguage NOTIFY
@@ -157,7 +160,12 @@ public:
     void setCurrentLanguage(AppLanguage language);
     QString currentLanguageId() const { return appLanguageId(m_currentLanguage); }
     void setCurrentLanguageId(const QString& id);
+    // False only for Chinese: the languages written in Latin script share fonts and the English sign-in pages.
     bool isEnglish() const;
+    // The catalog of the language in use: "en" or "zh_CN".
+    QString languageCode() const;
+    // `source` of `context` in this manager's language (the catalog's text, else the English source).
+    QString translate(const char* context, const char* source, const char* disambiguation = nullptr, int n = -1) const;
     // {id, displayName} of every choice, in picker order.
     QVariantList languages() const;
 

@@ -1,5 +1,7 @@
 #include "upload/ChunkTransfer.h"
 
+#include <QCoreApplication>
+
 #include "common/KillPoint.h"
 #include "common/NetworkError.h"
 #include "drive/DriveFileLookup.h"
@@ -37,11 +39,13 @@ qint64 serverOffset(const DriveResponse& response, qint64 maxOffset) {
     static const QRegularExpression pattern(QStringLiteral("^bytes=0-(\\d{1,18})$"));
     const QRegularExpressionMatch match = pattern.match(range.trimmed());
     if (!match.hasMatch())
-        throw UploadError::chunkUploadFailed(308, QStringLiteral("无效的 Range 应答: ") + range);
+        throw UploadError::chunkUploadFailed(
+            308, QCoreApplication::translate("ChunkTransfer", "Invalid Range answer: %1").arg(range));
     const qint64 next = match.captured(1).toLongLong() + 1;
     // The server cannot hold bytes it was never sent.
     if (next > maxOffset)
-        throw UploadError::chunkUploadFailed(308, QStringLiteral("Range 超出已发送的字节: ") + range);
+        throw UploadError::chunkUploadFailed(
+            308, QCoreApplication::translate("ChunkTransfer", "Range beyond the bytes sent: %1").arg(range));
     return next;
 }
 
@@ -212,7 +216,8 @@ ChunkTransfer::uploadSingleFile(ScannedMediaItem item, std::optional<QString> fi
 
         answersWithoutProgress = answer.nextOffset > offset ? 0 : answersWithoutProgress + 1;
         if (answersWithoutProgress >= maxAnswersWithoutProgress)
-            throw UploadError::chunkUploadFailed(308, QStringLiteral("服务器未接收任何数据"));
+            throw UploadError::chunkUploadFailed(
+                308, QCoreApplication::translate("ChunkTransfer", "The server took no data"));
         offset = answer.nextOffset;
     }
 }

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QtConcurrent>
 
+#include <algorithm>
 #include <exception>
 
 DriveReconciler::DriveReconciler(DriveFileLookup& lookup, const UploadAccount& account, QString& token,
@@ -24,13 +25,7 @@ QCoro::Task<std::optional<T>> DriveReconciler::lookupOrNothing(const std::functi
     co_return result;
 }
 
-QCoro::Task<std::optional<DriveReconciler::Found>> DriveReconciler::find(ScannedMediaItem item, QString fingerprint,
-                                                                         QString folderId, QString folderPath,
-                                                                         RunPosition position) {
-    // Our MD5 of the file, read at most once and only when a candidate calls for it; none when the file could not
-    // be read whole or changed meanwhile.
-    std::optional<std::optional<QString>> ours;
-
+QCoro::Task<std::optional<QList<DriveFileInfo>>> DriveReconciler::askDrive(QString fingerprint, QString folderId) {
     // (a) Our fingerprint property, anywhere.
     const std::function<QCoro::Task<QList<DriveFileInfo>>(QString)> byFingerprint = [this, fingerprint](QString token) {
         return m_lookup.findByFingerprint(fingerprint, token);
@@ -67,6 +62,39 @@ QCoro::Task<std::optional<DriveReconciler::Found>> DriveReconciler::find(Scanned
     }
     if (failure)
         std::rethrow_exception(failure);
+    co_return found;
+}
+
+QCoro::Task<bool> DriveReconciler::lookAhead(ScannedMediaItem item, QString fingerprint, QString folderId) {
+    std::optional<QList<DriveFileInfo>> carriers;
+    try {
+        carriers = co_await askDrive(fingerprint, folderId);
+    } catch (...) {
+        co_return false; // the item's turn asks again and meets the failure there
+    }
+    m_ahead.insert(item.id(), Ahead{fingerprint, folderId, carriers});
+    if (!carriers || !m_listings.contains(folderId))
+        co_return false;
+    const auto couldBe = [&item](const DriveFileInfo& file) { return !file.trashed && file.size == item.sizeBytes; };
+    const QList<DriveFileInfo> named = m_listings.value(folderId).value(item.filename);
+    co_return std::none_of(carriers->cbegin(), carriers->cend(), couldBe) &&
+        std::none_of(named.cbegin(), named.cend(), couldBe);
+}
+
+QCoro::Task<std::optional<DriveReconciler::Found>> DriveReconciler::find(ScannedMediaItem item, QString fingerprint,
+                                                                         QString folderId, QString folderPath,
+                                                                         RunPosition position) {
+    // Our MD5 of the file, read at most once and only when a candidate calls for it; none when the file could not
+    // be read whole or changed meanwhile.
+    std::optional<std::optional<QString>> ours;
+
+    std::optional<QList<DriveFileInfo>> found;
+    const std::optional<Ahead> ahead =
+        m_ahead.contains(item.id()) ? std::optional(m_ahead.take(item.id())) : std::nullopt;
+    if (ahead && ahead->fingerprint == fingerprint && ahead->folderId == folderId && m_listings.contains(folderId))
+        found = ahead->carriers;
+    else
+        found = co_await askDrive(fingerprint, folderId);
     const QList<DriveFileInfo> carriers = found.value_or(QList<DriveFileInfo>());
     for (const DriveFileInfo& carrier : std::as_const(carriers)) {
         if (carrier.trashed || carrier.size != item.sizeBytes)

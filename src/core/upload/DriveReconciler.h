@@ -41,15 +41,34 @@ public:
     DriveReconciler(DriveFileLookup& lookup, const UploadAccount& account, QString& token, ProgressPublisher& progress,
                     RunControl control);
 
-    // A new run: the folder listings of the last one are out of date.
-    void reset() { m_listings.clear(); }
+    // A new run: the folder listings and looked-ahead answers of the last one are out of date.
+    void reset() {
+        m_listings.clear();
+        m_ahead.clear();
+    }
 
     // The copy of the item in Drive, or none. Each folder is listed once per run, together with the first
     // fingerprint query that needs it (one round trip instead of two on a long link).
     QCoro::Task<std::optional<Found>> find(ScannedMediaItem item, QString fingerprint, QString folderId,
                                            QString folderPath, RunPosition position);
 
+    // Drive's side of find() for an item that comes next, asked while the current one uploads so that the link does
+    // not wait for it between files; find() then takes the answer instead of asking again. Only the questions: the
+    // content comparison stays with find(), at the item's turn. A failure leaves nothing behind (find() asks then).
+    // True when Drive answered and holds nothing that could be the item (no file of its size carrying its fingerprint
+    // or of its name in its folder): it is going to be sent.
+    QCoro::Task<bool> lookAhead(ScannedMediaItem item, QString fingerprint, QString folderId);
+
 private:
+    struct Ahead {
+        QString fingerprint;
+        QString folderId;
+        std::optional<QList<DriveFileInfo>> carriers;
+    };
+    // The files carrying the fingerprint (none when the query failed), with the folder listed on the way when this
+    // run has not listed it yet. Throws what ends the run.
+    QCoro::Task<std::optional<QList<DriveFileInfo>>> askDrive(QString fingerprint, QString folderId);
+
     // A folder's files by name, each name's files in the listing's order.
     using Listing = QHash<QString, QList<DriveFileInfo>>;
 
@@ -66,4 +85,5 @@ private:
     ProgressPublisher& m_progress;
     RunControl m_control;
     QHash<QString, Listing> m_listings; // by folder id
+    QHash<QString, Ahead> m_ahead;      // by item id
 };

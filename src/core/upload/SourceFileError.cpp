@@ -1,5 +1,8 @@
 #include "upload/SourceFileError.h"
 
+#include <QCoreApplication>
+
 SourceFileError SourceFileError::changedDuringUpload(const QString& path) {
-    return SourceFileError(QStringLiteral("本地源文件在上传过程中发生了变化：") + path);
+    return SourceFileError(
+        QCoreApplication::translate("SourceFileError", "The source file changed during the upload: %1").arg(path));
 }

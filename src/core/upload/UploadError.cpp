@@ -1,5 +1,7 @@
 #include "upload/UploadError.h"
 
+#include <QCoreApplication>
+
 #include "texts/AppFormatters.h"
 
 #include <QJsonArray>
@@ -69,23 +71,28 @@ bool UploadError::endsRun() const {
 QString UploadError::localizedDescription() const {
     switch (m_kind) {
     case Kind::failedToCreateSession:
-        return QStringLiteral("初始化 Google Drive 上传会话失败: ") + m_message;
+        return QCoreApplication::translate("UploadError", "Could not start the Google Drive upload session: %1")
+            .arg(m_message);
     case Kind::chunkUploadFailed:
-        return QStringLiteral("分片上传失败 (状态码 ") + QString::number(m_statusCode) + QStringLiteral("): ") +
-               m_message;
+        return QCoreApplication::translate("UploadError", "Chunk upload failed (status %1): %2")
+            .arg(QString::number(m_statusCode), m_message);
     case Kind::fileNotFound:
-        return QStringLiteral("本地源文件不存在或无法读取。");
+        return QCoreApplication::translate("UploadError", "The source file does not exist or cannot be read.");
     case Kind::cancelled:
-        return QStringLiteral("上传已被用户主动取消。");
+        return QCoreApplication::translate("UploadError", "The upload was cancelled by the user.");
     case Kind::verificationFailed:
-        return QStringLiteral("上传校验失败：云端文件与本地文件内容不一致。");
+        return QCoreApplication::translate("UploadError",
+                                           "Upload check failed: the file in Drive differs from the local file.");
     case Kind::storageQuotaExceeded:
-        return QStringLiteral("Google Drive 存储空间已满，上传已停止。");
+        return QCoreApplication::translate("UploadError", "Google Drive is full: the upload stopped.");
     case Kind::dailyUploadLimit:
-        return QStringLiteral("已达到 Google Drive 每日上传上限，下次同步时继续。");
+        return QCoreApplication::translate("UploadError",
+                                           "Google Drive's daily upload limit is reached: the next sync goes on.");
     case Kind::notEnoughSpace:
-        return QStringLiteral("Google Drive 剩余空间不足：剩余 ") + AppFormatters::formattedBytes(m_freeBytes) +
-               QStringLiteral("，所选素材需要 ") + AppFormatters::formattedBytes(m_neededBytes) + QStringLiteral("。");
+        //: %1 is Drive's free space, %2 what the selected items need
+        return QCoreApplication::translate("UploadError",
+                                           "Not enough space in Google Drive: %1 free, the selection needs %2.")
+            .arg(AppFormatters::formattedBytes(m_freeBytes), AppFormatters::formattedBytes(m_neededBytes));
     }
     return QString();
 }

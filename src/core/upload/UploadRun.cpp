@@ -47,16 +47,24 @@ QCoro::Task<UploadResult> UploadRun::run() {
 
     e.m_transfer.resetSpeedSampling();
     e.m_reconciler.reset();
-    while (!e.m_queue.isEmpty()) {
-        e.throwIfCancelled();
-        const ScannedMediaItem item = e.m_queue.takeFront();
-        m_at.fileIndex += 1;
-        // Before the item becomes current, so that its badge never reads the previous file's progress.
-        e.m_progress.starting(item.filename, m_at);
-        e.publishQueue();
-        e.setCurrentUploadingItemId(item.id());
-        co_await runItem(item);
+    std::exception_ptr failure;
+    try {
+        while (!e.m_queue.isEmpty()) {
+            e.throwIfCancelled();
+            const ScannedMediaItem item = e.m_queue.takeFront();
+            m_at.fileIndex += 1;
+            // Before the item becomes current, so that its badge never reads the previous file's progress.
+            e.m_progress.starting(item.filename, m_at);
+            e.publishQueue();
+            e.setCurrentUploadingItemId(item.id());
+            co_await runItem(item);
+        }
+    } catch (...) {
+        failure = std::current_exception();
     }
+    co_await settleLookAhead();
+    if (failure)
+        std::rethrow_exception(failure);
     // A file whose last chunk was in flight at the cancel is recorded, but the run still ends cancelled.
     e.throwIfCancelled();
 
@@ -80,8 +88,40 @@ QCoro::Task<std::pair<QString, QString>> UploadRun::folderOf(ScannedMediaItem it
     co_return std::pair(folderId, m_targetText + QLatin1Char('/') + dateName);
 }
 
+void UploadRun::lookAheadFromCurrent() {
+    const UploadEngine& e = m_engine;
+    if (m_lookAhead || e.m_queue.isEmpty())
+        return;
+    if (const std::optional<ScannedMediaItem> next = e.m_queue.knownItem(e.m_queue.ids().constFirst()))
+        m_lookAhead.emplace(lookAhead(*next));
+}
+
+QCoro::Task<void> UploadRun::lookAhead(ScannedMediaItem item) {
+    UploadEngine& e = m_engine;
+    try {
+        const auto [folderId, folderPath] = co_await folderOf(item);
+        const Ledger::Fingerprinted fingerprinted = co_await Ledger::fingerprintOrReadError(item.id(), item.sizeBytes);
+        // What the ledger knows needs no question; a file that cannot be read fails at its turn.
+        if (!fingerprinted.fingerprint || (e.m_ledger && e.m_ledger->isUploaded(*fingerprinted.fingerprint)))
+            co_return;
+        const QString fingerprint = *fingerprinted.fingerprint;
+        if (co_await e.m_reconciler.lookAhead(item, fingerprint, folderId))
+            co_await e.m_sessions.openAhead(item.id(), item.filename, item.sizeBytes, fingerprint, folderId, e.m_token);
+    } catch (...) {
+        // Cancelled, or Drive failed: the item's turn meets it again.
+    }
+}
+
+QCoro::Task<void> UploadRun::settleLookAhead() {
+    if (!m_lookAhead)
+        co_return;
+    co_await *m_lookAhead;
+    m_lookAhead.reset();
+}
+
 QCoro::Task<void> UploadRun::runItem(ScannedMediaItem item) {
     UploadEngine& e = m_engine;
+    co_await settleLookAhead();
     // A token per item: a run outlives the token's hour easily.
     e.m_token = co_await e.validToken();
     e.throwIfCancelled();
@@ -189,7 +229,9 @@ QCoro::Task<SingleFileUploadOutcome> UploadRun::uploadItem(ScannedMediaItem item
                                                            std::optional<PreemptionReason>* consumed) {
     UploadEngine& e = m_engine;
     const QString itemId = item.id();
-    const ChunkTransfer::BoundaryCheck boundary = [&e, itemId, consumed]() {
+    const ChunkTransfer::BoundaryCheck boundary = [this, &e, itemId, consumed]() {
+        // The item's session is open and its bytes are about to go: the next item's questions go alongside.
+        lookAheadFromCurrent();
         return e.atChunkBoundary(itemId, consumed);
     };
     const ChunkTransfer::ProgressSink publish = [&e](const UploadProgressState& state) { e.m_progress.publish(state); };

@@ -25,6 +25,12 @@ public:
 
 private:
     QCoro::Task<void> runItem(ScannedMediaItem item);
+    // Drive's answers for the item after the current one, asked while the current one's bytes go (one at a time).
+    void lookAheadFromCurrent();
+    QCoro::Task<void> lookAhead(ScannedMediaItem item);
+    // Waits for a look-ahead still on its way: its answers are whole before the next item's turn, and nothing of it
+    // outlives the run.
+    QCoro::Task<void> settleLookAhead();
     // The item's Drive folder (its date folder when the setting asks for one) and that folder's path.
     QCoro::Task<std::pair<QString, QString>> folderOf(ScannedMediaItem item);
     QCoro::Task<void> sendItem(ScannedMediaItem item, QString fingerprint, QString folderId, QString cloudPath);
@@ -43,4 +49,5 @@ private:
     QString m_rootFolderId;
     bool m_useDateFolders = true;
     QString m_accountId; // for the ledger's records; empty when unknown
+    std::optional<QCoro::Task<void>> m_lookAhead;
 };
