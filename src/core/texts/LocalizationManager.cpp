@@ -753,95 +753,93 @@ QString LocalizationManager::folderIsNotFolder() const {
 // Card lifecycle
 
 QString LocalizationManager::autoSyncOnInsert() const {
-    return isEnglish() ? QStringLiteral("Sync automatically when a card is inserted")
-                       : QStringLiteral("插入存储卡时自动同步");
+    return translate("Preferences", "Sync automatically when a card is inserted");
 }
 
 QString LocalizationManager::autoSyncExplanation() const {
-    return isEnglish() ? QStringLiteral("The card's new media upload without a click; a notice gives the card's "
-                                        "verdict when they are in Drive.")
-                       : QStringLiteral("无需点击即上传存储卡中的新素材；上传完成后，通知会告知该卡的校验结果。");
+    return translate("Preferences", "The card's new media upload without a click; a notice gives the card's verdict "
+                                    "when they are in Drive.");
 }
 
 QString LocalizationManager::ejectAction() const {
-    return isEnglish() ? QStringLiteral("Eject") : QStringLiteral("推出");
+    //: a button: unmount the card so it can be pulled out
+    return translate("Eject", "Eject");
 }
 
 QString LocalizationManager::openPanelAction() const {
-    return isEnglish() ? QStringLiteral("Open") : QStringLiteral("打开");
+    //: a notification's button that opens the panel
+    return translate("Eject", "Open");
 }
 
 QString LocalizationManager::verdictNoticeTitle(const QString& volumeName, const QString& verdict) const {
-    return (isEnglish() ? QStringLiteral("%1: %2") : QStringLiteral("%1：%2")).arg(volumeName, verdict);
+    //: a notification's title: %1 is the card's name, %2 its verdict
+    return translate("Verify", "%1: %2").arg(volumeName, verdict);
 }
 
 QString LocalizationManager::verdictNoticeHint() const {
-    return isEnglish() ? QStringLiteral("To eject the card, open Tidemark from its tray icon.")
-                       : QStringLiteral("如需推出存储卡，请从托盘图标打开 Tidemark。");
+    return translate("Eject", "To eject the card, open Tidemark from its tray icon.");
 }
 
 QString LocalizationManager::ejectDone(const QString& volumeName) const {
-    return (isEnglish() ? QStringLiteral("%1 can be removed now") : QStringLiteral("现在可以取出 %1")).arg(volumeName);
+    return translate("Eject", "%1 can be removed now").arg(volumeName);
 }
 
 QString LocalizationManager::ejectRefusedWhileReading(const QString& volumeName) const {
-    return (isEnglish() ? QStringLiteral("%1 is being read by a sync or a check: let it end or cancel it, then eject")
-                        : QStringLiteral("%1 正在被同步或校验读取：请等待其结束或取消后再推出"))
+    return translate("Eject", "%1 is being read by a sync or a check: let it end or cancel it, then eject")
         .arg(volumeName);
 }
 
 QString LocalizationManager::ejectCardNamed(const QString& volumeName) const {
-    return (isEnglish() ? QStringLiteral("Eject %1") : QStringLiteral("推出 %1")).arg(volumeName);
+    //: a menu entry and a button's accessible name: %1 is the card's name
+    return translate("Eject", "Eject %1").arg(volumeName);
 }
 
 // Tray
 
 QString LocalizationManager::trayOpen() const {
-    return isEnglish() ? QStringLiteral("Open Tidemark") : QStringLiteral("打开 Tidemark");
+    return translate("Tray", "Open Tidemark");
 }
 
 QString LocalizationManager::trayPause() const {
-    return isEnglish() ? QStringLiteral("Pause Upload") : QStringLiteral("暂停上传");
+    return translate("Tray", "Pause Upload");
 }
 
 QString LocalizationManager::trayResume() const {
-    return isEnglish() ? QStringLiteral("Resume Upload") : QStringLiteral("继续上传");
+    return translate("Tray", "Resume Upload");
 }
 
 QString LocalizationManager::trayPreferences() const {
-    return isEnglish() ? QStringLiteral("Preferences…") : QStringLiteral("偏好设置…");
+    return translate("Tray", "Preferences…");
 }
 
 QString LocalizationManager::trayQuit() const {
-    return isEnglish() ? QStringLiteral("Quit Tidemark") : QStringLiteral("退出 Tidemark");
+    return translate("Tray", "Quit Tidemark");
 }
 
 QString LocalizationManager::trayNoCard() const {
-    return isEnglish() ? QStringLiteral("No card connected") : QStringLiteral("未连接存储卡");
+    return translate("Tray", "No card connected");
 }
 
 QString LocalizationManager::trayCardsConnected(int count) const {
-    if (isEnglish())
-        return count == 1 ? QStringLiteral("1 card connected") : QStringLiteral("%1 cards connected").arg(count);
-    return QStringLiteral("已连接 %1 张存储卡").arg(count);
+    // Two messages: English needs the singular, and the catalogs have no English plural forms.
+    if (count == 1)
+        return translate("Tray", "1 card connected");
+    return translate("Tray", "%1 cards connected").arg(count);
 }
 
 QString LocalizationManager::trayUploading(int percent, int fileNumber, int fileCount) const {
-    return (isEnglish() ? QStringLiteral("Uploading %1% (file %2 of %3)")
-                        : QStringLiteral("正在上传 %1%（第 %2/%3 个文件）"))
-        .arg(percent)
-        .arg(fileNumber)
-        .arg(fileCount);
+    return translate("Tray", "Uploading %1% (file %2 of %3)").arg(percent).arg(fileNumber).arg(fileCount);
 }
 
 QString LocalizationManager::trayPaused() const {
-    return isEnglish() ? QStringLiteral("Upload paused") : QStringLiteral("上传已暂停");
+    return translate("Tray", "Upload paused");
 }
 
 QString LocalizationManager::trayWaitingForDrive() const {
-    return isEnglish() ? QStringLiteral("Waiting for Google Drive") : QStringLiteral("正在等待 Google Drive");
+    return translate("Tray", "Waiting for Google Drive");
 }
 
 QString LocalizationManager::trayStopped(const QString& reason) const {
-    return (isEnglish() ? QStringLiteral("Sync stopped: %1") : QStringLiteral("同步已停止：%1")).arg(reason);
+    //: %1 is why the last run stopped
+    return translate("Tray", "Sync stopped: %1").arg(reason);
 }
