@@ -89,10 +89,20 @@ public:
     bool isVisible() const override { return m_visible; }
     QRect geometry() const override { return {}; }
     void showMessage(const QString& title, const QString& body) override { messages << title << body; }
+    void setToolTip(const QString& text) override { toolTip = text; }
+    void setMenu(const QList<MenuEntry>& entries) override { menu = entries; }
     void click() { activated(); }
+    QStringList menuTexts() const {
+        QStringList texts;
+        for (const MenuEntry& entry : menu)
+            texts << entry.text + (entry.enabled ? QString() : QStringLiteral(" (off)"));
+        return texts;
+    }
 
     QStringList symbols;
     QStringList messages;
+    QString toolTip;
+    QList<MenuEntry> menu;
 
 private:
     bool m_visible = false;
@@ -183,7 +193,7 @@ private Q_SLOTS:
         QmlSetup::prepareEngine(m_engine);
     }
 
-    // Steps: "mount:X", "unmount:X", "state:VALUE" (lifecycle), "tick" (1.2 s), "elapse" (8 s).
+    // Steps: "mount:X", "unmount:X", "state:VALUE" (lifecycle), "elapse" (8 s).
     void iconStateMachine_data() {
         QTest::addColumn<QStringList>("mounted");
         QTest::addColumn<QStringList>("steps");
@@ -206,21 +216,20 @@ private Q_SLOTS:
         QTest::newRow("volume without DCIM changes nothing")
             << QStringList{} << QStringList{"mount:plain"} << IconState::disconnected << QStringList{camera}
             << QList<int>{};
-        QTest::newRow("upload animation alternates")
-            << QStringList{a} << QStringList{"state:uploading", "tick", "tick", "tick"} << IconState::uploading
-            << QStringList{cameraFill, arrow, cameraFill, arrow, cameraFill} << QList<int>{1200};
-        QTest::newRow("mount during upload keeps the animation")
-            << QStringList{a} << QStringList{"state:uploading", "tick", "mount:B", "tick"} << IconState::uploading
-            << QStringList{cameraFill, arrow, cameraFill, arrow} << QList<int>{1200};
+        QTest::newRow("uploading is a still glyph")
+            << QStringList{a} << QStringList{"state:uploading"} << IconState::uploading
+            << QStringList{cameraFill, arrow} << QList<int>{};
+        QTest::newRow("mount during upload keeps the run's glyph")
+            << QStringList{a} << QStringList{"state:uploading", "mount:B"} << IconState::uploading
+            << QStringList{cameraFill, arrow} << QList<int>{};
         QTest::newRow("unmount of the last card during upload")
             << QStringList{a} << QStringList{"state:uploading", "unmount:A"} << IconState::disconnected
             << QStringList{cameraFill, arrow, camera} << QList<int>{};
         QTest::newRow("unmount with a card left")
             << QStringList{a, "B"} << QStringList{"unmount:A"} << IconState::connectedIdle << QStringList{cameraFill}
             << QList<int>{};
-        QTest::newRow("paused with a card")
-            << QStringList{a} << QStringList{"state:uploading", "state:paused"} << IconState::connectedIdle
-            << QStringList{cameraFill, arrow, cameraFill} << QList<int>{};
+        QTest::newRow("paused") << QStringList{a} << QStringList{"state:uploading", "state:paused"} << IconState::paused
+                                << QStringList{cameraFill, arrow, QStringLiteral("pause.fill")} << QList<int>{};
         QTest::newRow("idle without a card")
             << QStringList{} << QStringList{"state:uploading", "state:idle"} << IconState::disconnected
             << QStringList{camera, arrow, camera} << QList<int>{};
@@ -235,7 +244,7 @@ private Q_SLOTS:
             << QStringList{cameraFill, tick, camera} << QList<int>{};
         QTest::newRow("completed then uploading within 8 s never reverts")
             << QStringList{a} << QStringList{"state:completed", "state:uploading", "elapse"} << IconState::uploading
-            << QStringList{cameraFill, tick, arrow} << QList<int>{1200};
+            << QStringList{cameraFill, tick, arrow} << QList<int>{};
     }
     void iconStateMachine() {
         QFETCH(QStringList, mounted);
@@ -259,8 +268,6 @@ private Q_SLOTS:
                 QCoreApplication::processEvents();
             } else if (verb == QLatin1String("state"))
                 UploadNotificationCenter::shared()->postLifecycleState(argument);
-            else if (verb == QLatin1String("tick"))
-                QVERIFY(f.timers->fire(StatusIconController::animationIntervalMs));
             else if (verb == QLatin1String("elapse"))
                 f.timers->fire(StatusIconController::revertToIdleMs);
         }
@@ -269,6 +276,78 @@ private Q_SLOTS:
         QCOMPARE(f.timers->activeIntervals(), expectedTimers);
         f.delegate->applicationWillTerminate();
         QCOMPARE(f.timers->activeIntervals(), QList<int>{});
+    }
+
+    // A wait for Drive and a run's error have glyphs of their own; the error lasts until the next run.
+    // Steps: "state:VALUE", "wait:0|1", "error:TEXT" (empty: none).
+    void iconStatesOfARun_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<IconState>("expectedState");
+        QTest::addColumn<QString>("expectedSymbol");
+        const QString wait = QStringLiteral("arrow.triangle.2.circlepath");
+        const QString warning = QStringLiteral("exclamationmark.triangle.fill");
+        QTest::newRow("waiting for Drive")
+            << QStringList{"state:uploading", "wait:1"} << IconState::waitingForDrive << wait;
+        QTest::newRow("Drive back") << QStringList{"state:uploading", "wait:1", "wait:0"} << IconState::uploading
+                                    << QStringLiteral("arrow.up.circle.fill");
+        QTest::newRow("stopped on an error")
+            << QStringList{"state:uploading", "state:idle", "error:Drive refused"} << IconState::error << warning;
+        QTest::newRow("error outlives the completed tick")
+            << QStringList{"state:uploading", "error:failed 1", "state:completed"} << IconState::error << warning;
+        QTest::newRow("next run clears the error") << QStringList{"error:Drive refused", "state:uploading"}
+                                                   << IconState::uploading << QStringLiteral("arrow.up.circle.fill");
+        QTest::newRow("error cleared") << QStringList{"error:x", "error:"} << IconState::connectedIdle
+                                       << QStringLiteral("camera.fill");
+    }
+    void iconStatesOfARun() {
+        QFETCH(QStringList, steps);
+        QFETCH(IconState, expectedState);
+        QFETCH(QString, expectedSymbol);
+        FakeTray tray;
+        FakeTimerSource timers;
+        StatusIconController icon(&tray, timers, [] { return true; });
+        icon.launched();
+        for (const QString& step : std::as_const(steps)) {
+            const QString verb = step.section(QLatin1Char(':'), 0, 0);
+            const QString argument = step.section(QLatin1Char(':'), 1);
+            if (verb == QLatin1String("state"))
+                icon.lifecycleStateChanged(argument);
+            else if (verb == QLatin1String("wait"))
+                icon.setWaitingForDrive(argument == QLatin1String("1"));
+            else if (verb == QLatin1String("error"))
+                icon.setError(argument);
+        }
+        QCOMPARE(icon.currentIconState(), expectedState);
+        QCOMPARE(tray.symbols.last(), expectedSymbol);
+    }
+
+    // The tooltip says what happens; the menu reaches the panel, the run and the application.
+    void trayToolTipAndMenu() {
+        TestEnvironment env;
+        LocalizationManager::shared().setCurrentLanguageId(QStringLiteral("en"));
+        Fixture f = launch({QStringLiteral("A")}, true);
+        QCOMPARE(f.tray->toolTip, QStringLiteral("Tidemark — 1 card connected"));
+        // Eject entries only where UDisks2 runs (the panel's own test covers them).
+        QStringList expected{"Open Tidemark", "Pause Upload (off)"};
+        const auto cards = f.delegate->panel().model().ejectableCards();
+        if (!cards.isEmpty())
+            expected << QString();
+        for (const auto& card : cards)
+            expected << "Eject " + card.second;
+        expected << QString() << "Preferences…"
+                 << "Quit Tidemark";
+        QCOMPARE(f.tray->menuTexts(), expected);
+        f.delegate->popover()->hide();
+        f.tray->menu.first().triggered();
+        QVERIFY(f.delegate->popover()->isShown());
+        QSignalSpy preferences(&f.delegate->panel().model(), &PanelModel::preferencesRequested);
+        f.tray->menu[f.tray->menu.size() - 2].triggered();
+        QCOMPARE(preferences.size(), 1);
+
+        LocalizationManager::shared().setCurrentLanguageId(QStringLiteral("zh-Hans"));
+        QCOMPARE(f.tray->toolTip, QStringLiteral("Tidemark — 已连接 1 张存储卡"));
+        QCOMPARE(f.tray->menu.first().text, QStringLiteral("打开 Tidemark"));
+        LocalizationManager::shared().setCurrentLanguageId(QStringLiteral("en"));
     }
 
     void launchChoosesTheContainer_data() {
@@ -302,10 +381,29 @@ private Q_SLOTS:
         }
     }
 
-    void trayClickAndReopenToggleThePopup() {
+    // A tray host that appears after start-up: the icon shows the current state, and the popup becomes the panel's
+    // place for the next launch.
+    void lateTrayJoinsTheWindow() {
+        TestEnvironment env;
+        Fixture f = launch({QStringLiteral("A")}, false);
+        QVERIFY(f.delegate->mainWindow() && f.delegate->mainWindow()->isVisible());
+        auto tray = std::make_unique<FakeTray>();
+        FakeTray* shown = tray.get();
+        f.delegate->attachTray(std::move(tray));
+        QCOMPARE(shown->symbols.last(), QStringLiteral("camera.fill"));
+        QVERIFY(shown->isVisible() && !shown->menu.isEmpty());
+        f.delegate->mainWindow()->close();
+        QVERIFY(f.delegate->applicationShouldHandleReopen());
+        QVERIFY(f.delegate->popover() && f.delegate->popover()->isShown());
+    }
+
+    // A click toggles the popup; another launch only ever shows it.
+    void trayClickTogglesAndReopenShowsThePopup() {
         TestEnvironment env;
         Fixture f = launch({QStringLiteral("A")}, true);
         PanelPopup* popup = f.delegate->popover();
+        QVERIFY(popup->isShown());
+        QVERIFY(f.delegate->applicationShouldHandleReopen());
         QVERIFY(popup->isShown());
         f.tray->click();
         QVERIFY(!popup->isShown());

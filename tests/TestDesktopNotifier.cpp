@@ -12,6 +12,7 @@ public:
 
     struct Notice {
         QString appName, icon, summary, body;
+        QStringList actions;
         QVariantMap hints;
         int timeout;
     };
@@ -20,10 +21,13 @@ public:
 public Q_SLOTS:
     QStringList GetCapabilities() { return m_capabilities; }
     uint Notify(const QString& appName, uint /*replacesId*/, const QString& icon, const QString& summary,
-                const QString& body, const QStringList& /*actions*/, const QVariantMap& hints, int timeout) {
-        received.append({appName, icon, summary, body, hints, timeout});
+                const QString& body, const QStringList& actions, const QVariantMap& hints, int timeout) {
+        received.append({appName, icon, summary, body, actions, hints, timeout});
         return received.size();
     }
+
+Q_SIGNALS:
+    void ActionInvoked(uint id, const QString& actionKey);
 
 private:
     QStringList m_capabilities;
@@ -87,6 +91,53 @@ private Q_SLOTS:
         } else {
             QTRY_COMPARE(fallback, (QStringList{title, body}));
         }
+    }
+
+    // Buttons where the server shows them, and the press comes back; otherwise the body says what to do.
+    void noticeOffersButtonsWhereTheServerHasThem_data() {
+        QTest::addColumn<QStringList>("capabilities");
+        QTest::addColumn<QStringList>("expectedActions");
+        QTest::addColumn<QString>("expectedBody");
+        QTest::newRow("server with actions") << QStringList{QStringLiteral("body"), QStringLiteral("actions")}
+                                             << QStringList{QStringLiteral("eject"), QStringLiteral("Eject"),
+                                                            QStringLiteral("open"), QStringLiteral("Open")}
+                                             << QStringLiteral("143 media in Drive");
+        QTest::newRow("server without actions") << QStringList{QStringLiteral("body")} << QStringList{}
+                                                << QStringLiteral("143 media in Drive\nEject it from Tidemark's menu.");
+    }
+    void noticeOffersButtonsWhereTheServerHasThem() {
+        QFETCH(QStringList, capabilities);
+        QFETCH(QStringList, expectedActions);
+        QFETCH(QString, expectedBody);
+
+        FakeNotificationServer server(capabilities);
+        const QString connectionName = QStringLiteral("actions-%1").arg(QTest::currentDataTag());
+        QDBusConnection bus = QDBusConnection::connectToBus(m_bus->address(), connectionName);
+        QVERIFY(bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &server,
+                                   QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
+        QVERIFY(bus.registerService(QStringLiteral("org.freedesktop.Notifications")));
+
+        std::unique_ptr<DesktopNotifier> notifier = DesktopNotifier::create();
+        QStringList pressed;
+        DesktopNotifier::Notice notice{
+            QStringLiteral("SD_CARD: safe to format"),
+            QStringLiteral("143 media in Drive"),
+            {{QStringLiteral("eject"), QStringLiteral("Eject")}, {QStringLiteral("open"), QStringLiteral("Open")}},
+            QStringLiteral("Eject it from Tidemark's menu."),
+            [&pressed](const QString& key) { pressed << key; }};
+        notifier->sendNotice(notice);
+        QTRY_COMPARE(server.received.size(), 1);
+        QCOMPARE(server.received.first().actions, expectedActions);
+        QCOMPARE(server.received.first().body, expectedBody);
+
+        if (!expectedActions.isEmpty()) {
+            // Another notice's button is not ours.
+            Q_EMIT server.ActionInvoked(7, QStringLiteral("open"));
+            Q_EMIT server.ActionInvoked(1, QStringLiteral("eject"));
+            QTRY_COMPARE(pressed, QStringList{QStringLiteral("eject")});
+        }
+        bus.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
+        QDBusConnection::disconnectFromBus(connectionName);
     }
 
     void sharedCanBeReplacedByATestRecorder() {

@@ -42,7 +42,13 @@ constexpr qint64 MiB = 1024 * 1024;
 class RecordingNotifier : public DesktopNotifier {
 public:
     void sendNotification(const QString& title, const QString& body) override { posted.append({title, body}); }
+    // As a server without buttons shows it, and kept whole for its actions.
+    void sendNotice(const Notice& notice) override {
+        notices.append(notice);
+        DesktopNotifier::sendNotice(notice);
+    }
     QList<QPair<QString, QString>> posted;
+    QList<Notice> notices;
 };
 
 void makeFile(const QString& path, qint64 size, char fill = 0) {
@@ -76,6 +82,9 @@ struct PanelFixture {
     RecordingNotifier notifier;
     FakeVolumeSource* source = nullptr;
     std::unique_ptr<PanelModel> panel;
+    bool autoSync = false;
+    QStringList ejected; // mount points, in the order asked
+    VolumeEjector::Result ejectResult;
 
     PanelFixture(bool signedIn, bool english, std::unique_ptr<DeviceDetector> detector = {},
                  std::optional<UploadAccount> account = std::nullopt) {
@@ -109,6 +118,12 @@ struct PanelFixture {
         services.uploadAccount = std::move(account);
         // Drive's failures are retried at once: a test never waits out the back-off.
         services.checkRetryPolicy = RetryPolicy([](double) -> QCoro::Task<void> { co_return; });
+        services.autoSyncOnInsert = [this] { return autoSync; };
+        services.ejectAvailable = [] { return true; };
+        services.ejector = [this](QString mountPoint) -> QCoro::Task<VolumeEjector::Result> {
+            ejected.append(mountPoint);
+            co_return ejectResult;
+        };
         panel = std::make_unique<PanelModel>(std::move(services));
     }
 
@@ -638,7 +653,11 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
         const auto cardState = [&] { return f.panel->property("storageCards").toList().value(0).toMap(); };
         QVERIFY(cardState().value("canVerify").toBool());
-        QVERIFY(cardState().value("verifyText").toString().isEmpty());
+        // The run ends with the card's verdict, on the card and in a notice.
+        QCOMPARE(cardState().value("verifyText").toString(), f.loc->verifySafeToFormat(2));
+        QCOMPARE(f.notifier.notices.size(), 1);
+        QCOMPARE(f.notifier.notices.first().title,
+                 f.loc->verdictNoticeTitle(QStringLiteral("SD_CARD"), f.loc->verifySafeToFormat(2)));
 
         f.panel->verifyCard(card);
         QVERIFY(cardState().value("verifying").toBool());
@@ -932,6 +951,67 @@ private Q_SLOTS:
         QVERIFY2(medianSpeed > 0.4e6 && medianSpeed < 2e6, qPrintable(QString::number(medianSpeed)));
     }
 
+    // With the preference on, an inserted card syncs without a click; a card inserted meanwhile waits for its turn;
+    // each run ends with the card's verdict as a notice whose Eject reaches the ejector, which is refused while a
+    // run reads from the card.
+    void autoSyncOnInsertQueuesCardsAndEjects() {
+        EmulatorFixture google;
+        QVERIFY(google.start());
+        const QString accessToken = google.token();
+        const auto token = [accessToken]() -> QCoro::Task<QString> { co_return accessToken; };
+        PanelFixture f(true, true, {},
+                       UploadAccount{token, token, [] { return QStringLiteral("DJI_Media"); }, [] { return false; }});
+        const QString off = f.addCard(QStringLiteral("BEFORE"));
+        makeFile(f.mediaPath(off, "DJI_0009.MP4"), 11 * MiB, 'o');
+        f.mount(off);
+        QVERIFY(!f.panel->isSyncRunning()); // off by default: nothing starts
+
+        f.autoSync = true;
+        google.drive().setBandwidthMbps(40);
+        const QString first = f.addCard(QStringLiteral("FIRST"));
+        makeFile(f.mediaPath(first, "DJI_0001.MP4"), 30 * MiB, 'a');
+        const QString second = f.addCard(QStringLiteral("SECOND"));
+        makeFile(f.mediaPath(second, "DJI_0002.MP4"), 11 * MiB, 'b');
+        QSignalSpy finished(f.panel.get(), &PanelModel::syncFinished);
+        f.mount(first);
+        QTRY_VERIFY_WITH_TIMEOUT(f.panel->uploadEngine().currentUploadingItemId() ==
+                                     std::optional<QString>(f.mediaPath(first, "DJI_0001.MP4")),
+                                 20000);
+        f.mount(second);
+        QVERIFY(f.panel->isSyncRunning());
+        QVERIFY(!f.panel->isInUploadRun(f.mediaPath(second, "DJI_0002.MP4"))); // behind the run, not inside it
+
+        f.panel->ejectCard(first);
+        QCOMPARE(f.panel->uploadErrorMessage(), f.loc->ejectRefusedWhileReading(QStringLiteral("FIRST")));
+        QVERIFY(f.ejected.isEmpty());
+        google.drive().setBandwidthMbps(0);
+
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.notifier.notices.size(), 2, 30000);
+        QStringList titles;
+        for (const DesktopNotifier::Notice& notice : std::as_const(f.notifier.notices))
+            titles << notice.title;
+        const QString safe = f.loc->verifySafeToFormat(1);
+        QCOMPARE(titles, (QStringList{f.loc->verdictNoticeTitle(QStringLiteral("FIRST"), safe),
+                                      f.loc->verdictNoticeTitle(QStringLiteral("SECOND"), safe)}));
+        QCOMPARE(f.notifier.notices.first().actions.size(), 2);
+        QVERIFY(f.find("DJI_0009.MP4") && !f.panel->isUploaded(f.find("DJI_0009.MP4")->id()));
+
+        // The notice's buttons: Eject reaches the ejector; a failure is worded; Open asks for the panel.
+        f.ejectResult = {VolumeEjector::Failure::busy, {}};
+        f.notifier.notices.first().onAction(QStringLiteral("eject"));
+        QTRY_COMPARE(f.ejected, QStringList{first});
+        QTRY_COMPARE(f.panel->uploadErrorMessage(),
+                     f.loc->ejectFailureText(VolumeEjector::Failure::busy, QStringLiteral("FIRST"), {}));
+        f.ejectResult = {};
+        f.notifier.notices.last().onAction(QStringLiteral("eject"));
+        QTRY_COMPARE(f.panel->uploadSuccessMessage(), f.loc->ejectDone(QStringLiteral("SECOND")));
+        QCOMPARE(f.ejected, (QStringList{first, second}));
+        QSignalSpy opened(f.panel.get(), &PanelModel::panelRequested);
+        f.notifier.notices.first().onAction(QStringLiteral("open"));
+        QCOMPARE(opened.size(), 1);
+    }
+
     void quitWithoutAnUploadIsImmediate() {
         PanelFixture f(true, true);
         QSignalSpy quit(f.panel.get(), &PanelModel::quitRequested);
@@ -978,8 +1058,10 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
         QCOMPARE(f.panel->uploadSuccessMessage(),
                  f.loc->syncCompletedToast(2, 0, AppFormatters::formattedBytes(23 * MiB)));
-        QCOMPARE(f.notifier.posted, (QList<QPair<QString, QString>>{
-                                        {"Tidemark Media Sync Completed", "2 items imported to Google Drive"}}));
+        QCOMPARE(f.notifier.posted,
+                 (QList<QPair<QString, QString>>{{"SD_CARD: All 2 media verified in Drive — safe to format",
+                                                  "2 items imported to Google Drive\nTo eject the card, open "
+                                                  "Tidemark from its tray icon."}}));
         QCOMPARE(f.badgeOf("DJI_0001.MP4"), QStringLiteral("✅ Synced"));
         QCOMPARE(f.badgeOf("DJI_0002.MP4"), QStringLiteral("✅ Synced"));
         QVERIFY(f.panel->selectedItems().isEmpty());

@@ -337,6 +337,33 @@ Deleted from the card only once Google Drive confirms its copy by content (junk 
         <source>Cannot eject %1: the disk service (UDisks2) is not running; unmount it with your file manager</source>
         <translation>无法推出 %1：磁盘服务 (UDisks2) 未运行，请在文件管理器中卸载</translation>
     </message>
+    <message>
+        <source>Eject</source>
+        <extracomment>a button: unmount the card so it can be pulled out</extracomment>
+        <translation>推出</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <extracomment>a notification&apos;s button that opens the panel</extracomment>
+        <translation>打开</translation>
+    </message>
+    <message>
+        <source>To eject the card, open Tidemark from its tray icon.</source>
+        <translation>如需推出存储卡，请从托盘图标打开 Tidemark。</translation>
+    </message>
+    <message>
+        <source>%1 can be removed now</source>
+        <translation>现在可以取出 %1</translation>
+    </message>
+    <message>
+        <source>%1 is being read by a sync or a check: let it end or cancel it, then eject</source>
+        <translation>%1 正在被同步或校验读取：请等待其结束或取消后再推出</translation>
+    </message>
+    <message>
+        <source>Eject %1</source>
+        <extracomment>a menu entry and a button&apos;s accessible name: %1 is the card&apos;s name</extracomment>
+        <translation>推出 %1</translation>
+    </message>
 </context>
 <context>
     <name>Ledger</name>
@@ -846,6 +873,14 @@ Deleted from the card only once Google Drive confirms its copy by content (junk 
         <source>Interface language</source>
         <translation>界面语言</translation>
     </message>
+    <message>
+        <source>Sync automatically when a card is inserted</source>
+        <translation>插入存储卡时自动同步</translation>
+    </message>
+    <message>
+        <source>The card&apos;s new media upload without a click; a notice gives the card&apos;s verdict when they are in Drive.</source>
+        <translation>无需点击即上传存储卡中的新素材；上传完成后，通知会告知该卡的校验结果。</translation>
+    </message>
 </context>
 <context>
     <name>ResumableSessionStore</name>
@@ -919,6 +954,58 @@ Deleted from the card only once Google Drive confirms its copy by content (junk 
     <message>
         <source>The source file changed during the upload: %1</source>
         <translation>本地源文件在上传过程中发生了变化：%1</translation>
+    </message>
+</context>
+<context>
+    <name>Tray</name>
+    <message>
+        <source>Open Tidemark</source>
+        <translation>打开 Tidemark</translation>
+    </message>
+    <message>
+        <source>Pause Upload</source>
+        <translation>暂停上传</translation>
+    </message>
+    <message>
+        <source>Resume Upload</source>
+        <translation>继续上传</translation>
+    </message>
+    <message>
+        <source>Preferences…</source>
+        <translation>偏好设置…</translation>
+    </message>
+    <message>
+        <source>Quit Tidemark</source>
+        <translation>退出 Tidemark</translation>
+    </message>
+    <message>
+        <source>No card connected</source>
+        <translation>未连接存储卡</translation>
+    </message>
+    <message>
+        <source>Uploading %1% (file %2 of %3)</source>
+        <translation>正在上传 %1%（第 %2/%3 个文件）</translation>
+    </message>
+    <message>
+        <source>Upload paused</source>
+        <translation>上传已暂停</translation>
+    </message>
+    <message>
+        <source>Waiting for Google Drive</source>
+        <translation>正在等待 Google Drive</translation>
+    </message>
+    <message>
+        <source>Sync stopped: %1</source>
+        <extracomment>%1 is why the last run stopped</extracomment>
+        <translation>同步已停止：%1</translation>
+    </message>
+    <message>
+        <source>1 card connected</source>
+        <translation>已连接 1 张存储卡</translation>
+    </message>
+    <message>
+        <source>%1 cards connected</source>
+        <translation>已连接 %1 张存储卡</translation>
     </message>
 </context>
 <context>
@@ -1009,6 +1096,11 @@ Deleted from the card only once Google Drive confirms its copy by content (junk 
     <message>
         <source>%1 verified; %2 junk or empty files are not in Drive (%3) — formatting deletes them</source>
         <translation>%1 个已校验；%2 个疑似废片或空文件不在 Drive 中（%3）— 格式化会删除它们</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <extracomment>a notification&apos;s title: %1 is the card&apos;s name, %2 its verdict</extracomment>
+        <translation>%1：%2</translation>
     </message>
 </context>
 </TS>

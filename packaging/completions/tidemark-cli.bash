@@ -15,7 +15,7 @@ _tidemark_cli() {
     devices | scan) COMPREPLY=($(compgen -W "--json --help" -- "$cur")) ;;
     login) COMPREPLY=($(compgen -W "--no-browser --insecure-storage --help" -- "$cur")) ;;
     logout) COMPREPLY=($(compgen -W "--help" -- "$cur")) ;;
-    watch) COMPREPLY=($(compgen -W "--retry-after --help" -- "$cur")) ;;
+    watch) COMPREPLY=($(compgen -W "--mount --eject --retry-after --help" -- "$cur")) ;;
     sync | verify)
         if [[ $cur == -* ]]; then
             local options="--json --help"

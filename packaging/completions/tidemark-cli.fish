@@ -30,3 +30,5 @@ complete -c tidemark-cli -n "__fish_seen_subcommand_from set; and not __fish_see
 complete -c tidemark-cli -n "__fish_seen_subcommand_from date-subfolders" -a 'on off'
 complete -c tidemark-cli -n "__fish_seen_subcommand_from client-secret" -a '-' -d 'Read the secret from stdin'
 complete -c tidemark-cli -n "__fish_seen_subcommand_from watch" -l retry-after -r -d 'Seconds before a failed card is synced again'
+complete -c tidemark-cli -n "__fish_seen_subcommand_from watch" -l mount -d 'Mount removable cards through UDisks2'
+complete -c tidemark-cli -n "__fish_seen_subcommand_from watch" -l eject -d 'Eject each card that is safe to format'

@@ -33,6 +33,8 @@ public:
     void applicationWillTerminate();
     // Another launch asked this instance to come forward.
     bool applicationShouldHandleReopen();
+    // A tray host appeared after start-up: the icon and its popup join the window.
+    void attachTray(std::unique_ptr<TrayIcon> tray);
 
     void showPopover();
     void togglePopover();
@@ -54,6 +56,11 @@ private:
     void setupDeviceAndUploadMonitoring();
     // Without a tray, closing the window quits: during an upload the user is asked first.
     bool mainWindowMayClose();
+    // A tray icon that a tray host shows now.
+    bool trayShown() const;
+    // The icon's error and wait, its tooltip and its menu, from the panel's state.
+    void updateTrayDetails();
+    QString trayToolTip() const;
 
     std::unique_ptr<TrayIcon> m_statusItem;
     std::unique_ptr<TimerSource> m_timers;
@@ -62,6 +69,7 @@ private:
     std::unique_ptr<PanelInstance> m_panel;
     DeviceDetector* m_detector; // the panel model's
     qsizetype m_listedDevices = 0;
+    QStringList m_trayMenuKey; // what the menu shows now, to rebuild it only when that changes
     StatusIconController m_statusIcon;
     std::unique_ptr<PanelPopup> m_popover;
     std::unique_ptr<PanelWindow> m_mainWindow;

@@ -3,6 +3,7 @@
 #include "Appearance.h"
 
 #include "account/AuthManager.h"
+#include "panel/AutoSyncPreference.h"
 #include "panel/MediaChecklistModel.h"
 #include "panel/PanelModel.h"
 #include "panel/SettingsForm.h"
@@ -58,6 +59,20 @@ public:
         Appearance* appearance = &Appearance::shared();
         QJSEngine::setObjectOwnership(appearance, QJSEngine::CppOwnership);
         return appearance;
+    }
+};
+
+struct AutoSyncForeign {
+    Q_GADGET
+    QML_FOREIGN(AutoSyncPreference)
+    QML_NAMED_ELEMENT(AutoSync)
+    QML_SINGLETON
+
+public:
+    static AutoSyncPreference* create(QQmlEngine*, QJSEngine*) {
+        AutoSyncPreference* preference = &AutoSyncPreference::shared();
+        QJSEngine::setObjectOwnership(preference, QJSEngine::CppOwnership);
+        return preference;
     }
 };
 

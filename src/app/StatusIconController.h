@@ -10,11 +10,11 @@
 
 class TrayIcon;
 
-// Keeps the tray icon in step with the connected devices and the upload lifecycle. Every change goes through
-// updateIconState, which first stops both timers, so a tick scheduled for an older state never lands.
+// Keeps the tray icon in step with the connected devices, the upload lifecycle, a wait for Drive and the last
+// run's error. Every change goes through updateIconState, which first stops the timer, so a revert scheduled for an
+// older state never lands.
 class StatusIconController {
 public:
-    static constexpr int animationIntervalMs = 1200;
     static constexpr int revertToIdleMs = 8000;
 
     // tray may be null (no tray host): the state is still tracked. devicesListed tells whether the icon's own
@@ -22,6 +22,8 @@ public:
     StatusIconController(TrayIcon* tray, TimerSource& timers, std::function<bool()> devicesListed);
 
     IconState currentIconState() const { return m_currentIconState; }
+    // A tray that appeared after start-up; it shows the current state at once.
+    void setTray(TrayIcon* tray);
 
     // After the detector rescanned at launch, on a mount and on an unmount.
     void launched();
@@ -29,6 +31,10 @@ public:
     void volumeUnmounted();
     // The upload engine's lifecycle value: uploading, paused, completed or idle.
     void lifecycleStateChanged(const QString& state);
+    // The run waits out a Drive outage.
+    void setWaitingForDrive(bool waiting);
+    // The last run stopped on this error (empty: none).
+    void setError(const QString& message);
     // At quit.
     void stopTimers();
 
@@ -36,12 +42,15 @@ public:
 
 private:
     IconState idleStateByDevices() const;
+    // The state the inputs call for now, the tick after a run aside.
+    IconState settledState() const;
     void showSymbol(const QString& name);
 
     TrayIcon* m_tray;
     std::function<bool()> m_devicesListed;
     IconState m_currentIconState = IconState::disconnected;
-    std::unique_ptr<Timer> m_animationTimer;
-    bool m_animationFrameToggle = false;
+    QString m_lifecycle;
+    bool m_waitingForDrive = false;
+    bool m_hasError = false;
     std::unique_ptr<Timer> m_revertToIdleTimer;
 };

@@ -3,6 +3,8 @@
 #include <QRect>
 #include <QString>
 
+#include <QList>
+
 #include <functional>
 
 // The status icon in the desktop's tray.
@@ -18,6 +20,17 @@ public:
     virtual QRect geometry() const = 0;
     // A balloon from the icon: where notifications go without a notification service.
     virtual void showMessage(const QString& title, const QString& body) = 0;
+
+    // The tray host is there now; a host that appears later still gets the icon.
+    virtual bool hasHost() const { return true; }
+    virtual void setToolTip(const QString& text) = 0;
+    // The context menu; an entry without text is a separator.
+    struct MenuEntry {
+        QString text;
+        bool enabled = true;
+        std::function<void()> triggered;
+    };
+    virtual void setMenu(const QList<MenuEntry>& entries) = 0;
 
     // Called on a click on the icon.
     void setActivationHandler(std::function<void()> handler) { m_onActivated = std::move(handler); }

@@ -12,6 +12,9 @@
 #include "platform/VolumeSource.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusServiceWatcher>
 #include <QIcon>
 #include <QQmlEngine>
 #include <QQuickStyle>
@@ -57,8 +60,6 @@ int main(int argc, char* argv[]) {
     SettingsMigration::adoptUnnamedOrganizationFile();
     QApplication::setDesktopFileName(AppIdentity::desktopFileId());
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/app/tidemark.svg")));
-    // Closing the window leaves the tray icon running.
-    QApplication::setQuitOnLastWindowClosed(!QSystemTrayIcon::isSystemTrayAvailable());
     if (qEnvironmentVariableIsEmpty("QT_QUICK_CONTROLS_STYLE"))
         QQuickStyle::setStyle(QStringLiteral("Basic"));
 
@@ -72,9 +73,19 @@ int main(int argc, char* argv[]) {
     QQmlEngine engine;
     QmlSetup::prepareEngine(engine);
 
+    // Qt decides once per process whether its icon goes to a StatusNotifierWatcher, at the first tray icon (or
+    // availability check): with a session bus the icon is made only once a watcher is there, maybe after start-up
+    // (a race at login).
+    const QString trayWatcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+    QDBusConnection session = QDBusConnection::sessionBus();
+    const bool trayNow = session.isConnected()
+                             ? session.interface() && session.interface()->isServiceRegistered(trayWatcher).value()
+                             : QSystemTrayIcon::isSystemTrayAvailable();
     std::unique_ptr<TrayIcon> tray;
-    if (QSystemTrayIcon::isSystemTrayAvailable())
+    if (trayNow)
         tray = std::make_unique<QtTrayIcon>();
+    // Closing the window leaves the tray icon running.
+    QApplication::setQuitOnLastWindowClosed(!trayNow);
     AppDelegate delegate(std::move(tray), std::make_unique<QtTimerSource>(), createVolumeSource(), &engine);
     // The panel's quit, asked first during an upload.
     QObject::connect(&delegate.panel().model(), &PanelModel::quitRequested, &app, &QCoreApplication::quit,
@@ -84,5 +95,12 @@ int main(int argc, char* argv[]) {
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate,
                      [&delegate] { delegate.applicationWillTerminate(); });
     delegate.applicationDidFinishLaunching(inBackground);
+    QDBusServiceWatcher trayHost(trayWatcher, session, QDBusServiceWatcher::WatchForRegistration);
+    if (!trayNow && session.isConnected()) {
+        QObject::connect(&trayHost, &QDBusServiceWatcher::serviceRegistered, &delegate, [&delegate] {
+            QApplication::setQuitOnLastWindowClosed(false);
+            delegate.attachTray(std::make_unique<QtTrayIcon>());
+        });
+    }
     return app.exec();
 }

@@ -5,7 +5,9 @@
 
 #include "account/AuthManager.h"
 #include "media/DeviceDetector.h"
+#include "platform/RemovableMounter.h"
 #include "platform/StopSignalWatcher.h"
+#include "platform/VolumeEjector.h"
 #include "session/CardSession.h"
 #include "upload/UploadError.h"
 #include "upload/WakeSignal.h"
@@ -19,7 +21,7 @@
 
 namespace {
 
-const QString synopsis = QStringLiteral("watch [--retry-after SECONDS]");
+const QString synopsis = QStringLiteral("watch [--mount] [--eject] [--retry-after SECONDS]");
 // A card whose sync failed is tried again after this, doubling with each failure in a row up to the cap.
 constexpr double defaultRetrySeconds = 60;
 constexpr double maxRetrySeconds = 30 * 60;
@@ -28,9 +30,36 @@ void event(const QString& text) {
     cliOut(text + QLatin1Char('\n'));
 }
 
+QString verdictLine(const VolumeVerdict& verdict) {
+    if (verdict.cardRemoved)
+        return QStringLiteral("not checked: the volume went away");
+    if (!verdict.error.isEmpty())
+        return QStringLiteral("not checked: %1").arg(verdict.error);
+    if (verdict.safeToFormat())
+        return QStringLiteral("safe to format (%1 verified)").arg(verdict.verified.size());
+    return QStringLiteral("not safe to format (%1 not in Drive, %2 not covered)")
+        .arg(verdict.notInDriveCount())
+        .arg(verdict.notCovered.size());
+}
+
+QString ejectFailureLine(const VolumeEjector::Result& result) {
+    switch (result.failure) {
+    case VolumeEjector::Failure::busy:
+        return QStringLiteral("a program still has files open on it");
+    case VolumeEjector::Failure::notFound:
+        return QStringLiteral("UDisks2 knows no file system mounted there");
+    case VolumeEjector::Failure::unavailable:
+        return QStringLiteral("UDisks2 is not running");
+    case VolumeEjector::Failure::refused:
+    case VolumeEjector::Failure::none:
+        break;
+    }
+    return QStringLiteral("UDisks2 refused: %1").arg(result.detail);
+}
+
 QCoro::Task<int> runWatch(QStringList args) {
     const std::optional<QString> retryText = CliArguments::takeValueOption(args, QStringLiteral("--retry-after"));
-    const CliArguments arguments(QStringLiteral("watch"), args, {});
+    const CliArguments arguments(QStringLiteral("watch"), args, {QStringLiteral("--mount"), QStringLiteral("--eject")});
     if (!arguments.isValid())
         co_return arguments.reportUsageError(synopsis);
     if (!arguments.operands().isEmpty())
@@ -43,6 +72,15 @@ QCoro::Task<int> runWatch(QStringList args) {
         if (!ok || !(firstRetrySeconds >= 1 && firstRetrySeconds <= maxRetrySeconds))
             co_return arguments.reportUsageError(
                 QStringLiteral("--retry-after takes seconds from 1 to %1").arg(maxRetrySeconds), synopsis);
+    }
+    const bool mountCards = arguments.has(QStringLiteral("--mount"));
+    const bool ejectCards = arguments.has(QStringLiteral("--eject"));
+    if ((mountCards || ejectCards) && !VolumeEjector::isAvailable()) {
+        cliErr(QStringLiteral("tidemark-cli watch: %1 needs the disk service UDisks2 (org.freedesktop.UDisks2 on the "
+                              "system bus), which is not running here. Install and start udisks2, or watch without "
+                              "it and let another program mount the cards.\n")
+                   .arg(mountCards ? QStringLiteral("--mount") : QStringLiteral("--eject")));
+        co_return CliExit::usage;
     }
     AuthManager& account = AuthManager::shared();
     co_await account.ready();
@@ -119,6 +157,53 @@ QCoro::Task<int> runWatch(QStringList args) {
         wake.fire();
     });
 
+    RemovableMounter mounter;
+    if (mountCards) {
+        QObject::connect(&mounter, &RemovableMounter::mounted, &wake, [](const QString& path, const QString& device) {
+            event(QStringLiteral("mounted: %1 (%2)").arg(path, device));
+        });
+        QObject::connect(&mounter, &RemovableMounter::ignored, &wake, [](const QString& device) {
+            event(QStringLiteral("ignored: %1 (no DCIM folder)").arg(device));
+        });
+        QObject::connect(&mounter, &RemovableMounter::failed, &wake, [](const QString& device, const QString& why) {
+            event(QStringLiteral("error: %1: cannot mount: %2").arg(device, why));
+        });
+        QCoro::Task<bool> starting = mounter.start();
+        if (!co_await starting) {
+            cliErr(QStringLiteral("tidemark-cli watch: UDisks2 does not answer; --mount cannot work.\n"));
+            co_return CliExit::usage;
+        }
+    }
+    // After a run that went through: the card is checked and ejected when safe to format (--eject); a card this
+    // process mounted is unmounted again in any case.
+    const auto releaseCard = [&](QString path) -> QCoro::Task<> {
+        bool ejected = false;
+        if (ejectCards && known.contains(path)) {
+            QCoro::Task<VolumeVerdict> check = session.verify(path);
+            const VolumeVerdict verdict = co_await check;
+            event(QStringLiteral("verdict: %1: %2").arg(path, verdictLine(verdict)));
+            if (verdict.safeToFormat() && !stopped) {
+                QCoro::Task<VolumeEjector::Result> ejecting = VolumeEjector::eject(path);
+                const VolumeEjector::Result result = co_await ejecting;
+                ejected = result.ok();
+                if (ejected) {
+                    mounter.forget(path);
+                    event(QStringLiteral("ejected: %1").arg(path));
+                } else {
+                    event(QStringLiteral("error: %1: cannot eject: %2").arg(path, ejectFailureLine(result)));
+                }
+            }
+        }
+        if (!ejected && mounter.mountedHere(path)) {
+            QCoro::Task<VolumeEjector::Result> unmounting = mounter.unmount(path);
+            const VolumeEjector::Result result = co_await unmounting;
+            if (result.ok())
+                event(QStringLiteral("unmounted: %1").arg(path));
+            else
+                event(QStringLiteral("error: %1: cannot unmount: %2").arg(path, ejectFailureLine(result)));
+        }
+    };
+
     cliErr(QStringLiteral("Watching for DJI volumes; Ctrl-C stops.\n"));
     const auto tellSignIn = [&] {
         if (toldSignIn)
@@ -168,6 +253,8 @@ QCoro::Task<int> runWatch(QStringList args) {
         if (outcome.result) {
             retryDelays.remove(device.id());
             event(QStringLiteral("summary: %1: %2").arg(device.id(), CliSession::summaryText(*outcome.result)));
+            QCoro::Task<> release = releaseCard(device.id());
+            co_await release;
         } else if (volumeGone) {
             // The card left mid-run: its files can no longer be read, whatever the last request said.
             event(QStringLiteral("error: %1: %2").arg(device.id(), UploadError::fileNotFound().localizedDescription()));
@@ -208,22 +295,30 @@ const CliRegistration registration({
     QStringLiteral("watch"),
     synopsis,
     QStringLiteral("Sync every DJI volume as it is mounted, until stopped."),
-    QStringLiteral("Syncs the preselection of every connected DJI volume at start, then of each DJI volume mounted\n"
-                   "later, one volume at a time, as 'tidemark-cli sync' does. One line per event on stdout:\n"
-                   "  volume seen: PATH (NAME, DEVICE)\n"
-                   "  sync started: PATH, N file(s), B bytes\n"
-                   "  summary: PATH: uploaded N, skipped M, bytes B\n"
-                   "  error: PATH: DESCRIPTION\n"
-                   "  retry scheduled: PATH in N s / retry: PATH\n"
-                   "  sign-in needed: WHAT TO DO / signed in: syncing the connected volumes\n"
-                   "  volume removed: PATH\n"
-                   "A volume unmounted during its sync ends that sync with an error; watching goes on. A sync that\n"
-                   "fails otherwise is tried again while the volume stays mounted, after --retry-after seconds\n"
-                   "(default 60), doubling with each failure up to 30 minutes. When Google no longer accepts the\n"
-                   "sign-in, watch says so once and keeps running; a new sign-in ('tidemark-cli login' or the app)\n"
-                   "syncs the volumes still mounted.\n"
-                   "Runs until SIGINT or SIGTERM (exit 130; a sync in progress stops at once, keeping its session).\n"
-                   "Exit 3 at start when never signed in."),
+    QStringLiteral(
+        "Syncs the preselection of every connected DJI volume at start, then of each DJI volume mounted\n"
+        "later, one volume at a time, as 'tidemark-cli sync' does. One line per event on stdout:\n"
+        "  volume seen: PATH (NAME, DEVICE)\n"
+        "  sync started: PATH, N file(s), B bytes\n"
+        "  summary: PATH: uploaded N, skipped M, bytes B\n"
+        "  error: PATH: DESCRIPTION\n"
+        "  retry scheduled: PATH in N s / retry: PATH\n"
+        "  sign-in needed: WHAT TO DO / signed in: syncing the connected volumes\n"
+        "  volume removed: PATH\n"
+        "  mounted: PATH (DEVICE) / ignored: DEVICE (no DCIM folder) / unmounted: PATH   (--mount)\n"
+        "  verdict: PATH: safe to format (N verified) / not safe to format (...) / ejected: PATH   (--eject)\n"
+        "A volume unmounted during its sync ends that sync with an error; watching goes on. A sync that\n"
+        "fails otherwise is tried again while the volume stays mounted, after --retry-after seconds\n"
+        "(default 60), doubling with each failure up to 30 minutes. When Google no longer accepts the\n"
+        "sign-in, watch says so once and keeps running; a new sign-in ('tidemark-cli login' or the app)\n"
+        "syncs the volumes still mounted.\n"
+        "--mount asks UDisks2 to mount each removable file system attached (at start and later) that is\n"
+        "not mounted, keeps those with a DCIM folder, and unmounts each again after its run; a headless\n"
+        "user service needs a polkit rule for that (see tidemark-cli(1)). --eject checks each card by\n"
+        "content after its run (as verify does) and, when it is safe to format, unmounts it and powers\n"
+        "the drive off. Both need UDisks2 on the system bus and are refused (exit 2) without it.\n"
+        "Runs until SIGINT or SIGTERM (exit 130; a sync in progress stops at once, keeping its session).\n"
+        "Exit 3 at start when never signed in."),
     runWatch,
 });
 

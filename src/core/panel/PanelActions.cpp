@@ -57,6 +57,7 @@ QCoro::Task<> PanelModel::runSync(QList<ScannedMediaItem> items) {
         m_leftPaused.clear();
         refresh();
     }
+    const QStringList cards = cardsOf(items);
     QCoro::Task<UploadRunOutcome> run = m_session->sync(std::move(items));
     const UploadRunOutcome outcome = co_await run;
     if (!self)
@@ -80,10 +81,17 @@ QCoro::Task<> PanelModel::runSync(QList<ScannedMediaItem> items) {
     }
     const PanelTexts::RunEnd end = PanelTexts::runEnd(*m_loc, outcome, m_authManager->needsSignIn());
     setMessages(end.error, end.success);
-    if (!end.noticeTitle.isEmpty())
+    // A run that went through ends with the cards' verdicts, which carry its summary.
+    const bool verdictFollows = outcome.result.has_value();
+    if (!end.noticeTitle.isEmpty() && !verdictFollows)
         m_notifier->sendNotification(end.noticeTitle, end.noticeBody);
     if (end.rescan) {
         co_await scanAllConnectedVolumes();
+        if (!self)
+            co_return;
+    }
+    if (verdictFollows) {
+        co_await announceVerdicts(cards, end.noticeBody);
         if (!self)
             co_return;
     }

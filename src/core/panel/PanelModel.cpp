@@ -88,6 +88,7 @@ PanelModel::PanelModel(Services services, QObject* parent)
     connect(&session->cleaner(), &CardCleaner::checkProgressChanged, this, &PanelModel::publish);
     connect(m_deletionPrompt, &DeletionPrompt::itemToDeleteChanged, this, &PanelModel::publish);
     connect(m_deletionPrompt, &DeletionPrompt::itemsToBatchDeleteChanged, this, &PanelModel::publish);
+    setupDeviceLifecycle(services);
     refresh();
 }
 
@@ -344,6 +345,7 @@ QVariantList PanelModel::storageCards() const {
         card.insert(QStringLiteral("verifyProgress"), check.progress);
         card.insert(QStringLiteral("verifyText"), verifyTextOf(device.id()));
         card.insert(QStringLiteral("verifySafe"), !check.running && check.verdict && check.verdict->safeToFormat());
+        addEjectState(card, device.id());
         cards.append(card);
     }
     return cards;

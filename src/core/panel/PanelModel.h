@@ -5,6 +5,7 @@
 #include "panel/ChecklistRules.h"
 #include "panel/DeletionPrompt.h"
 #include "panel/MediaChecklistModel.h"
+#include "platform/VolumeEjector.h"
 #include "session/CardCleaner.h"
 #include "session/CardSession.h"
 #include "upload/UploadAccount.h"
@@ -16,6 +17,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -96,6 +98,11 @@ public:
         DesktopNotifier* notifier = nullptr;
         // How the content checks of verifications and deletions meet Drive's transient failures.
         std::optional<RetryPolicy> checkRetryPolicy;
+        // Whether an inserted card is synced without a click (the machine's preference when empty).
+        std::function<bool()> autoSyncOnInsert;
+        // Unmounts and powers off the card at a mount point (UDisks2 when empty), and whether that service is there.
+        std::function<QCoro::Task<VolumeEjector::Result>(QString mountPoint)> ejector;
+        std::function<bool()> ejectAvailable;
     };
 
     explicit PanelModel(QObject* parent = nullptr);
@@ -170,6 +177,14 @@ public:
     Q_INVOKABLE void verifyCard(const QString& cardId);
     // The last verdict of a card, if it has one.
     std::optional<VolumeVerdict> cardVerdict(const QString& cardId) const;
+
+    // ---- inserted cards, the verdict notice and eject (PanelDevices.cpp) ----
+    // Unmounts the card and powers its drive off; refused while a run or a check reads from it.
+    Q_INVOKABLE void ejectCard(const QString& cardId);
+    // A run or a check reads from the card now.
+    bool isCardBusy(const QString& cardId) const;
+    // The cards an eject is possible for, in the detector's order: id and volume name.
+    QList<QPair<QString, QString>> ejectableCards() const;
     Q_INVOKABLE void openPreferences();
     // Quit: at once when nothing uploads, otherwise after the user confirmed; the run then stops at its next
     // chunk boundary (its resumable session kept) and quitRequested follows once it returned.
@@ -226,6 +241,8 @@ Q_SIGNALS:
     void syncFinished();
     // The application should end now.
     void quitRequested();
+    // The user asked to see the panel (a notice's "Open").
+    void panelRequested();
 
 private:
     QCoro::Task<> runSync(QList<ScannedMediaItem> items);
@@ -249,6 +266,14 @@ private:
     // A desktop notice when Google refused the sign-in.
     void announceSignInNeeded();
     QString verifyTextOf(const QString& cardId) const;
+    // PanelDevices.cpp
+    void setupDeviceLifecycle(Services& services);
+    void noteInsertedCards();
+    void startQueuedAutoSync();
+    QStringList cardsOf(const QList<ScannedMediaItem>& items) const;
+    QCoro::Task<> announceVerdicts(QStringList cardIds, QString runSummary);
+    QCoro::Task<> runEject(QString cardId, QString volumeName);
+    void addEjectState(QVariantMap& card, const QString& cardId) const;
 
     QStringList selectedItemIdList() const;
     QStringList uploadedItemIdList() const;
@@ -309,4 +334,11 @@ private:
     bool m_quitAfterRun = false;
     // Still paused when the last run ran out of files: their rows offer Resume, which syncs them.
     QSet<QString> m_leftPaused;
+    std::function<bool()> m_autoSyncOnInsert;
+    std::function<QCoro::Task<VolumeEjector::Result>(QString)> m_ejector;
+    std::function<bool()> m_ejectAvailable;
+    QSet<QString> m_knownCards;
+    // Inserted cards waiting for their automatic run, in order of insertion.
+    QStringList m_autoSyncQueue;
+    QSet<QString> m_ejecting;
 };

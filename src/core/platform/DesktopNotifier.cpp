@@ -14,3 +14,9 @@ DesktopNotifier& DesktopNotifier::shared() {
 void DesktopNotifier::setSharedForTesting(DesktopNotifier* notifier) {
     s_testNotifier = notifier;
 }
+
+void DesktopNotifier::sendNotice(const Notice& notice) {
+    sendNotification(notice.title, notice.withoutActionsHint.isEmpty()
+                                       ? notice.body
+                                       : notice.body + QLatin1Char('\n') + notice.withoutActionsHint);
+}

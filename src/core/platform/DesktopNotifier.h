@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <QList>
+
 #include <functional>
 #include <memory>
 
@@ -13,8 +15,25 @@ public:
 
     virtual ~DesktopNotifier() = default;
 
+    // A notice that offers buttons where the notification server shows them.
+    struct Action {
+        QString key;
+        QString label;
+    };
+    struct Notice {
+        QString title;
+        QString body;
+        QList<Action> actions;
+        // Added to the body where the server shows no buttons, so the text still says what to do.
+        QString withoutActionsHint;
+        // The key of the button the user pressed; on the main thread.
+        std::function<void(const QString& key)> onAction;
+    };
+
     // Main thread.
     virtual void sendNotification(const QString& title, const QString& body) = 0;
+    // Without buttons unless a notifier overrides it.
+    virtual void sendNotice(const Notice& notice);
 
     // The GUI passes its tray icon's message here; without one an undeliverable notification is dropped.
     void setFallback(Fallback fallback) { m_fallback = std::move(fallback); }

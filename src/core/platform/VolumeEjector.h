@@ -25,4 +25,8 @@ struct Result {
 
 QCoro::Task<Result> eject(QString mountPoint);
 
+// UDisks2 runs or can be started on the system bus: without it eject is not offered. Asked once, then kept up to
+// date as the service comes and goes.
+bool isAvailable();
+
 } // namespace VolumeEjector

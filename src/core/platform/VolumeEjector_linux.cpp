@@ -1,83 +1,35 @@
 #include "platform/VolumeEjector.h"
 
+#include "platform/UDisks2_linux.h"
+
 #include <QCoro/QCoroDBusPendingCall>
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
+#include <QDBusServiceWatcher>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QVariantMap>
 
+#include <optional>
+
 namespace VolumeEjector {
 
 namespace {
 
-const QString kService = QStringLiteral("org.freedesktop.UDisks2");
-const QString kFilesystem = QStringLiteral("org.freedesktop.UDisks2.Filesystem");
-const QString kBlock = QStringLiteral("org.freedesktop.UDisks2.Block");
-const QString kDrive = QStringLiteral("org.freedesktop.UDisks2.Drive");
-
-using Interfaces = QMap<QString, QVariantMap>;
-
-// GetManagedObjects' answer: a{oa{sa{sv}}}.
-QMap<QString, Interfaces> managedObjects(const QDBusMessage& reply) {
-    QMap<QString, Interfaces> objects;
-    const QDBusArgument argument = reply.arguments().value(0).value<QDBusArgument>();
-    argument.beginMap();
-    while (!argument.atEnd()) {
-        QDBusObjectPath path;
-        Interfaces interfaces;
-        argument.beginMapEntry();
-        argument >> path >> interfaces;
-        argument.endMapEntry();
-        objects.insert(path.path(), interfaces);
-    }
-    argument.endMap();
-    return objects;
-}
-
-// MountPoints (aay): each a path with its terminating NUL.
-QList<QByteArray> mountPoints(const QVariant& value) {
-    QList<QByteArray> points;
-    if (value.metaType() == QMetaType::fromType<QByteArrayList>()) {
-        points = value.value<QByteArrayList>();
-    } else if (value.metaType() == QMetaType::fromType<QDBusArgument>()) {
-        const QDBusArgument argument = value.value<QDBusArgument>();
-        argument.beginArray();
-        while (!argument.atEnd()) {
-            QByteArray point;
-            argument >> point;
-            points.append(point);
-        }
-        argument.endArray();
-    }
-    for (QByteArray& point : points) {
-        while (point.endsWith('\0'))
-            point.chop(1);
-    }
-    return points;
-}
+using namespace UDisks2;
+const QString& kService = UDisks2::service;
+const QString& kFilesystem = filesystemInterface;
+const QString& kBlock = blockInterface;
+const QString& kDrive = driveInterface;
 
 QDBusMessage call(const QString& path, const QString& interface, const QString& method) {
-    QDBusMessage message = QDBusMessage::createMethodCall(kService, path, interface, method);
-    message << QVariantMap();
-    return message;
-}
-
-Failure failureOf(const QDBusMessage& reply) {
-    const QString name = reply.errorName();
-    if (name == QLatin1String("org.freedesktop.UDisks2.Error.DeviceBusy"))
-        return Failure::busy;
-    if (name == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
-        name == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner") ||
-        name == QLatin1String("org.freedesktop.DBus.Error.NoServer") ||
-        name == QLatin1String("org.freedesktop.DBus.Error.Disconnected"))
-        return Failure::unavailable;
-    return Failure::refused;
+    return callWithoutOptions(path, interface, method);
 }
 
 } // namespace
@@ -87,13 +39,10 @@ QCoro::Task<Result> eject(QString mountPoint) {
     if (!bus.isConnected())
         co_return Result{Failure::unavailable, bus.lastError().message()};
 
-    QDBusMessage list = QDBusMessage::createMethodCall(kService, QStringLiteral("/org/freedesktop/UDisks2"),
-                                                       QStringLiteral("org.freedesktop.DBus.ObjectManager"),
-                                                       QStringLiteral("GetManagedObjects"));
-    const QDBusMessage objectsReply = co_await bus.asyncCall(list);
+    const QDBusMessage objectsReply = co_await bus.asyncCall(managedObjectsCall());
     if (objectsReply.type() != QDBusMessage::ReplyMessage)
         co_return Result{Failure::unavailable, objectsReply.errorMessage()};
-    const QMap<QString, Interfaces> objects = managedObjects(objectsReply);
+    const Objects objects = managedObjects(objectsReply);
 
     // The block device whose file system is mounted there (the path as given or as the mount table spells it).
     const QString canonical = QFileInfo(mountPoint).canonicalFilePath();
@@ -128,6 +77,24 @@ QCoro::Task<Result> eject(QString mountPoint) {
     if (poweredOff.type() != QDBusMessage::ReplyMessage)
         co_return Result{Failure::none, poweredOff.errorMessage(), false};
     co_return Result{Failure::none, {}, true};
+}
+
+bool isAvailable() {
+    static std::optional<bool> available;
+    if (available)
+        return *available;
+    QDBusConnection bus = QDBusConnection::systemBus();
+    QDBusConnectionInterface* names = bus.isConnected() ? bus.interface() : nullptr;
+    if (!names) {
+        available = false;
+        return false;
+    }
+    available =
+        names->isServiceRegistered(kService).value() || names->activatableServiceNames().value().contains(kService);
+    static QDBusServiceWatcher* watcher = nullptr;
+    watcher = new QDBusServiceWatcher(kService, bus, QDBusServiceWatcher::WatchForRegistration);
+    QObject::connect(watcher, &QDBusServiceWatcher::serviceRegistered, [] { available = true; });
+    return *available;
 }
 
 } // namespace VolumeEjector

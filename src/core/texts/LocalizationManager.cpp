@@ -838,4 +838,96 @@ QString LocalizationManager::spoken(const QString& text) {
             plain += QString::fromUcs4(&code, 1);
     }
     return plain.simplified();
+// Card lifecycle
+
+QString LocalizationManager::autoSyncOnInsert() const {
+    return translate("Preferences", "Sync automatically when a card is inserted");
+}
+
+QString LocalizationManager::autoSyncExplanation() const {
+    return translate("Preferences", "The card's new media upload without a click; a notice gives the card's verdict "
+                                    "when they are in Drive.");
+}
+
+QString LocalizationManager::ejectAction() const {
+    //: a button: unmount the card so it can be pulled out
+    return translate("Eject", "Eject");
+}
+
+QString LocalizationManager::openPanelAction() const {
+    //: a notification's button that opens the panel
+    return translate("Eject", "Open");
+}
+
+QString LocalizationManager::verdictNoticeTitle(const QString& volumeName, const QString& verdict) const {
+    //: a notification's title: %1 is the card's name, %2 its verdict
+    return translate("Verify", "%1: %2").arg(volumeName, verdict);
+}
+
+QString LocalizationManager::verdictNoticeHint() const {
+    return translate("Eject", "To eject the card, open Tidemark from its tray icon.");
+}
+
+QString LocalizationManager::ejectDone(const QString& volumeName) const {
+    return translate("Eject", "%1 can be removed now").arg(volumeName);
+}
+
+QString LocalizationManager::ejectRefusedWhileReading(const QString& volumeName) const {
+    return translate("Eject", "%1 is being read by a sync or a check: let it end or cancel it, then eject")
+        .arg(volumeName);
+}
+
+QString LocalizationManager::ejectCardNamed(const QString& volumeName) const {
+    //: a menu entry and a button's accessible name: %1 is the card's name
+    return translate("Eject", "Eject %1").arg(volumeName);
+}
+
+// Tray
+
+QString LocalizationManager::trayOpen() const {
+    return translate("Tray", "Open Tidemark");
+}
+
+QString LocalizationManager::trayPause() const {
+    return translate("Tray", "Pause Upload");
+}
+
+QString LocalizationManager::trayResume() const {
+    return translate("Tray", "Resume Upload");
+}
+
+QString LocalizationManager::trayPreferences() const {
+    return translate("Tray", "Preferences…");
+}
+
+QString LocalizationManager::trayQuit() const {
+    return translate("Tray", "Quit Tidemark");
+}
+
+QString LocalizationManager::trayNoCard() const {
+    return translate("Tray", "No card connected");
+}
+
+QString LocalizationManager::trayCardsConnected(int count) const {
+    // Two messages: English needs the singular, and the catalogs have no English plural forms.
+    if (count == 1)
+        return translate("Tray", "1 card connected");
+    return translate("Tray", "%1 cards connected").arg(count);
+}
+
+QString LocalizationManager::trayUploading(int percent, int fileNumber, int fileCount) const {
+    return translate("Tray", "Uploading %1% (file %2 of %3)").arg(percent).arg(fileNumber).arg(fileCount);
+}
+
+QString LocalizationManager::trayPaused() const {
+    return translate("Tray", "Upload paused");
+}
+
+QString LocalizationManager::trayWaitingForDrive() const {
+    return translate("Tray", "Waiting for Google Drive");
+}
+
+QString LocalizationManager::trayStopped(const QString& reason) const {
+    //: %1 is why the last run stopped
+    return translate("Tray", "Sync stopped: %1").arg(reason);
 }

@@ -363,6 +363,34 @@ public:
     QString panelWindowName() const;
     // The text as a screen reader should speak it: without emoji and other pictographs.
     Q_INVOKABLE static QString spoken(const QString& text);
+    // Card lifecycle: the automatic sync on insert, the verdict notice, eject.
+    Q_PROPERTY(QString autoSyncOnInsert READ autoSyncOnInsert NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString autoSyncExplanation READ autoSyncExplanation NOTIFY currentLanguageChanged)
+    Q_PROPERTY(QString ejectAction READ ejectAction NOTIFY currentLanguageChanged)
+    QString autoSyncOnInsert() const;
+    QString autoSyncExplanation() const;
+    QString ejectAction() const;
+    QString openPanelAction() const;
+    // The notice's title: the card's name and its verdict as the panel words it.
+    QString verdictNoticeTitle(const QString& volumeName, const QString& verdict) const;
+    // Where the notification server shows no buttons.
+    QString verdictNoticeHint() const;
+    QString ejectDone(const QString& volumeName) const;
+    QString ejectRefusedWhileReading(const QString& volumeName) const;
+    Q_INVOKABLE QString ejectCardNamed(const QString& volumeName) const;
+
+    // Tray: the menu and the tooltip.
+    QString trayOpen() const;
+    QString trayPause() const;
+    QString trayResume() const;
+    QString trayPreferences() const;
+    QString trayQuit() const;
+    QString trayNoCard() const;
+    QString trayCardsConnected(int count) const;
+    QString trayUploading(int percent, int fileNumber, int fileCount) const;
+    QString trayPaused() const;
+    QString trayWaitingForDrive() const;
+    QString trayStopped(const QString& reason) const;
 
 Q_SIGNALS:
     void currentLanguageChanged();

@@ -15,6 +15,7 @@ Rectangle {
     readonly property bool hasResult: volume.hasResult
     readonly property color kindColor: isExternal ? style.green : style.blue
     signal verifyRequested()
+    signal ejectRequested()
 
     radius: 6
     color: style.controlBackground
@@ -113,6 +114,15 @@ Rectangle {
                 font.pixelSize: card.style.smallSize
                 Layout.alignment: Qt.AlignRight
             }
+        }
+        // Hidden where no disk service can eject; off while a run or a check reads the card.
+        MiniButton {
+            visible: card.volume.ejectShown === true
+            enabled: card.volume.canEject === true
+            text: Localization.ejectAction
+            Accessible.name: Localization.ejectCardNamed(card.volume.volumeName)
+            Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
+            onClicked: card.ejectRequested()
         }
     }
     CardVerification {

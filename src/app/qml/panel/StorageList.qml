@@ -21,6 +21,7 @@ ColumnLayout {
             scanning: storage.panel.isScanning // qmllint disable unqualified
             Layout.fillWidth: true
             onVerifyRequested: storage.panel.verifyCard(modelData.id) // qmllint disable unqualified
+            onEjectRequested: storage.panel.ejectCard(modelData.id) // qmllint disable unqualified
         }
     }
     Rectangle {

@@ -55,6 +55,7 @@ ScrollView {
             MachineSection {
                 system: root.system
             }
+            AutoSyncSection {}
             Divider {}
             CredentialsSection {
                 form: root.form
