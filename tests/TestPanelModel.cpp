@@ -859,8 +859,9 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(big) && QFile::exists(junk));
 
         // Quitting asks first; confirmed, the run ends at its chunk boundary, keeps its session, then quits. (A cancel
-        // before the session exists opens none, so the quit waits for the big file's session, after the first run's.)
-        QTRY_COMPARE_WITH_TIMEOUT(emulator.sessions().size(), 2, 20000);
+        // before the session exists opens none, so the quit waits for the big file's session, after the first run's;
+        // the junk file's may be open too, asked for ahead while the big one goes.)
+        QTRY_VERIFY_WITH_TIMEOUT(emulator.sessions().size() >= 2, 20000);
         QSignalSpy quit(f.panel.get(), &PanelModel::quitRequested);
         f.panel->requestQuit();
         QVERIFY(f.panel->showQuitConfirm());
