@@ -838,6 +838,8 @@ QString LocalizationManager::spoken(const QString& text) {
             plain += QString::fromUcs4(&code, 1);
     }
     return plain.simplified();
+}
+
 // Card lifecycle
 
 QString LocalizationManager::autoSyncOnInsert() const {
