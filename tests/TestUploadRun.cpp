@@ -1060,7 +1060,8 @@ private slots:
         QVERIFY(!rig.cloudFile("a.mp4"));
         QVERIFY(sessionKept());
         if (action == "setAside") {
-            QCOMPARE(result, (UploadResult{1, 0, 2000, 0, {}, {}}));
+            // The file set aside is named in the result: the run did not take it.
+            QCOMPARE(result, (UploadResult{1, 0, 2000, 0, {}, {a.id()}}));
             QCOMPARE(rig.completedNames(), QStringList{"b.mp4"});
         } else {
             QVERIFY(!result);
@@ -1157,7 +1158,7 @@ private slots:
                 rig.engine->pauseCurrentItemAndProceedNext();
         };
         const UploadResult result = awaitTask(rig.run({a, b}));
-        QCOMPARE(result, (UploadResult{1, 0, 2000, 0, {}, {}}));
+        QCOMPARE(result, (UploadResult{1, 0, 2000, 0, {}, {a.id()}}));
         QCOMPARE(rig.completedNames(), QStringList{"b.mp4"});
         QVERIFY(rig.engine->pausedItemIds().isEmpty());
         QVERIFY(!rig.cloudFile("a.mp4"));
