@@ -653,11 +653,11 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
         const auto cardState = [&] { return f.panel->property("storageCards").toList().value(0).toMap(); };
         QVERIFY(cardState().value("canVerify").toBool());
-        // The run ends with the card's verdict, on the card and in a notice.
-        QCOMPARE(cardState().value("verifyText").toString(), f.loc->verifySafeToFormat(2));
+        // The run ends with the card's verdict, on the card and in a notice: the junk it left is named.
+        const QString verdict = f.loc->verifyJunkNotInDrive(2, 1, AppFormatters::formattedBytes(1 * MiB));
+        QCOMPARE(cardState().value("verifyText").toString(), verdict);
         QCOMPARE(f.notifier.notices.size(), 1);
-        QCOMPARE(f.notifier.notices.first().title,
-                 f.loc->verdictNoticeTitle(QStringLiteral("SD_CARD"), f.loc->verifySafeToFormat(2)));
+        QCOMPARE(f.notifier.notices.first().title, f.loc->verdictNoticeTitle(QStringLiteral("SD_CARD"), verdict));
 
         f.panel->verifyCard(card);
         QVERIFY(cardState().value("verifying").toBool());
@@ -785,18 +785,22 @@ private Q_SLOTS:
 
         const QString pausedName = QFileInfo(paused).fileName();
         QCOMPARE(f.panel->uploadSuccessMessage(), f.loc->syncEndedWithPaused(1, 0, {pausedName}));
+        // The run's notice is the card's verdict; its body says what stayed paused.
         QCOMPARE(f.notifier.posted.size(), 1);
-        QCOMPARE(f.notifier.posted.first().first, QStringLiteral("Tidemark ") + f.loc->syncEndedWithPausedTitle());
+        QVERIFY2(f.notifier.posted.first().second.startsWith(f.loc->syncEndedWithPaused(1, 0, {pausedName})),
+                 qPrintable(f.notifier.posted.first().second));
         QCOMPARE(f.badgeOf(pausedName), f.loc->badgePaused());
         QCOMPARE(f.panel->rowFor(*f.find(pausedName)).action, RowAction::resumeItem);
         QCOMPARE(f.badgeOf(QFileInfo(queued.first()).fileName()), f.loc->badgeSynced());
-        QCOMPARE(f.badgeOf(QFileInfo(queued.last()).fileName()), f.loc->badgePending());
+        // The card's check after the run found the file taken out of the queue not in Drive.
+        QCOMPARE(f.badgeOf(QFileInfo(queued.last()).fileName()), f.loc->badgeNotInDrive());
 
         emulator.setBandwidthMbps(0);
         f.panel->performRowAction(paused);
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 60000);
         QCOMPARE(f.badgeOf(pausedName), f.loc->badgeSynced());
-        QCOMPARE(f.badgeOf(QFileInfo(queued.last()).fileName()), f.loc->badgePending());
+        // The card's check after the run found the file taken out of the queue not in Drive.
+        QCOMPARE(f.badgeOf(QFileInfo(queued.last()).fileName()), f.loc->badgeNotInDrive());
         QCOMPARE(emulator.files().size() - emulator.folders().size(), 2);
     }
 
@@ -1060,12 +1064,16 @@ private Q_SLOTS:
         QCOMPARE(f.panel->uploadSuccessMessage(),
                  f.loc->syncCompletedToast(2, 0, AppFormatters::formattedBytes(23 * MiB)));
         QCOMPARE(f.notifier.posted,
-                 (QList<QPair<QString, QString>>{{"SD_CARD: All 2 media verified in Drive — safe to format",
+                 (QList<QPair<QString, QString>>{{"SD_CARD: 2 verified; 1 junk or empty file is not in Drive (1 MB) — "
+                                                  "formatting deletes it",
                                                   "2 items imported to Google Drive\nTo eject the card, open "
                                                   "Tidemark from its tray icon."}}));
         QCOMPARE(f.badgeOf("DJI_0001.MP4"), QStringLiteral("✅ Synced"));
         QCOMPARE(f.badgeOf("DJI_0002.MP4"), QStringLiteral("✅ Synced"));
-        QVERIFY(f.panel->selectedItems().isEmpty());
+        // Only the junk the verdict names is offered for the next sync; the synced ones are not selected again. The
+        // user leaves it out.
+        QCOMPARE(names(f.panel->selectedItems()), QStringList{"DJI_0003.MP4"});
+        f.panel->setItemSelected(folder + "/DJI_0003.MP4", false);
         QCOMPARE(f.panel->uploadedItemIds().size(), 2);
         QStringList cloudNames;
         for (const auto& file : emulator.files())

@@ -181,6 +181,19 @@ Please make sure these files are safely backed up to Google Drive.</source>
         <source>the card was removed</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Deletes %1 files (%2, with their proxy files) from the card. Each goes only once Google Drive confirms its copy by content; a file Drive does not confirm stays on the card.
+
+This cannot be undone.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>File: %1
+Size: %2
+
+Deleted from the card only once Google Drive confirms its copy by content (junk and damaged files: at once). This cannot be undone.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>ConnectedDevice</name>
@@ -318,6 +331,33 @@ Please make sure these files are safely backed up to Google Drive.</source>
         <source>Cannot eject %1: the disk service (UDisks2) is not running; unmount it with your file manager</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Eject</source>
+        <extracomment>a button: unmount the card so it can be pulled out</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <extracomment>a notification&apos;s button that opens the panel</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>To eject the card, open Tidemark from its tray icon.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 can be removed now</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is being read by a sync or a check: let it end or cancel it, then eject</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Eject %1</source>
+        <extracomment>a menu entry and a button&apos;s accessible name: %1 is the card&apos;s name</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>Ledger</name>
@@ -343,10 +383,6 @@ Please make sure these files are safely backed up to Google Drive.</source>
             <numerusform>%n Element in Google Drive importiert</numerusform>
             <numerusform>%n Elemente in Google Drive importiert</numerusform>
         </translation>
-    </message>
-    <message>
-        <source>Upload cancelled by user.</source>
-        <translation>Upload vom Benutzer abgebrochen.</translation>
     </message>
     <message>
         <source>Upload failed: %1</source>
@@ -609,6 +645,46 @@ Please make sure these files are safely backed up to Google Drive.</source>
         <source>Upload Progress</source>
         <translation>Upload-Fortschritt</translation>
     </message>
+    <message>
+        <source>%1 uploaded, %2 skipped, 1 paused (%3) — resume it from its row</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 uploaded, %2 skipped, %3 paused (%4) — resume them from their rows</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sync Finished with Paused Files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Remove from queue</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Every listed file is in Google Drive</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The computer stays awake while this runs</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Upload stopped. Sync continues where it stopped.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Media files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tidemark panel</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>Preferences</name>
@@ -782,6 +858,18 @@ Please make sure these files are safely backed up to Google Drive.</source>
         <source>Raise the upload speed limit</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Interface language</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sync automatically when a card is inserted</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The card&apos;s new media upload without a click; a notice gives the card&apos;s verdict when they are in Drive.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>ResumableSessionStore</name>
@@ -854,6 +942,58 @@ Please make sure these files are safely backed up to Google Drive.</source>
     <name>SourceFileError</name>
     <message>
         <source>The source file changed during the upload: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Tray</name>
+    <message>
+        <source>Open Tidemark</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pause Upload</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Resume Upload</source>
+        <translation type="unfinished">Upload fortsetzen</translation>
+    </message>
+    <message>
+        <source>Preferences…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Quit Tidemark</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No card connected</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>1 card connected</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 cards connected</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Uploading %1% (file %2 of %3)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Upload paused</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Waiting for Google Drive</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sync stopped: %1</source>
+        <extracomment>%1 is why the last run stopped</extracomment>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -937,6 +1077,19 @@ Please make sure these files are safely backed up to Google Drive.</source>
     </message>
     <message>
         <source>Verification failed: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 verified; 1 junk or empty file is not in Drive (%2) — formatting deletes it</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 verified; %2 junk or empty files are not in Drive (%3) — formatting deletes them</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <extracomment>a notification&apos;s title: %1 is the card&apos;s name, %2 its verdict</extracomment>
         <translation type="unfinished"></translation>
     </message>
 </context>

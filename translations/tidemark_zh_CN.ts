@@ -384,14 +384,6 @@ Deleted from the card only once Google Drive confirms its copy by content (junk 
         <translation>Tidemark 素材同步完成</translation>
     </message>
     <message>
-        <source>Upload cancelled by user.</source>
-        <translation>上传已由用户取消。</translation>
-    </message>
-    <message>
-        <source>%1 items imported to Google Drive</source>
-        <translation>%1 个素材已导入 Google Drive！</translation>
-    </message>
-    <message>
         <source>Upload failed: %1</source>
         <translation>上传失败: %1</translation>
     </message>
