@@ -665,7 +665,8 @@ private Q_SLOTS:
         QCOMPARE(cardState().value("verifyText").toString(),
                  f.loc->verifyJunkNotInDrive(2, 1, AppFormatters::formattedBytes(1 * MiB)));
         QVERIFY(!cardState().value("verifySafe").toBool());
-        QCOMPARE(names(f.panel->selectedItems()), QStringList{"DJI_0003.MP4"});
+        // Named, not selected: a selected junk file would make the card's clean delete it.
+        QVERIFY(f.panel->selectedItems().isEmpty());
         QCOMPARE(f.badgeOf("DJI_0003.MP4"), f.loc->badgeJunk());
 
         QVERIFY(!google.drive().alterContent({}, QStringLiteral("DJI_0002.MP4")).isEmpty());
@@ -673,13 +674,15 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!cardState().value("verifying").toBool(), 30000);
         QCOMPARE(cardState().value("verifyText").toString(), f.loc->verifyNotInDrive(1));
         QVERIFY(!cardState().value("verifySafe").toBool());
-        QCOMPARE(names(f.panel->selectedItems()), (QStringList{"DJI_0002.MP4", "DJI_0003.MP4"}));
+        QCOMPARE(names(f.panel->selectedItems()), QStringList{"DJI_0002.MP4"});
         QCOMPARE(f.badgeOf("DJI_0002.MP4"), f.loc->badgeDriveCopyDiffers());
         QVERIFY(f.scan());
         QCOMPARE(f.badgeOf("DJI_0002.MP4"), f.loc->badgeDriveCopyDiffers());
         QCOMPARE(f.badgeOf("DJI_0001.MP4"), f.loc->badgeSynced());
 
-        // The ledger still records the altered copy: the sync must not take it at its word.
+        // The ledger still records the altered copy: the sync must not take it at its word. The user sends the junk
+        // along.
+        f.panel->setItemSelected(f.mediaPath(card, "DJI_0003.MP4"), true);
         f.panel->startSyncSelectedItems();
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 60000);
         f.panel->verifyCard(card);
@@ -1070,10 +1073,7 @@ private Q_SLOTS:
                                                   "Tidemark from its tray icon."}}));
         QCOMPARE(f.badgeOf("DJI_0001.MP4"), QStringLiteral("✅ Synced"));
         QCOMPARE(f.badgeOf("DJI_0002.MP4"), QStringLiteral("✅ Synced"));
-        // Only the junk the verdict names is offered for the next sync; the synced ones are not selected again. The
-        // user leaves it out.
-        QCOMPARE(names(f.panel->selectedItems()), QStringList{"DJI_0003.MP4"});
-        f.panel->setItemSelected(folder + "/DJI_0003.MP4", false);
+        QVERIFY(f.panel->selectedItems().isEmpty());
         QCOMPARE(f.panel->uploadedItemIds().size(), 2);
         QStringList cloudNames;
         for (const auto& file : emulator.files())

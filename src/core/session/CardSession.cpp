@@ -267,11 +267,9 @@ QCoro::Task<VolumeVerdict> CardSession::verify(QString cardId, QList<ScannedMedi
         findings.insert(QDir::cleanPath(volume.filePath(name)), DriveFinding::notInDrive);
     for (const QString& name : verdict.mismatched)
         findings.insert(QDir::cleanPath(volume.filePath(name)), DriveFinding::copyDiffers);
-    QSet<QString> changed = m_book.takeFindings(findings);
-    // Junk Drive lacks is offered too, keeping its junk badge: formatting would delete it.
-    for (const UncoveredFile& file : verdict.unverifiedJunk)
-        changed.unite(m_book.setSelected(QDir::cleanPath(volume.filePath(file.path)), true));
-    publishChanged(changed);
+    // Junk Drive lacks is named by the verdict but not selected: a selected junk file turns the card's clean into
+    // "Clean Selected", which would delete just what Drive does not hold.
+    publishChanged(m_book.takeFindings(findings));
     co_return verdict;
 }
 
