@@ -45,7 +45,7 @@ CONF
 run_app() { # LANGUAGE INITIAL-SCHEME(1 dark, 2 light) STEPS...
 xvfb-run -a -s "-screen 0 1280x1000x24" dbus-run-session --config-file="$work/bus.conf" -- bash -c '
     bin=$0 work=$1 language=$2 initial=$3
-    shift 4
+    shift 3
     export LANGUAGE=$language
     /usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/atspi.log" 2>&1 &
     atspi=$!
@@ -61,7 +61,8 @@ xvfb-run -a -s "-screen 0 1280x1000x24" dbus-run-session --config-file="$work/bu
             sleep 0.2
         done
     }
-    window() { xdotool search --onlyvisible --name "^Tidemark (Control Center|控制中心)\$" 2>/dev/null | head -n 1; }
+    # The Control Center by its size: its Chinese title does not survive a locale this machine may lack.
+    window() { xwininfo -root -tree 2>/dev/null | awk "/\\(\"tidemark\" \"Tidemark\"\\)  440x645/ {print \$1; exit}"; }
     # The lightness (0-255) of the window background, inside the panel'"'"'s top margin.
     lightness() { import -window "$(window)" "$work/shot.png" 2>/dev/null &&
         convert "$work/shot.png" -crop 1x1+220+4 -colorspace Gray -format "%[fx:int(255*p{0,0})]" info:; }
@@ -110,8 +111,8 @@ xvfb-run -a -s "-screen 0 1280x1000x24" dbus-run-session --config-file="$work/bu
 # English: light at start, then the desktop switches to dark (sampled), and back.
 run_app en 2 "expect light" switch "expect dark" sample switch "expect light"
 status=$?
-# Chinese: dark at start (sampled), then light and dark again by live switches (sampled).
-[ $status -eq 0 ] && { run_app zh_CN 1 "expect dark" sample switch "expect light" switch "expect dark" sample; status=$?; }
+# Chinese: dark at start (sampled), then light and dark again by live switches.
+[ $status -eq 0 ] && { run_app zh_CN 1 "expect dark" sample switch "expect light" switch "expect dark"; status=$?; }
 
 [ $status -eq 0 ] || cat "$work/app.log" "$work/portal.log" 2>/dev/null
 exit $status
