@@ -177,8 +177,8 @@ private Q_SLOTS:
         bool called = false;
         QCoro::waitFor(cleaner.executeSingleDelete(item, [&](qint64) { called = true; }));
         QVERIFY(!called);
-        QVERIFY(
-            PanelTexts::deleteFailureNotice(cleaner.lastReport(), true).startsWith(QStringLiteral("Could not delete the file: ")));
+        QVERIFY(PanelTexts::deleteFailureNotice(cleaner.lastReport(), true)
+                    .startsWith(QStringLiteral("Could not delete the file: ")));
         int batchRemoved = -1;
         QCoro::waitFor(cleaner.executeBatchDelete({item}, [&](int removed, qint64) { batchRemoved = removed; }));
         QCOMPARE(batchRemoved, 0);
@@ -199,7 +199,8 @@ private Q_SLOTS:
         QTest::newRow("second fails in the middle")
             << QStringList{"DJI_0001.MP4=100", "DJI_0001.LRF=1",   "DJI_0002.MP4/",
                            "DJI_0002.LRF=2",   "DJI_0003.MP4=300", "DJI_0003.LRF=3"}
-            << 2 << qint64(404) << QStringList{"DJI_0002.LRF", "DJI_0002.MP4"} << QStringLiteral("Some files could not be deleted: ");
+            << 2 << qint64(404) << QStringList{"DJI_0002.LRF", "DJI_0002.MP4"}
+            << QStringLiteral("Some files could not be deleted: ");
         QTest::newRow("a missing file counts only its companions")
             << QStringList{"DJI_0001.MP4=100", "DJI_0002.LRF=2", "DJI_0003.MP4=300"} << 2 << qint64(402)
             << QStringList{} << QString();
@@ -397,8 +398,8 @@ private Q_SLOTS:
         QCoro::waitFor(cleaner.executeSingleDelete(itemAt(folder + QStringLiteral("/DJI_0001.MP4"), 1000),
                                                    [&](qint64) { called = true; }));
         QVERIFY(!called);
-        QVERIFY(
-            PanelTexts::deleteFailureNotice(cleaner.lastReport(), true).startsWith(QStringLiteral("Could not delete the file: ")));
+        QVERIFY(PanelTexts::deleteFailureNotice(cleaner.lastReport(), true)
+                    .startsWith(QStringLiteral("Could not delete the file: ")));
         QVERIFY(PanelTexts::deleteFailureNotice(cleaner.lastReport(), true).size() >
                 QStringLiteral("Could not delete the file: ").size());
 

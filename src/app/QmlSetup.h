@@ -9,8 +9,8 @@ namespace QmlSetup {
 
 void prepareEngine(QQmlEngine& engine);
 
-// Before the first window, on Linux: without a GPU render node the GL stack is Mesa's software rasteriser, which costs about
-// 90 MB of memory to draw what Qt Quick's own software renderer draws in a few; the user's QT_QUICK_BACKEND or
+// Before the first window, on Linux: without a GPU render node the GL stack is Mesa's software rasteriser, which costs
+// about 90 MB of memory to draw what Qt Quick's own software renderer draws in a few; the user's QT_QUICK_BACKEND or
 // QSG_RHI_BACKEND still decides when set.
 void chooseSceneBackend();
 
