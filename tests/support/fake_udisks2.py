@@ -142,12 +142,12 @@ def detach(name):
     del drives[name]
 
 
-for spec in args.drive:
-    name, source = spec.split("=", 1)
+for entry in args.drive:
+    name, source = entry.split("=", 1)
     drives[name] = {"source": source, "mount": None}
     register(name)
-for spec in args.mounted:
-    name, mount = spec.split("=", 1)
+for entry in args.mounted:
+    name, mount = entry.split("=", 1)
     drives[name] = {"source": None, "mount": mount}
     register(name)
 for iface in ("org.freedesktop.DBus.ObjectManager", "org.tidemark.FakeUDisks2"):
