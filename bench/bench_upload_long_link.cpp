@@ -1,12 +1,13 @@
-// Uploading over real links: the emulator (a separate process) takes bodies at the link's rate and answers every
-// request late by its delay: a long link (100 MB/s, 150 ms) and a good home line (50 MB/s, 20 ms). The ideal time is
-// size / bandwidth; the ratio says how much of the link an upload of 512 MiB uses in a sync after an earlier one on
-// the same link (the app running: its folder known, the link measured). The first sync of a fresh start, which also
-// finds and creates the folder and learns the link, is printed beside it.
+// Uploading over real links: the emulator (a separate process) takes bodies at the link's rate (one link: bodies that
+// overlap share it) and answers every request late by its delay: a long link (100 MB/s, 150 ms) and a good home line
+// (50 MB/s, 20 ms). The ideal time is size / bandwidth; the ratio says how much of the link an upload of 512 MiB uses
+// in a sync after an earlier one on the same link (the app running: its folder known, the link measured). The first
+// sync of a fresh start, which also finds and creates the folder and learns the link, is printed beside it.
 // Prints per link: upload 512 MiB over B MB/s + D ms: ideal X s, a later sync Y s, the first sync Z s, goal >= G,
 // ratio X/Y
 // Then the first sync of a card of 8 clips of 64 MiB on the long link, where every clip's Drive lookups, session and
-// final answer come between the bodies, by an app that synced before on this link (its ratio) and at a fresh start:
+// final answer would come between the bodies, by an app that synced before on this link (its ratio) and at a fresh
+// start:
 // first sync of 8 x 64 MiB over 100 MB/s + 150 ms: ideal X s, ours Y s, at a fresh start Z s, goal >= 0.9, ratio X/Y
 
 #include "BenchSupport.h"

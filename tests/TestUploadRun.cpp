@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -227,7 +228,9 @@ private slots:
         for (const UploadProgressState& state : std::as_const(rig.snapshots)) {
             if (state.isChecking)
                 checked.append(state.currentFileProgress);
-            else
+            // A tick may repeat the state the answer then confirms.
+            else if (measured.isEmpty() || measured.last().currentFileIndex != state.currentFileIndex ||
+                     measured.last().currentFileProgress != state.currentFileProgress)
                 measured.append(state);
         }
         QCOMPARE(checked, (QList<double>{0.0, 1.0}));
@@ -617,14 +620,22 @@ private slots:
         }
         QCOMPARE(failure, std::optional(UploadError::Kind::storageQuotaExceeded));
         QVERIFY(rig.waits.isEmpty());
-        QCOMPARE(rig.engine->runTotals().uploadedCount, 1);
-        QCOMPARE(rig.engine->runTotals().totalBytesUploaded, 4000);
         QCOMPARE(rig.engine->failedItem()->filename, QStringLiteral("second.mp4"));
-        QVERIFY(!rig.cloudFile("third.mp4"));
+        // The third file starts as the second's last bytes go: when the refusal came then, it may be in Drive, and
+        // is recorded.
+        const bool thirdSent = rig.cloudFile("third.mp4").has_value();
+        QVERIFY(where == "chunk" || !thirdSent);
+        QCOMPARE(rig.engine->runTotals().uploadedCount, thirdSent ? 2 : 1);
+        QCOMPARE(rig.engine->runTotals().totalBytesUploaded, thirdSent ? 7000 : 4000);
+        QCOMPARE(rig.ledgerFile().contains(Rig::fingerprint(third)), thirdSent);
         const qsizetype sessions = rig.emulator.sessions().size();
         QFile records(rig.environment.applicationFolder() + "/resumable_sessions.json");
         QVERIFY(records.open(QIODevice::ReadOnly));
-        QCOMPARE(QJsonDocument::fromJson(records.readAll()).object().size(), where == "chunk" ? 1 : 0);
+        const QJsonObject left = QJsonDocument::fromJson(records.readAll()).object();
+        // The second file's session stays for a later run (and the third's, when the run stopped it before its bytes).
+        QCOMPARE(left.contains(second.id()), where == "chunk");
+        QVERIFY(!left.contains(first.id()));
+        QVERIFY(!thirdSent || !left.contains(third.id()));
         QVERIFY(sessions >= 1);
     }
 
@@ -903,11 +914,63 @@ private slots:
             else if (request.method == "PUT" && range.endsWith("/3000"))
                 seen.append("b bytes");
         }
-        QCOMPARE(seen, (QStringList{QString::number(a.sizeBytes) + " session", "b asked", "3000 session", "a done",
-                                    "b bytes"}));
+        // B's bytes go as A's last ones do, so Drive's answers to the two come in either order.
+        QCOMPARE(seen.mid(0, 3), (QStringList{QString::number(a.sizeBytes) + " session", "b asked", "3000 session"}));
+        QCOMPARE(QSet<QString>(seen.cbegin() + 3, seen.cend()), (QSet<QString>{"a done", "b bytes"}));
         QCOMPARE(rig.sessionCreations().size(), 3);
         for (const ScannedMediaItem& item : {a, b, c})
             verifyUploaded(rig, item);
+    }
+
+    // On a long link the next file goes while the one before waits for Drive's answer; the records keep the queue's
+    // order, the run's total never goes back, and a file of the same content waits for the first one's record.
+    void nextFileGoesWhileTheAnswerComes_data() {
+        QTest::addColumn<bool>("sameContent");
+        QTest::newRow("three files") << false;
+        QTest::newRow("a copy of the first next") << true;
+    }
+
+    void nextFileGoesWhileTheAnswerComes() {
+        QFETCH(bool, sameContent);
+        Rig rig;
+        QVERIFY(rig.start());
+        rig.emulator.setBandwidthMbps(80); // 3 MB take about 0.3 s
+        rig.emulator.setLatencyMs(400);
+        const ScannedMediaItem a = rig.file("a.mp4", 3000000);
+        ScannedMediaItem b = rig.file("b.mp4", 3000000);
+        if (sameContent) {
+            QFile::remove(b.id());
+            QVERIFY(QFile::copy(a.id(), b.id()));
+            b = SampleFiles::item(b.id(), a.creationDate);
+        }
+        const ScannedMediaItem c = rig.file("c.mp4", 2000);
+        QStringList currentAtCompletion;
+        QObject::connect(rig.engine.get(), &UploadEngine::itemCompleted, [&](const QString& itemId) {
+            const QString current = rig.engine->currentUploadingItemId().value_or(QString());
+            currentAtCompletion.append(QFileInfo(itemId).fileName() + "@" + QFileInfo(current).fileName());
+        });
+        qint64 total = 0;
+        bool backwards = false;
+        rig.onSnapshot = [&](const UploadProgressState& state) {
+            backwards = backwards || state.totalUploadedBytes < total;
+            total = state.totalUploadedBytes;
+        };
+        const UploadResult result = awaitTask(rig.run({a, b, c}));
+        QCOMPARE(result.uploadedCount + result.skippedCount, 3);
+        QCOMPARE(result.skippedCount, sameContent ? 1 : 0);
+        QCOMPARE(rig.completedNames(), (QStringList{"a.mp4", "b.mp4", "c.mp4"}));
+        QVERIFY(!backwards);
+        if (sameContent) {
+            // The copy was not sent: the first one's record answered for it.
+            QCOMPARE(rig.chunkBytesReceived(), a.sizeBytes + c.sizeBytes);
+            QCOMPARE(currentAtCompletion.first(), QStringLiteral("a.mp4@b.mp4"));
+        } else {
+            // A's answer came while B went.
+            QCOMPARE(currentAtCompletion, (QStringList{"a.mp4@b.mp4", "b.mp4@c.mp4", "c.mp4@c.mp4"}));
+            for (const ScannedMediaItem& item : {a, b, c})
+                verifyUploaded(rig, item);
+        }
+        QCOMPARE(rig.ledgerFile().size(), sameContent ? 2 : 3);
     }
 
     void jumpQueue_data() {
@@ -1168,27 +1231,28 @@ private slots:
         QVERIFY(sessions.readAll().contains("a.mp4"));
     }
 
-    // A request to set the current item aside, made once its last chunk has gone, ends with that item: the next
-    // file is not paused by it.
-    void preemptionDiesWithItsItem() {
+    // Once a file's bytes are with Drive the run goes on while its answer comes: setting the current item aside
+    // then is the next file's matter, and the one finishing still completes.
+    void pauseWhileTheFileBeforeFinishes() {
         Rig rig;
         QVERIFY(rig.start());
+        rig.emulator.setLatencyMs(300);
         const ScannedMediaItem a = rig.file("a.mp4", 3000);
-        const ScannedMediaItem b = rig.file("b.mp4", chunk + 1000);
+        const ScannedMediaItem b = rig.file("b.mp4", 4000);
         bool requested = false;
-        rig.onSnapshot = [&](const UploadProgressState& state) {
-            if (state.currentFilename == "a.mp4" && state.currentFileProgress >= 1.0 && !requested) {
-                requested = true;
+        QObject::connect(rig.engine.get(), &UploadEngine::currentUploadingItemIdChanged, [&] {
+            if (rig.engine->currentUploadingItemId() == b.id() && !std::exchange(requested, true)) {
+                QVERIFY(!rig.engine->completedItemIds().contains(a.id()));
                 rig.engine->pauseCurrentItemAndProceedNext();
             }
-        };
+        });
         const UploadResult result = awaitTask(rig.run({a, b}));
         QVERIFY(requested);
-        QCOMPARE(result, (UploadResult{2, 0, a.sizeBytes + b.sizeBytes, 0, {}, {}}));
-        QCOMPARE(rig.completedNames(), (QStringList{"a.mp4", "b.mp4"}));
-        QVERIFY(rig.engine->pausedItemIds().isEmpty());
-        for (const ScannedMediaItem& item : {a, b})
-            verifyUploaded(rig, item);
+        QCOMPARE(result.uploadedCount, 1);
+        QCOMPARE(result.pausedItemIds, QStringList{b.id()});
+        QCOMPARE(rig.completedNames(), QStringList{"a.mp4"});
+        verifyUploaded(rig, a);
+        QVERIFY(!rig.cloudFile("b.mp4"));
     }
 
     void cancelSingleItem() {

@@ -15,6 +15,8 @@ public:
     static bool stderrIsTerminal();
 
     void progress(const UploadProgressState& state);
+    // The run's number of files, known before its first progress report (a file may finish before one comes).
+    void setTotalFiles(int totalFiles) { m_totalFiles = totalFiles; }
     // The engine reports a file as done: sent, or skipped because Drive or the ledger already holds it.
     void fileCompleted(const QString& filename, qint64 sizeBytes, bool skipped);
     // A file whose source could not be read; the run goes on.

@@ -70,6 +70,10 @@ QCoro::Task<UploadRunOutcome> CliSession::sync(CardSession& session, QList<Scann
                                                  : QStringLiteral("another process on this machine (%1)").arg(holder);
             printer.message(QStringLiteral("%1: %2 is uploading it; left for a later sync").arg(itemId, who));
         });
+    QObject::connect(&engine, &UploadEngine::currentProgressChanged, &context, [&printer, &engine] {
+        if (const std::optional<UploadProgressState> state = engine.currentProgress())
+            printer.setTotalFiles(state->totalFiles);
+    });
     // One line per wait (it ends the bar's line on a terminal and goes to the log elsewhere).
     QObject::connect(&engine, &UploadEngine::waitingForDriveChanged, &context, [&printer, &engine] {
         if (engine.isWaitingForDrive())

@@ -61,6 +61,26 @@ bool DriveEmulator::Private::readBody(const httplib::Request& req, const httplib
     // Without a length or chunked coding there is no body; asking the reader for one would fail the request.
     const bool hasBody = req.get_header_value("Transfer-Encoding").find("chunked") != std::string::npos ||
                          req.get_header_value<uint64_t>("Content-Length") > 0;
+    // The link is busy while any body is on it; an idle link gives no credit to the next body.
+    struct OnTheLink {
+        Private& d;
+        bool on = false;
+        explicit OnTheLink(Private& p, bool capped) : d(p), on(capped) {
+            if (!on)
+                return;
+            std::lock_guard lock(d.linkMutex);
+            if (d.linkBodies++ == 0) {
+                d.linkBusySince = std::chrono::steady_clock::now();
+                d.linkBytes = 0;
+            }
+        }
+        ~OnTheLink() {
+            if (!on)
+                return;
+            std::lock_guard lock(d.linkMutex);
+            d.linkBodies -= 1;
+        }
+    } onTheLink(*this, hasBody);
     if (hasBody)
         reader([&](const char* data, size_t length) {
             // Past the break point the rest of the body is read and thrown away.
@@ -78,7 +98,13 @@ bool DriveEmulator::Private::readBody(const httplib::Request& req, const httplib
             if (mbps > 0 && connection.empty())
                 connection = connectionsOn(req.local_port, req.remote_port);
             if (mbps > 0) {
-                const auto due = started + std::chrono::microseconds(qint64(double(count) * 8.0 / mbps));
+                // The bytes take their turn on the link after those already on it.
+                std::chrono::steady_clock::time_point due;
+                {
+                    std::lock_guard lock(linkMutex);
+                    linkBytes += qint64(length);
+                    due = linkBusySince + std::chrono::microseconds(qint64(double(linkBytes) * 8.0 / mbps));
+                }
                 std::this_thread::sleep_until(due);
                 const auto now = std::chrono::steady_clock::now();
                 if (now - lastLook > std::chrono::milliseconds(20)) {

@@ -39,7 +39,8 @@ public:
         quint16 port = 0;         // 0 picks a free port
         int expiresIn = 3600;     // lifetime of issued access tokens, seconds
         int latencyMs = 0;        // added before every response
-        double bandwidthMbps = 0; // cap on request bodies streamed to session URIs (megabits per second); 0 = none
+        double bandwidthMbps = 0; // one link shared by the request bodies streamed to session URIs (megabits per
+                                  // second); 0 = none
         QString dataDir;          // where uploaded content is kept; empty keeps only size and MD5
         QString clientId;         // empty registers defaultClientId()
         QString clientSecret;     // empty registers defaultClientSecret()

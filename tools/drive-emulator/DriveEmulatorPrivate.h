@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -105,6 +106,12 @@ public:
     int port = 0;
     std::atomic<int> latencyMs{0};
     std::atomic<double> bandwidthMbps{0};
+    // The cap is one link that all bodies share: when two arrive at once each gets its part, not the whole cap.
+    // While any body is on it the link carries bytes at the cap from the moment it became busy.
+    std::mutex linkMutex;
+    int linkBodies = 0;
+    std::chrono::steady_clock::time_point linkBusySince;
+    qint64 linkBytes = 0;
     std::atomic<int> listenSocket{-1};
     // Under a cap, connections accepted from now on get a small receive window from their first byte; see
     // setBandwidth().

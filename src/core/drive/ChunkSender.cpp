@@ -87,8 +87,9 @@ struct Transfer {
 };
 
 // How often a transfer looks up what the server acknowledged (and whether it is to stop) while it waits for the
-// socket: the sender's own wake-ups come seldom on a slow link, once its send buffer is full.
-constexpr int sampleIntervalMs = 50;
+// socket: the sender's own wake-ups come seldom on a slow link, once its send buffer is full. Often enough that the
+// arrival of a file's last bytes is seen at once (the next file starts then).
+constexpr int sampleIntervalMs = 5;
 
 struct Body {
     const char* data;

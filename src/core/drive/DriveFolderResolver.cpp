@@ -134,6 +134,8 @@ QCoro::Task<QString> DriveFolderResolver::getOrCreateFolder(QString name, std::o
         throw DriveRequestError(DriveRequestError::Kind::folderNotFound, found.statusCode, found.bodyText());
     }
 
+    if (m_creationGate)
+        co_await m_creationGate();
     QJsonObject metadata{{QStringLiteral("name"), name}, {QStringLiteral("mimeType"), folderMimeType}};
     if (parentId)
         metadata.insert(QStringLiteral("parents"), QJsonArray{*parentId});

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QUrlQuery>
 
+#include <functional>
 #include <optional>
 
 // Turns the target-folder setting into a Drive folder ID, finds or creates named folders (the target and the
@@ -55,6 +56,8 @@ public:
 
     const QHash<QString, QString>& folderIdCache() const { return m_folderIdCache; }
     void setRetryPolicy(RetryPolicy policy) { m_retry = std::move(policy); }
+    // Awaited before a folder is created (a run's check of Drive's free space comes first); it may throw to stop it.
+    void setCreationGate(std::function<QCoro::Task<void>()> gate) { m_creationGate = std::move(gate); }
 
     // The MIME type announced for a file extension; case-insensitive, anything unknown is octet-stream.
     static QString mimeType(const QString& extension);
@@ -72,4 +75,5 @@ private:
     DriveService m_service;
     RetryPolicy m_retry;
     QHash<QString, QString> m_folderIdCache;
+    std::function<QCoro::Task<void>()> m_creationGate;
 };

@@ -28,6 +28,8 @@ namespace {
 // Stop a session that keeps answering without taking any of our bytes.
 constexpr int maxAnswersWithoutProgress = 5;
 constexpr double speedSampleWindowSeconds = 0.8;
+// How often a request about to end is looked at.
+constexpr int finalTickMs = 5;
 // Smaller requests would let round trips dominate again on a slow link.
 constexpr qint64 smallestAdaptiveRequest = 16 * ChunkTransfer::granularity;
 
@@ -120,7 +122,8 @@ void ChunkTransfer::sampleSpeed() {
 QCoro::Task<SingleFileUploadOutcome>
 ChunkTransfer::uploadSingleFile(ScannedMediaItem item, std::optional<QString> fingerprint, QString parentFolderId,
                                 QString token, int fileIndex, int totalFiles, qint64 baseUploadedBytes,
-                                qint64 grandTotalBytes, BoundaryCheck atChunkBoundary, ProgressSink publish) {
+                                qint64 grandTotalBytes, BoundaryCheck atChunkBoundary, ProgressSink publish,
+                                FinalBytes finalBytes) {
     const QString path = item.id();
     const qint64 size = item.sizeBytes;
     std::optional<SessionAndOffset> obtained;
@@ -178,7 +181,7 @@ ChunkTransfer::uploadSingleFile(ScannedMediaItem item, std::optional<QString> fi
             const qint64 length = requestLength(size - offset);
             const double started = m_clock.now();
             answer = co_await uploadChunkWithRetry(session.sessionURI, reader, offset, offset + length - 1, size,
-                                                   onSent, interrupt);
+                                                   onSent, interrupt, finalBytes);
             const qint64 newOffset = answer.isComplete ? size : answer.nextOffset;
             if (!answer.interrupted && newOffset - offset == length)
                 learnThroughput(length, m_clock.now() - started);
@@ -290,11 +293,10 @@ QCoro::Task<QString> ChunkTransfer::verifiedMd5(SourceFileReader& reader, qint64
     co_return ours;
 }
 
-QCoro::Task<ChunkTransfer::ChunkAnswer> ChunkTransfer::uploadChunkWithRetry(QUrl sessionURI, SourceFileReader& reader,
-                                                                            qint64 rangeStart, qint64 rangeEnd,
-                                                                            qint64 totalSize,
-                                                                            std::function<void(qint64)> onSent,
-                                                                            std::function<bool()> interrupt) {
+QCoro::Task<ChunkTransfer::ChunkAnswer>
+ChunkTransfer::uploadChunkWithRetry(QUrl sessionURI, SourceFileReader& reader, qint64 rangeStart, qint64 rangeEnd,
+                                    qint64 totalSize, std::function<void(qint64)> onSent,
+                                    std::function<bool()> interrupt, FinalBytes finalBytes) {
     const qint64 length = rangeEnd - rangeStart + 1;
     bool interrupted = false;
     // Named, not a temporary: g++ 12 destroys a lambda temporary inside a co_await expression twice.
@@ -332,6 +334,21 @@ QCoro::Task<ChunkTransfer::ChunkAnswer> ChunkTransfer::uploadChunkWithRetry(QUrl
             }
         });
         ticker.start();
+        // The arrival of a file's last bytes is followed closely: the next file starts then.
+        QTimer arrival;
+        if (finalBytes && rangeEnd + 1 == totalSize) {
+            arrival.setInterval(finalTickMs);
+            const double started = m_clock.now();
+            QObject::connect(&arrival, &QTimer::timeout, [&, started] {
+                const qint64 arrived = body->sent;
+                const qint64 remaining = std::max<qint64>(length - arrived, 0);
+                if (remaining == 0)
+                    arrival.stop();
+                const double elapsed = m_clock.now() - started;
+                finalBytes(remaining, elapsed > 0 ? double(arrived) / elapsed : 0.0);
+            });
+            arrival.start();
+        }
         std::exception_ptr failure;
         DriveResponse response;
         try {
@@ -342,6 +359,7 @@ QCoro::Task<ChunkTransfer::ChunkAnswer> ChunkTransfer::uploadChunkWithRetry(QUrl
             failure = std::current_exception();
         }
         ticker.stop();
+        arrival.stop();
         account();
         // A source that failed mid-request ends the upload with its own error; the session stays for later.
         reader.throwIfFailed(body->error());

@@ -48,6 +48,10 @@ public:
     // (cancelled); may suspend while the run is paused.
     using BoundaryCheck = std::function<QCoro::Task<bool>()>;
     using ProgressSink = std::function<void(const UploadProgressState&)>;
+    // Told every few milliseconds while the file's final request goes: how many of its bytes the server has yet to
+    // receive (0, told once: all arrived, only the server's answer is still to come) and the rate they arrive at
+    // (bytes per second; 0 until measured).
+    using FinalBytes = std::function<void(qint64 remaining, double bytesPerSecond)>;
     // Asked while a request is in flight: true stops it at once (the next boundary check then decides what follows).
     using InterruptQuery = std::function<bool(const QString& itemId)>;
 
@@ -74,16 +78,17 @@ public:
                                                           QString parentFolderId, QString token, int fileIndex,
                                                           int totalFiles, qint64 baseUploadedBytes,
                                                           qint64 grandTotalBytes, BoundaryCheck atChunkBoundary,
-                                                          ProgressSink publish);
+                                                          ProgressSink publish, FinalBytes finalBytes = {});
 
     // Streams bytes rangeStart..rangeEnd (inclusive) of a file of totalSize bytes from the reader, retried by the
     // policy (at most five tries with waits of 2, 4, 8 and 16 seconds, longer when the server asks for it with
     // Retry-After, capped). After a broken request the server is asked what it holds, and the answer returned.
-    // `onSent` gets the file offset reached while bytes flow; `interrupt` is asked at the same times.
+    // `onSent` gets the file offset reached while bytes flow; `interrupt` is asked at the same times. When the
+    // request ends the file, `finalBytes` is told what the server has yet to receive.
     QCoro::Task<ChunkAnswer> uploadChunkWithRetry(QUrl sessionURI, SourceFileReader& reader, qint64 rangeStart,
                                                   qint64 rangeEnd, qint64 totalSize,
                                                   std::function<void(qint64)> onSent = {},
-                                                  std::function<bool()> interrupt = {});
+                                                  std::function<bool()> interrupt = {}, FinalBytes finalBytes = {});
 
 private:
     using Exchange = std::function<QCoro::Task<DriveResponse>()>;

@@ -58,6 +58,8 @@ public:
     // True when Drive answered and holds nothing that could be the item (no file of its size carrying its fingerprint
     // or of its name in its folder): it is going to be sent.
     QCoro::Task<bool> lookAhead(ScannedMediaItem item, QString fingerprint, QString folderId);
+    // The looked-ahead answer for the item no longer holds (a file of its content was sent since it was asked).
+    void forgetAhead(const QString& itemId) { m_ahead.remove(itemId); }
 
 private:
     struct Ahead {

@@ -8,6 +8,10 @@
 
 namespace {
 
+// What the next file needs to get ready (its fingerprint, lock, ledger, session), in seconds of the current one's last
+// bytes: the link carries both for a moment rather than neither.
+constexpr double nextFileLeadSeconds = 0.05;
+
 std::optional<QString> nonEmpty(const QString& text) {
     return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
 }
@@ -23,32 +27,34 @@ QCoro::Task<UploadResult> UploadRun::run() {
     UploadEngine& e = m_engine;
     e.m_token = co_await e.validToken();
     m_accountId = co_await e.accountIdForRecords();
-    // Before any folder is made: a selection that cannot fit stops here.
+    // Before any folder or session is made a selection that cannot fit stops; Drive is asked alongside the lookups.
     if (e.m_checkSpaceBeforeRun)
-        co_await e.checkDriveSpace(m_at.grandTotal);
-    e.throwIfCancelled();
-    m_targetText = e.m_account.getTargetFolder();
-    // Requests are named before they are awaited: g++ 12 destroys a lambda temporary in a co_await twice.
-    const std::function<QCoro::Task<QString>(QString)> resolveTarget = [&e, targetText = m_targetText](QString token) {
-        return e.m_folders.resolveTargetFolderId(targetText, token);
-    };
-    co_await e.m_locks.takeFolderTurn();
-    m_rootFolderId = co_await e.withToken(resolveTarget);
-    e.m_locks.endFolderTurn();
-    e.throwIfCancelled();
-    m_useDateFolders = e.m_account.getCreateDateSubfolder();
-    if (e.m_ledger)
-        co_await e.m_ledger->waitUntilLoaded();
-    e.throwIfCancelled();
-    co_await e.m_runSessions.load();
-    e.throwIfCancelled();
-    e.m_runSessions.dropThoseRecorded();
-    co_await e.m_locks.sweepOwnerless();
-
-    e.m_transfer.resetSpeedSampling();
-    e.m_reconciler.reset();
+        m_spaceCheck.emplace(checkSpace());
+    e.m_folders.setCreationGate([this] { return spaceChecked(); });
     std::exception_ptr failure;
     try {
+        e.throwIfCancelled();
+        m_targetText = e.m_account.getTargetFolder();
+        // Requests are named before they are awaited: g++ 12 destroys a lambda temporary in a co_await twice.
+        const std::function<QCoro::Task<QString>(QString)> resolveTarget = [&e,
+                                                                            targetText = m_targetText](QString token) {
+            return e.m_folders.resolveTargetFolderId(targetText, token);
+        };
+        co_await e.m_locks.takeFolderTurn();
+        m_rootFolderId = co_await e.withToken(resolveTarget);
+        e.m_locks.endFolderTurn();
+        e.throwIfCancelled();
+        m_useDateFolders = e.m_account.getCreateDateSubfolder();
+        if (e.m_ledger)
+            co_await e.m_ledger->waitUntilLoaded();
+        e.throwIfCancelled();
+        co_await e.m_runSessions.load();
+        e.throwIfCancelled();
+        e.m_runSessions.dropThoseRecorded();
+        co_await e.m_locks.sweepOwnerless();
+
+        e.m_transfer.resetSpeedSampling();
+        e.m_reconciler.reset();
         while (!e.m_queue.isEmpty()) {
             e.throwIfCancelled();
             const ScannedMediaItem item = e.m_queue.takeFront();
@@ -63,6 +69,16 @@ QCoro::Task<UploadResult> UploadRun::run() {
         failure = std::current_exception();
     }
     co_await settleLookAhead();
+    try {
+        co_await settleFinishing();
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+    // Its answer no longer matters when nothing needed the room; nothing of it outlives the run.
+    if (m_spaceCheck)
+        co_await *m_spaceCheck;
+    e.m_folders.setCreationGate({});
     if (failure)
         std::rethrow_exception(failure);
     m_result.pausedItemIds = QStringList(e.m_pausedItemIds.cbegin(), e.m_pausedItemIds.cend());
@@ -72,6 +88,23 @@ QCoro::Task<UploadResult> UploadRun::run() {
 
     UploadNotificationCenter::shared()->postLifecycleState(&e, UploadNotificationCenter::completed);
     co_return m_result;
+}
+
+QCoro::Task<void> UploadRun::checkSpace() {
+    try {
+        co_await m_engine.checkDriveSpace(m_at.grandTotal);
+    } catch (...) {
+        m_spaceFailure = std::current_exception();
+    }
+    m_spaceCheckEnded = true;
+    m_changed.fire();
+}
+
+QCoro::Task<void> UploadRun::spaceChecked() {
+    while (m_spaceCheck && !m_spaceCheckEnded)
+        co_await m_changed.wait();
+    if (m_spaceFailure)
+        std::rethrow_exception(m_spaceFailure);
 }
 
 QCoro::Task<std::pair<QString, QString>> UploadRun::folderOf(ScannedMediaItem item) {
@@ -134,12 +167,21 @@ QCoro::Task<void> UploadRun::runItem(ScannedMediaItem item) {
     e.throwIfCancelled();
     if (!fingerprinted.fingerprint) {
         // Unreadable (a bad sector) or gone: this file fails, the others still go; Drive is not asked anything.
+        co_await afterFinishing(nullptr);
         failItem(item, fingerprinted.readError);
         co_return;
     }
     const QString fingerprint = *fingerprinted.fingerprint;
+    if (m_sentFingerprints.contains(fingerprint)) {
+        // A file of the same content was sent by this run: its record (or failure) decides, not an earlier answer.
+        co_await settleFinishing();
+        e.m_reconciler.forgetAhead(item.id());
+    }
     const bool trustLedger = e.m_ledger && !e.m_ledgerDistrustedIds.contains(item.id());
     bool skip = trustLedger && e.m_ledger->isUploaded(fingerprint);
+    // What this item records or reports comes after the file before it has finished.
+    if (!skip && trustLedger && e.m_runSessions.contains(item.id()))
+        co_await afterFinishing(nullptr);
     if (!skip && trustLedger && e.m_runSessions.recordFromCompleted(item, fingerprint, cloudPath)) {
         // Sent by an earlier run that ended before its ledger record was written.
         countUploaded(item);
@@ -150,6 +192,7 @@ QCoro::Task<void> UploadRun::runItem(ScannedMediaItem item) {
     }
     QString holder;
     if (!skip && !e.m_locks.lockFile(item, fingerprint, &holder)) {
+        co_await afterFinishing(nullptr);
         e.finishItem(item.id());
         m_result.deferredCount += 1;
         e.m_runTotals = m_result;
@@ -168,11 +211,14 @@ QCoro::Task<void> UploadRun::runItem(ScannedMediaItem item) {
         const std::optional<DriveReconciler::Found> found =
             co_await e.m_reconciler.find(item, fingerprint, folderId, folderPath, m_at);
         e.throwIfCancelled();
-        if (found)
+        if (found) {
+            co_await afterFinishing(nullptr);
             record(item, fingerprint, found->cloudFileId, found->cloudPath, found->md5Checksum);
+        }
         skip = found.has_value();
     }
     if (skip) {
+        co_await afterFinishing(nullptr);
         countSkipped(item);
         co_await e.m_runSessions.dropRecorded();
     } else {
@@ -181,73 +227,154 @@ QCoro::Task<void> UploadRun::runItem(ScannedMediaItem item) {
 }
 
 QCoro::Task<void> UploadRun::sendItem(ScannedMediaItem item, QString fingerprint, QString folderId, QString cloudPath) {
+    co_await spaceChecked();
+    m_sentFingerprints.insert(fingerprint);
+    auto sending = std::make_unique<Sending>();
+    Sending* const s = sending.get();
+    s->itemId = item.id();
+    s->task.emplace(sendAndRecord(item, fingerprint, folderId, cloudPath, s));
+    while (!s->ended && !s->lastBytesGoing)
+        co_await m_changed.wait();
+    if (!s->ended) {
+        // One file finishes at a time: the one before goes first.
+        std::exception_ptr before;
+        try {
+            co_await settleFinishing();
+        } catch (...) {
+            before = std::current_exception();
+        }
+        if (!s->ended) {
+            s->detached = true;
+            m_at.processedBytes += item.sizeBytes;
+            m_finishing = std::move(sending);
+        }
+        if (before)
+            std::rethrow_exception(before);
+        if (!sending)
+            co_return;
+    }
+    co_await *s->task;
+    if (s->failure)
+        std::rethrow_exception(s->failure);
+}
+
+QCoro::Task<void> UploadRun::settleFinishing() {
+    while (m_finishing && !m_finishing->ended)
+        co_await m_changed.wait();
+    if (!m_finishing)
+        co_return;
+    const std::unique_ptr<Sending> done = std::move(m_finishing);
+    co_await *done->task;
+    if (done->failure) {
+        // The run's report names the file that failed, not the one sent since.
+        m_engine.setCurrentUploadingItemId(done->itemId);
+        std::rethrow_exception(done->failure);
+    }
+}
+
+QCoro::Task<void> UploadRun::afterFinishing(const Sending* s) {
+    while (m_finishing && m_finishing.get() != s && !m_finishing->ended)
+        co_await m_changed.wait();
+}
+
+QCoro::Task<void> UploadRun::sendAndRecord(ScannedMediaItem item, QString fingerprint, QString folderId,
+                                           QString cloudPath, Sending* s) {
     UploadEngine& e = m_engine;
-    std::optional<PreemptionReason> consumed;
-    SingleFileUploadOutcome outcome;
-    QString sourceFailure;
     try {
-        // No session is opened for a run already cancelled.
-        e.throwIfCancelled();
-        outcome = co_await uploadItem(item, fingerprint, folderId, &consumed);
-    } catch (const SourceFileError& error) {
-        sourceFailure = error.localizedDescription();
-    } catch (const UploadError& error) {
-        if (error.kind() != UploadError::Kind::fileNotFound) {
+        std::optional<PreemptionReason> consumed;
+        SingleFileUploadOutcome outcome;
+        QString sourceFailure;
+        try {
+            // No session is opened for a run already cancelled.
+            e.throwIfCancelled();
+            outcome = co_await uploadItem(item, fingerprint, folderId, &consumed, s);
+        } catch (const SourceFileError& error) {
+            sourceFailure = error.localizedDescription();
+        } catch (const UploadError& error) {
+            if (error.kind() != UploadError::Kind::fileNotFound) {
+                e.finishItem(item.id());
+                throw;
+            }
+            sourceFailure = error.localizedDescription();
+        } catch (...) {
             e.finishItem(item.id());
             throw;
         }
-        sourceFailure = error.localizedDescription();
+        if (!sourceFailure.isEmpty()) {
+            // Its session stays, so a later run resumes it once the file reads again.
+            co_await afterFinishing(s);
+            failItem(item, sourceFailure, s->detached);
+        } else if (outcome.isPreempted) {
+            if (consumed && consumed->kind() == PreemptionReason::Kind::jumpQueue)
+                e.m_queue.putAfter(item, consumed->targetItemId());
+            else if (!consumed)
+                e.m_queue.putFront(item);
+            // pauseCurrent waits among the paused items, skipCurrent leaves the run.
+            e.publishQueue();
+            m_at.fileIndex -= 1; // the item keeps its number when it comes back
+        } else {
+            co_await afterFinishing(s);
+            countUploaded(item, s->detached);
+            record(item, fingerprint, outcome.cloudFileId, cloudPath, nonEmpty(outcome.md5Checksum));
+            // The finished session's record stays as the upload's trace until the ledger's record is on disk.
+            e.m_runSessions.dropOnceRecorded(item.id());
+            emit e.itemCompleted(item.id(), item.filename, item.sizeBytes);
+            UploadNotificationCenter::shared()->postSingleFileCompleted(item.id(), item.filename, item.sizeBytes);
+            co_await e.m_runSessions.dropRecorded();
+        }
     } catch (...) {
-        e.finishItem(item.id());
-        throw;
+        s->failure = std::current_exception();
     }
-    if (!sourceFailure.isEmpty()) {
-        // Its session stays, so a later run resumes it once the file reads again.
-        failItem(item, sourceFailure);
-        co_return;
-    }
+    s->ended = true;
+    m_changed.fire();
+}
 
-    if (outcome.isPreempted) {
-        if (consumed && consumed->kind() == PreemptionReason::Kind::jumpQueue)
-            e.m_queue.putAfter(item, consumed->targetItemId());
-        else if (!consumed)
-            e.m_queue.putFront(item);
-        // pauseCurrent waits among the paused items, skipCurrent leaves the run.
-        e.publishQueue();
-        m_at.fileIndex -= 1; // the item keeps its number when it comes back
-        co_return;
+QCoro::Task<bool> UploadRun::atBoundary(QString itemId, std::optional<PreemptionReason>* consumed, Sending* s) {
+    UploadEngine& e = m_engine;
+    if (s->detached) {
+        // Its last bytes, or bytes Drive lost, sent after the run went on: the queue's requests are the current
+        // file's now; a pause or cancel still holds.
+        co_await e.pausePoint();
+        co_return false;
     }
-
-    countUploaded(item);
-    record(item, fingerprint, outcome.cloudFileId, cloudPath, nonEmpty(outcome.md5Checksum));
-    // The finished session's record stays as the upload's trace until the ledger's record is on disk.
-    e.m_runSessions.dropOnceRecorded(item.id());
-    emit e.itemCompleted(item.id(), item.filename, item.sizeBytes);
-    UploadNotificationCenter::shared()->postSingleFileCompleted(item.id(), item.filename, item.sizeBytes);
-    co_await e.m_runSessions.dropRecorded();
+    // The file before failed while this one went: the run ends with its failure.
+    if (m_finishing && m_finishing->ended && m_finishing->failure)
+        co_await settleFinishing();
+    // The item's session is open and its bytes are about to go: the next item's questions go alongside.
+    lookAheadFromCurrent();
+    co_return co_await e.atChunkBoundary(itemId, consumed);
 }
 
 QCoro::Task<SingleFileUploadOutcome> UploadRun::uploadItem(ScannedMediaItem item, QString fingerprint, QString folderId,
-                                                           std::optional<PreemptionReason>* consumed) {
+                                                           std::optional<PreemptionReason>* consumed, Sending* s) {
     UploadEngine& e = m_engine;
     const QString itemId = item.id();
-    const ChunkTransfer::BoundaryCheck boundary = [this, &e, itemId, consumed]() {
-        // The item's session is open and its bytes are about to go: the next item's questions go alongside.
-        lookAheadFromCurrent();
-        return e.atChunkBoundary(itemId, consumed);
+    const ChunkTransfer::BoundaryCheck boundary = [this, itemId, consumed, s]() {
+        return atBoundary(itemId, consumed, s);
     };
-    const ChunkTransfer::ProgressSink publish = [&e](const UploadProgressState& state) { e.m_progress.publish(state); };
+    // Once the run has gone on to the next file, the views show that one.
+    const ChunkTransfer::ProgressSink publish = [&e, s](const UploadProgressState& state) {
+        if (!s->detached || e.m_currentUploadingItemId == s->itemId)
+            e.m_progress.publish(state);
+    };
+    const ChunkTransfer::FinalBytes finalBytes = [this, s](qint64 remaining, double bytesPerSecond) {
+        if (s->lastBytesGoing || double(remaining) > bytesPerSecond * nextFileLeadSeconds)
+            return;
+        s->lastBytesGoing = true;
+        m_changed.fire();
+    };
     const RunPosition at = m_at;
     const std::function<QCoro::Task<SingleFileUploadOutcome>(QString)> upload = [&](QString token) {
         return e.m_transfer.uploadSingleFile(item, fingerprint, folderId, token, at.fileIndex, at.totalFiles,
-                                             at.processedBytes, at.grandTotal, boundary, publish);
+                                             at.processedBytes, at.grandTotal, boundary, publish, finalBytes);
     };
     co_return co_await e.withToken(upload);
 }
 
-void UploadRun::countUploaded(const ScannedMediaItem& item) {
+void UploadRun::countUploaded(const ScannedMediaItem& item, bool bytesCounted) {
     m_engine.finishItem(item.id());
-    m_at.processedBytes += item.sizeBytes;
+    if (!bytesCounted)
+        m_at.processedBytes += item.sizeBytes;
     m_result.totalBytesUploaded += item.sizeBytes;
     m_result.uploadedCount += 1;
     m_engine.m_runTotals = m_result;
@@ -270,9 +397,10 @@ void UploadRun::countSkipped(const ScannedMediaItem& item) {
     e.m_progress.foundInDrive(item.filename, m_at, e.m_transfer.currentSpeedBytesPerSec());
 }
 
-void UploadRun::failItem(const ScannedMediaItem& item, const QString& reason) {
+void UploadRun::failItem(const ScannedMediaItem& item, const QString& reason, bool bytesCounted) {
     m_engine.finishItem(item.id());
-    m_at.processedBytes += item.sizeBytes;
+    if (!bytesCounted)
+        m_at.processedBytes += item.sizeBytes;
     m_result.failedItems.append({item.id(), item.filename, reason});
     m_engine.m_runTotals = m_result;
     emit m_engine.itemFailed(item.id(), item.filename, reason);
