@@ -2,6 +2,7 @@
 
 #include "account/AuthError.h"
 #include "account/AuthManager.h"
+#include "account/SyncSettings.h"
 #include "panel/SettingsForm.h"
 #include "texts/LocalizationManager.h"
 
@@ -54,12 +55,15 @@ void collectMisfits(QQuickItem* item, qreal windowWidth, QStringList& misfits) {
         collectMisfits(child, windowWidth, misfits);
 }
 
-// Visible, enabled controls that take the focus from the Tab key.
+// Visible, enabled controls that take the focus from the Tab key. A stop inside one is a part of that control (a
+// spin box's editor takes the focus for it).
 void collectTabStops(QQuickItem* item, QList<QQuickItem*>& stops) {
     if (!item->isVisible() || !item->isEnabled())
         return;
-    if (item->activeFocusOnTab() && item->width() > 0)
+    if (item->activeFocusOnTab() && item->width() > 0) {
         stops << item;
+        return;
+    }
     const QList<QQuickItem*> children = item->childItems();
     for (QQuickItem* child : children)
         collectTabStops(child, stops);
@@ -197,6 +201,71 @@ private Q_SLOTS:
         loc().setCurrentLanguageId(QStringLiteral("zh-Hans"));
         QCOMPARE(window->title(), QStringLiteral("Tidemark ") + loc().preferencesTitle());
         QVERIFY(window->title() != QStringLiteral("Tidemark Preferences"));
+    }
+
+    void spinBoxes_data() {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<QString>("input"); // a key, or "=" and what is typed
+        QTest::addColumn<int>("applied");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("threshold up") << "threshold" << 10 << "Up" << 11 << "11 MB";
+        QTest::newRow("threshold never below 1") << "threshold" << 1 << "Down" << 1 << "1 MB";
+        QTest::newRow("threshold typed") << "threshold" << 10 << "=25" << 25 << "25 MB";
+        QTest::newRow("threshold typed beyond 100") << "threshold" << 10 << "=250" << 100 << "100 MB";
+        QTest::newRow("threshold read beyond 100, stepped") << "threshold" << 150 << "Down" << 100 << "100 MB";
+        QTest::newRow("speed up from unlimited") << "speed" << 0 << "Up" << 1 << "1 MB/s";
+        QTest::newRow("speed up by 5 from 10") << "speed" << 10 << "Up" << 15 << "15 MB/s";
+        QTest::newRow("speed down by 10 from 60") << "speed" << 60 << "Down" << 50 << "50 MB/s";
+        QTest::newRow("speed typed") << "speed" << 0 << "=7" << 7 << "7 MB/s";
+        QTest::newRow("speed typed 0") << "speed" << 20 << "=0" << 0 << "Unlimited";
+    }
+    // The two numbers are spin boxes: an arrow key steps (the speed limit in the form's uneven steps), a typed
+    // value is taken on Return, each applied at once without a save.
+    void spinBoxes() {
+        QFETCH(QString, box);
+        QFETCH(int, stored);
+        QFETCH(QString, input);
+        QFETCH(int, applied);
+        QFETCH(QString, shown);
+        freshEngine(QStringLiteral("en"));
+        SyncSettings& settings = AuthManager::shared().settings();
+        const bool threshold = box == QLatin1String("threshold");
+        if (threshold)
+            settings.setMinVideoSizeMB(stored);
+        else
+            settings.setUploadSpeedLimitMBps(stored);
+        std::unique_ptr<QQuickWindow> window = openWindow();
+        QVERIFY(window);
+        window->resize(480, 1000);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QList<QQuickItem*> stops;
+        collectTabStops(window->contentItem(), stops);
+        const auto spin = std::find_if(stops.begin(), stops.end(), [&](QQuickItem* item) {
+            return item->inherits("QQuickSpinBox") &&
+                   item->property("name").toString() ==
+                       (threshold ? loc().junkFilterThresholdLabel() : loc().uploadSpeedLimitLabel());
+        });
+        QVERIFY(spin != stops.end());
+        QQuickItem* editor = (*spin)->property("contentItem").value<QQuickItem*>();
+        QVERIFY(editor);
+        QCOMPARE(editor->property("text").toString(),
+                 threshold ? QStringLiteral("%1 MB").arg(stored) : (*spin)->property("displayText").toString());
+        (*spin)->forceActiveFocus(Qt::TabFocusReason);
+        if (input.startsWith(QLatin1Char('='))) {
+            QTest::keyClick(window.get(), Qt::Key_A, Qt::ControlModifier);
+            for (const QChar digit : input.mid(1))
+                QTest::keyClick(window.get(), digit.toLatin1());
+            QTest::keyClick(window.get(), Qt::Key_Return);
+        } else {
+            QTest::keyClick(window.get(), input == QLatin1String("Up") ? Qt::Key_Up : Qt::Key_Down);
+        }
+        if (threshold)
+            QCOMPARE(settings.getMinVideoSizeMB(), applied);
+        else
+            QCOMPARE(settings.getUploadSpeedLimitMBps(), double(applied));
+        QCOMPARE(editor->property("text").toString(), shown);
     }
 
     void tabOrder_data() {
