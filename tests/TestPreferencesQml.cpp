@@ -69,6 +69,17 @@ void collectTabStops(QQuickItem* item, QList<QQuickItem*>& stops) {
         collectTabStops(child, stops);
 }
 
+QQuickItem* findFlickable(QQuickItem* item) {
+    if (item->inherits("QQuickFlickable"))
+        return item;
+    const QList<QQuickItem*> children = item->childItems();
+    for (QQuickItem* child : children) {
+        if (QQuickItem* found = findFlickable(child))
+            return found;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 // The preferences window in each state it can show, in both languages: every visible control inside the
@@ -270,24 +281,34 @@ private Q_SLOTS:
 
     void tabOrder_data() {
         QTest::addColumn<QString>("language");
-        QTest::newRow("en") << QStringLiteral("en");
-        QTest::newRow("zh") << QStringLiteral("zh-Hans");
+        QTest::addColumn<int>("height");
+        QTest::newRow("en") << QStringLiteral("en") << 1000;
+        QTest::newRow("zh") << QStringLiteral("zh-Hans") << 1000;
+        QTest::newRow("en, scrolled") << QStringLiteral("en") << 460;
+        QTest::newRow("zh, scrolled") << QStringLiteral("zh-Hans") << 460;
     }
-    // Tab visits every control once, top to bottom and left to right within a row, each showing its focus.
+    // Tab visits every control once, top to bottom and left to right within a row, each showing its focus; at
+    // the window's first size the form scrolls to keep the focused control in view.
     void tabOrder() {
         QFETCH(QString, language);
+        QFETCH(int, height);
         freshEngine(language);
         std::unique_ptr<QQuickWindow> window = openWindow();
         QVERIFY(window);
-        window->resize(480, 1000);
+        window->resize(480, height);
         window->show();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
         window->grabWindow();
         QList<QQuickItem*> expected;
         collectTabStops(window->contentItem(), expected);
         QVERIFY(expected.size() > 10);
+        QQuickItem* const flickable = findFlickable(window->contentItem());
+        QVERIFY(flickable);
+        auto* const form = flickable->property("contentItem").value<QQuickItem*>();
+        QVERIFY(form);
 
         QList<QQuickItem*> visited;
+        QHash<QQuickItem*, QRectF> places; // in the scrolled form
         for (int step = 0; step < 2 * expected.size(); ++step) {
             QTest::keyClick(window.get(), Qt::Key_Tab);
             QQuickItem* const reached = window->activeFocusItem();
@@ -303,6 +324,14 @@ private Q_SLOTS:
             const QVariant visualFocus = focused->property("visualFocus");
             QVERIFY2(visualFocus.isValid() ? visualFocus.toBool() : focused->hasActiveFocus(),
                      qPrintable(describe(focused) + " shows no focus"));
+            const QRectF shown = focused->mapRectToItem(flickable, QRectF(0, 0, focused->width(), focused->height()));
+            QVERIFY2(shown.top() >= 0 && shown.bottom() <= flickable->height(),
+                     qPrintable(QStringLiteral("%1 has the focus at y %2..%3, outside the %4 in view")
+                                    .arg(describe(focused))
+                                    .arg(shown.top())
+                                    .arg(shown.bottom())
+                                    .arg(flickable->height())));
+            places.insert(focused, focused->mapRectToItem(form, QRectF(0, 0, focused->width(), focused->height())));
             visited << focused;
         }
         QStringList missed;
@@ -313,9 +342,7 @@ private Q_SLOTS:
         QVERIFY2(missed.isEmpty(), qPrintable("Tab never reaches: " + missed.join(QStringLiteral(", "))));
         // Reading order from the first control on: each next one further right on the same line (their heights
         // overlap), or on a lower line.
-        const auto area = [](QQuickItem* item) {
-            return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-        };
+        const auto area = [&places](QQuickItem* item) { return places.value(item); };
         const auto first = std::min_element(visited.begin(), visited.end(), [&](QQuickItem* a, QQuickItem* b) {
             return std::pair(area(a).top(), area(a).left()) < std::pair(area(b).top(), area(b).left());
         });
