@@ -124,7 +124,7 @@ show_whole_preferences
 run wait-text "Google Account Not Authorized"
 shot preferences
 run type "Client ID" "$client_id"
-run type "<password>" "$client_secret"
+run type "Client Secret" "$client_secret"
 # Saved by themselves once both fields hold something: no save button.
 run wait-text "✅ Credentials saved securely to the keyring!"
 shot credentials-saved

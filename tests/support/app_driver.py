@@ -9,8 +9,8 @@ the app may start slowly on a loaded machine or a sanitizer build:
                                         a showing node named TEXT (at least N of them; --gone: none;
                                         --prefix: a name that starts with TEXT)
   press NAME [--prefix]                 the showing button (or radio button, link...) named NAME
-  type NAME TEXT                        replaces the text of the showing field named NAME (<password>: the
-                                        password field, which Qt Quick leaves without a name)
+  type NAME TEXT                        replaces the text of the showing field named NAME (a password field
+                                        by the group it sits in: Qt Quick leaves it without a name)
   shot NAME                             a screenshot of the whole display as <screenshots>/NAME.png
   dump [--nameless-fails] [--label L]   prints the app's tree; with --nameless-fails exits 1 when any control
                                         that a user operates has no name, listing each
@@ -61,9 +61,11 @@ def walk(node, path=(), depth=0):
     try:
         role = node.getRoleName()
         name = node.name or ""
-        if not name and role == "password text":
-            # Qt Quick gives a password field no name, only its description, which a screen reader announces.
-            name = node.description or ""
+        if not name and role == "password text" and path:
+            # Qt Quick names no password field: it takes the name of the group it sits in, as a screen reader
+            # announces that group when the focus enters it.
+            group = path[-1]
+            name = group[group.index("'") + 1:-1] if "'" in group else ""
         count = node.childCount
     except Exception:
         return  # gone while walking (a closing popup)
@@ -131,8 +133,7 @@ def type_into(name, text):
         for node, role, node_name, path in nodes():
             if not showing(node):
                 continue
-            # Qt Quick names no password field (its placeholder becomes the description): the one of the window.
-            if (role in {"text", "entry"} and node_name == name) or (role == "password text" and name == "<password>"):
+            if role in {"text", "entry", "password text"} and node_name == name:
                 return node, path
         return None
 

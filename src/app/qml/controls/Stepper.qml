@@ -29,7 +29,8 @@ SpinBox {
     rightPadding: 26
     focusPolicy: Qt.StrongFocus
     font.pixelSize: style.subheadlineSize
-    Accessible.name: name
+    // Named by its label, without the label's colon.
+    Accessible.name: name.replace(/[:：]\s*$/, "")
     Accessible.onIncreaseAction: step(1)
     Accessible.onDecreaseAction: step(-1)
 
