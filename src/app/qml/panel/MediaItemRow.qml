@@ -48,7 +48,7 @@ Rectangle {
             return name;
         const match = name.match(/(_\d+(_[A-Za-z]+)?\.[^.]+|\.[^.]+)$/);
         const tail = match ? match[0] : "";
-        for (let head = name.length - tail.length - 1; head >= 4; --head) {
+        for (let head = name.length - tail.length - 1; head >= 1; --head) {
             const shortened = name.slice(0, head) + "\u2026" + tail;
             if (fits(shortened))
                 return shortened;
@@ -156,7 +156,8 @@ Rectangle {
                     }
                 }
                 Item {
-                    Layout.preferredWidth: 54
+                    // Wider for a label that needs it, as the badge: nothing is drawn over its neighbours.
+                    Layout.preferredWidth: Math.max(54, action.visible ? action.implicitWidth : 0)
                     Layout.preferredHeight: 16
                     RowActionButton {
                         id: action
