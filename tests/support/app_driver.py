@@ -17,7 +17,8 @@ the app may start slowly on a loaded machine or a sanitizer build:
   walk-list NAME WINDOW COUNT           Tab into the list named NAME of the X window titled WINDOW, then the Down
                                         arrow through its COUNT rows and Space on the last: each row must take
                                         the focus (AT-SPI focus events) in order and lie inside the list's area,
-                                        and Space must tick the focused row
+                                        and Space must tick the focused row; --escape-closes: then Escape
+                                        must close that window
 """
 import argparse
 import os
@@ -177,7 +178,7 @@ def dump(label, nameless_fails):
         sys.exit(1)
 
 
-def walk_list(list_name, window, count):
+def walk_list(list_name, window, count, escape_closes=False):
     from gi.repository import GLib
 
     focused = []  # (role, name, inside the list's area, checked) of each focus event, in order
@@ -257,6 +258,16 @@ def walk_list(list_name, window, count):
     was_checked = rows[-1][3]
     if last is None or last.getState().contains(pyatspi.STATE_CHECKED) == was_checked:
         sys.exit("FAIL: Space did not tick or untick the focused row")
+    if escape_closes:
+        key("Escape")
+
+        def window_gone():
+            shown = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{window}$"],
+                                   capture_output=True, text=True, timeout=30).stdout.split()
+            return not shown
+
+        poll(f"the window '{window}' closed by Escape", window_gone)
+        print(f"walk-list: Escape closed '{window}'")
 
 
 def main():
@@ -280,6 +291,7 @@ def main():
     command.add_argument("name")
     command.add_argument("window")
     command.add_argument("count", type=int)
+    command.add_argument("--escape-closes", action="store_true")
     command = commands.add_parser("dump")
     command.add_argument("--label", default="")
     command.add_argument("--nameless-fails", action="store_true")
@@ -294,7 +306,7 @@ def main():
     elif args.command == "shot":
         shot(args.screenshots, args.name)
     elif args.command == "walk-list":
-        walk_list(args.name, args.window, args.count)
+        walk_list(args.name, args.window, args.count, args.escape_closes)
     elif args.command == "dump":
         dump(args.label, args.nameless_fails)
 
