@@ -229,6 +229,7 @@ private Q_SLOTS:
         QTest::newRow("speed up by 5 from 10") << "speed" << 10 << "Up" << 15 << "15 MB/s";
         QTest::newRow("speed down by 10 from 60") << "speed" << 60 << "Down" << 50 << "50 MB/s";
         QTest::newRow("speed typed") << "speed" << 0 << "=7" << 7 << "7 MB/s";
+        QTest::newRow("speed typed one above") << "speed" << 10 << "=11" << 11 << "11 MB/s";
         QTest::newRow("speed typed 0") << "speed" << 20 << "=0" << 0 << "Unlimited";
     }
     // The two numbers are spin boxes: an arrow key steps (the speed limit in the form's uneven steps), a typed

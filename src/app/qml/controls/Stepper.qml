@@ -47,11 +47,19 @@ SpinBox {
     // Typed: the digits count, a unit may stay; anything else keeps the value.
     valueFromText: function (text) {
         const number = parseInt(text.replace(/[^0-9]/g, ""), 10);
-        return isNaN(number) ? box.value : number;
+        if (isNaN(number))
+            return box.value;
+        box.typed = number !== box.value;
+        return number;
     }
+    // The value now being taken was typed, not stepped.
+    property bool typed: false
+    onActiveFocusChanged: typed = false
     onValueModified: {
-        // A step of the buttons, the arrow keys or the wheel moves by one; anything else was typed.
-        if (formSteps && Math.abs(value - shown) === 1) {
+        // A step of the buttons, the arrow keys or the wheel moves by one; a typed value is taken as it is.
+        const wasTyped = typed;
+        typed = false;
+        if (formSteps && !wasTyped && Math.abs(value - shown) === 1) {
             const direction = value > shown ? 1 : -1;
             showForm();
             stepped(direction);
