@@ -31,6 +31,7 @@
 #include <QQuickStyle>
 #include <QQuickView>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QSGRendererInterface>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -671,6 +672,14 @@ private Q_SLOTS:
         // The new, usable files are preselected and the main button offers them.
         QVERIFY(findVisibleText(root, loc().startSyncTitle(3, AppFormatters::formattedBytes(2'818'000'000))));
         screenshot(*view, QStringLiteral("panel-two-cards"));
+        // The names are longer than their place: each keeps its start and its index, suffix and extension.
+        QStringList shown;
+        collectTexts(root, shown);
+        const QRegularExpression shortened(QStringLiteral("^DJI_\\d+\u2026_000\\d_D\\.(MP4|DNG|JPG)$"));
+        const QStringList names = shown.filter(QRegularExpression(QStringLiteral("^DJI_\\d")));
+        QVERIFY(names.size() >= 3); // the rows in view
+        for (const QString& name : names)
+            QVERIFY2(shortened.match(name).hasMatch(), qPrintable(name));
 
         // A language switch: at once, every text on screen is what a panel opened in that language shows. German
         // has the main screen translated and the rest in English.
@@ -678,22 +687,18 @@ private Q_SLOTS:
         for (const QString& target :
              {loc().isEnglish() ? QStringLiteral("zh-Hans") : QStringLiteral("en"), QStringLiteral("de")}) {
             loc().setCurrentLanguageId(target);
+            // What the next frame shows: its layout gives a wider badge its room before it is drawn.
+            view->grabWindow();
             QStringList switched;
             collectTexts(root, switched);
             std::unique_ptr<QQuickView> fresh = loadPanel(panel);
             QVERIFY(fresh);
-            QCoreApplication::processEvents();
+            QVERIFY(QTest::qWaitForWindowExposed(fresh.get()));
+            fresh->grabWindow();
+            QTest::qWait(50);
             QStringList expected;
             collectTexts(fresh->contentItem(), expected);
-            // A shortened file name may keep a different number of characters after a switch than in a fresh
-            // panel (the row's width settles differently); the names themselves are never translated.
-            const auto shortenedNamesAside = [](QStringList texts) {
-                for (QString& text : texts)
-                    if (text.startsWith(QStringLiteral("DJI_")) && text.contains(QChar(0x2026)))
-                        text = QStringLiteral("DJI_…");
-                return texts;
-            };
-            QCOMPARE(shortenedNamesAside(switched), shortenedNamesAside(expected));
+            QCOMPARE(switched, expected);
             if (target == QLatin1String("de"))
                 QVERIFY(findVisibleText(root, QStringLiteral("Zielordner in der Cloud")));
             screenshot(*view, QStringLiteral("panel-language-switched"));

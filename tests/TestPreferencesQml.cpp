@@ -2,6 +2,7 @@
 
 #include "account/AuthError.h"
 #include "account/AuthManager.h"
+#include "account/SyncSettings.h"
 #include "panel/SettingsForm.h"
 #include "texts/LocalizationManager.h"
 
@@ -54,15 +55,29 @@ void collectMisfits(QQuickItem* item, qreal windowWidth, QStringList& misfits) {
         collectMisfits(child, windowWidth, misfits);
 }
 
-// Visible, enabled controls that take the focus from the Tab key.
+// Visible, enabled controls that take the focus from the Tab key. A stop inside one is a part of that control (a
+// spin box's editor takes the focus for it).
 void collectTabStops(QQuickItem* item, QList<QQuickItem*>& stops) {
     if (!item->isVisible() || !item->isEnabled())
         return;
-    if (item->activeFocusOnTab() && item->width() > 0)
+    if (item->activeFocusOnTab() && item->width() > 0) {
         stops << item;
+        return;
+    }
     const QList<QQuickItem*> children = item->childItems();
     for (QQuickItem* child : children)
         collectTabStops(child, stops);
+}
+
+QQuickItem* findFlickable(QQuickItem* item) {
+    if (item->inherits("QQuickFlickable"))
+        return item;
+    const QList<QQuickItem*> children = item->childItems();
+    for (QQuickItem* child : children) {
+        if (QQuickItem* found = findFlickable(child))
+            return found;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -199,26 +214,102 @@ private Q_SLOTS:
         QVERIFY(window->title() != QStringLiteral("Tidemark Preferences"));
     }
 
-    void tabOrder_data() {
-        QTest::addColumn<QString>("language");
-        QTest::newRow("en") << QStringLiteral("en");
-        QTest::newRow("zh") << QStringLiteral("zh-Hans");
+    void spinBoxes_data() {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<QString>("input"); // a key, or "=" and what is typed
+        QTest::addColumn<int>("applied");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("threshold up") << "threshold" << 10 << "Up" << 11 << "11 MB";
+        QTest::newRow("threshold never below 1") << "threshold" << 1 << "Down" << 1 << "1 MB";
+        QTest::newRow("threshold typed") << "threshold" << 10 << "=25" << 25 << "25 MB";
+        QTest::newRow("threshold typed beyond 100") << "threshold" << 10 << "=250" << 100 << "100 MB";
+        QTest::newRow("threshold read beyond 100, stepped") << "threshold" << 150 << "Down" << 100 << "100 MB";
+        QTest::newRow("speed up from unlimited") << "speed" << 0 << "Up" << 1 << "1 MB/s";
+        QTest::newRow("speed up by 5 from 10") << "speed" << 10 << "Up" << 15 << "15 MB/s";
+        QTest::newRow("speed down by 10 from 60") << "speed" << 60 << "Down" << 50 << "50 MB/s";
+        QTest::newRow("speed typed") << "speed" << 0 << "=7" << 7 << "7 MB/s";
+        QTest::newRow("speed typed one above") << "speed" << 10 << "=11" << 11 << "11 MB/s";
+        QTest::newRow("speed typed 0") << "speed" << 20 << "=0" << 0 << "Unlimited";
     }
-    // Tab visits every control once, top to bottom and left to right within a row, each showing its focus.
-    void tabOrder() {
-        QFETCH(QString, language);
-        freshEngine(language);
+    // The two numbers are spin boxes: an arrow key steps (the speed limit in the form's uneven steps), a typed
+    // value is taken on Return, each applied at once without a save.
+    void spinBoxes() {
+        QFETCH(QString, box);
+        QFETCH(int, stored);
+        QFETCH(QString, input);
+        QFETCH(int, applied);
+        QFETCH(QString, shown);
+        freshEngine(QStringLiteral("en"));
+        SyncSettings& settings = AuthManager::shared().settings();
+        const bool threshold = box == QLatin1String("threshold");
+        if (threshold)
+            settings.setMinVideoSizeMB(stored);
+        else
+            settings.setUploadSpeedLimitMBps(stored);
         std::unique_ptr<QQuickWindow> window = openWindow();
         QVERIFY(window);
         window->resize(480, 1000);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QList<QQuickItem*> stops;
+        collectTabStops(window->contentItem(), stops);
+        const auto spin = std::find_if(stops.begin(), stops.end(), [&](QQuickItem* item) {
+            return item->inherits("QQuickSpinBox") &&
+                   item->property("name").toString() ==
+                       (threshold ? loc().junkFilterThresholdLabel() : loc().uploadSpeedLimitLabel());
+        });
+        QVERIFY(spin != stops.end());
+        QQuickItem* editor = (*spin)->property("contentItem").value<QQuickItem*>();
+        QVERIFY(editor);
+        QCOMPARE(editor->property("text").toString(),
+                 threshold ? QStringLiteral("%1 MB").arg(stored) : (*spin)->property("displayText").toString());
+        (*spin)->forceActiveFocus(Qt::TabFocusReason);
+        if (input.startsWith(QLatin1Char('='))) {
+            QTest::keyClick(window.get(), Qt::Key_A, Qt::ControlModifier);
+            for (const QChar digit : input.mid(1))
+                QTest::keyClick(window.get(), digit.toLatin1());
+            QTest::keyClick(window.get(), Qt::Key_Return);
+        } else {
+            QTest::keyClick(window.get(), input == QLatin1String("Up") ? Qt::Key_Up : Qt::Key_Down);
+        }
+        if (threshold)
+            QCOMPARE(settings.getMinVideoSizeMB(), applied);
+        else
+            QCOMPARE(settings.getUploadSpeedLimitMBps(), double(applied));
+        QCOMPARE(editor->property("text").toString(), shown);
+    }
+
+    void tabOrder_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("height");
+        QTest::newRow("en") << QStringLiteral("en") << 1000;
+        QTest::newRow("zh") << QStringLiteral("zh-Hans") << 1000;
+        QTest::newRow("en, scrolled") << QStringLiteral("en") << 460;
+        QTest::newRow("zh, scrolled") << QStringLiteral("zh-Hans") << 460;
+    }
+    // Tab visits every control once, top to bottom and left to right within a row, each showing its focus; at
+    // the window's first size the form scrolls to keep the focused control in view.
+    void tabOrder() {
+        QFETCH(QString, language);
+        QFETCH(int, height);
+        freshEngine(language);
+        std::unique_ptr<QQuickWindow> window = openWindow();
+        QVERIFY(window);
+        window->resize(480, height);
         window->show();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
         window->grabWindow();
         QList<QQuickItem*> expected;
         collectTabStops(window->contentItem(), expected);
         QVERIFY(expected.size() > 10);
+        QQuickItem* const flickable = findFlickable(window->contentItem());
+        QVERIFY(flickable);
+        auto* const form = flickable->property("contentItem").value<QQuickItem*>();
+        QVERIFY(form);
 
         QList<QQuickItem*> visited;
+        QHash<QQuickItem*, QRectF> places; // in the scrolled form
         for (int step = 0; step < 2 * expected.size(); ++step) {
             QTest::keyClick(window.get(), Qt::Key_Tab);
             QQuickItem* const reached = window->activeFocusItem();
@@ -234,6 +325,14 @@ private Q_SLOTS:
             const QVariant visualFocus = focused->property("visualFocus");
             QVERIFY2(visualFocus.isValid() ? visualFocus.toBool() : focused->hasActiveFocus(),
                      qPrintable(describe(focused) + " shows no focus"));
+            const QRectF shown = focused->mapRectToItem(flickable, QRectF(0, 0, focused->width(), focused->height()));
+            QVERIFY2(shown.top() >= 0 && shown.bottom() <= flickable->height(),
+                     qPrintable(QStringLiteral("%1 has the focus at y %2..%3, outside the %4 in view")
+                                    .arg(describe(focused))
+                                    .arg(shown.top())
+                                    .arg(shown.bottom())
+                                    .arg(flickable->height())));
+            places.insert(focused, focused->mapRectToItem(form, QRectF(0, 0, focused->width(), focused->height())));
             visited << focused;
         }
         QStringList missed;
@@ -244,9 +343,7 @@ private Q_SLOTS:
         QVERIFY2(missed.isEmpty(), qPrintable("Tab never reaches: " + missed.join(QStringLiteral(", "))));
         // Reading order from the first control on: each next one further right on the same line (their heights
         // overlap), or on a lower line.
-        const auto area = [](QQuickItem* item) {
-            return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-        };
+        const auto area = [&places](QQuickItem* item) { return places.value(item); };
         const auto first = std::min_element(visited.begin(), visited.end(), [&](QQuickItem* a, QQuickItem* b) {
             return std::pair(area(a).top(), area(a).left()) < std::pair(area(b).top(), area(b).left());
         });

@@ -87,11 +87,14 @@ xvfb-run -a -s "-screen 0 1280x1000x24" dbus-run-session --config-file="$work/bu
     # The text of the panel, then of the preferences opened from its footer, in the scheme shown now.
     sample() {
         local press
+        # An earlier sample left the preferences open over the panel (no window manager moves them apart): the
+        # panel comes to the top first, or its labels would be read from the preferences drawn over them.
+        xdotool windowraise "$(window)"
         /usr/bin/python3 "$SAMPLER" panel $scheme "$SCREENSHOTS/app-text-$language-$step-panel-$scheme.png" ||
             return 1
         [ "$language" = en ] && press="Preferences & Google Account..." || press="偏好设置与 Google 账号..."
         /usr/bin/python3 "$SAMPLER" preferences $scheme \
-            "$SCREENSHOTS/app-text-$language-$step-preferences-$scheme.png" --press "$press"
+            "$SCREENSHOTS/app-text-$language-$step-preferences-$scheme.png" --press "$press" --whole 480
     }
     switch() { kill -USR1 $portal; }
     status=0
@@ -112,7 +115,7 @@ xvfb-run -a -s "-screen 0 1280x1000x24" dbus-run-session --config-file="$work/bu
 run_app en 2 "expect light" switch "expect dark" sample switch "expect light"
 status=$?
 # Chinese: dark at start (sampled), then light and dark again by live switches.
-[ $status -eq 0 ] && { run_app zh_CN 1 "expect dark" sample switch "expect light" switch "expect dark"; status=$?; }
+[ $status -eq 0 ] && { run_app zh_CN 1 "expect dark" sample switch "expect light" switch "expect dark" sample; status=$?; }
 
 [ $status -eq 0 ] || cat "$work/app.log" "$work/portal.log" 2>/dev/null
 exit $status

@@ -95,16 +95,30 @@ paused_file_reported_at_the_end() {
     run press "Resume $big"
     run wait-text "✅ Synced" --count 2
 }
-# The checklist as a list: Tab reaches it once, the Down arrow takes the focus through each of 53 rows (50 new
-# photos, the junk clip and the two files above) and keeps it in view, Space ticks the focused row.
+# The checklist as a list, in the tray's popup (a tray host appears, and launching Tidemark again shows the popup):
+# Tab reaches it once, the Down arrow takes the focus through each of 53 rows (50 new photos, the junk clip and the
+# two files above) and keeps it in view, Space ticks the focused row, Escape closes the popup.
 keyboard_walks_the_list() {
     local index
     for index in $(seq -w 1 50); do
         head -c 1000 /dev/urandom >"$media/DJI_20261215100000_01${index}_D.JPG"
     done
-    run press "Rescan Devices"
+    # With its window open, another launch brings the window forward: Tidemark starts again, in the background
+    # under a tray host, and the next launch drops the popup down.
+    kill "$app_pid" && wait "$app_pid"
+    /usr/bin/python3 "$TIDEMARK_SOURCE_DIR/tests/support/tray_host.py" serve --items "$work/items" \
+        >"$work/host.out" 2>&1 &
+    app_session_pids+=($!)
+    "$bin/tidemark" --background >>"$work/app.log" 2>&1 &
+    app_pid=$!
+    app_session_pids+=("$app_pid")
+    wait_until 30 test -s "$work/items" || fail "the tray host got no icon"
+    "$bin/tidemark" || fail "the second launch failed"
+    popup_shown() { [ -n "$(xdotool search --onlyvisible --name '^Tidemark panel$')" ]; }
+    wait_until 30 popup_shown || fail "no popup"
     run wait-text "DJI_20261215100000_0150_D.JPG"
-    run walk-list "Media files" "Tidemark Control Center" 53
+    shot popup-opened
+    run walk-list "Media files" "Tidemark panel" 53 --escape-closes
     shot keyboard-walked
 }
 
@@ -124,7 +138,7 @@ show_whole_preferences
 run wait-text "Google Account Not Authorized"
 shot preferences
 run type "Client ID" "$client_id"
-run type "<password>" "$client_secret"
+run type "Client Secret" "$client_secret"
 # Saved by themselves once both fields hold something: no save button.
 run wait-text "✅ Credentials saved securely to the keyring!"
 shot credentials-saved

@@ -9,15 +9,16 @@ the app may start slowly on a loaded machine or a sanitizer build:
                                         a showing node named TEXT (at least N of them; --gone: none;
                                         --prefix: a name that starts with TEXT)
   press NAME [--prefix]                 the showing button (or radio button, link...) named NAME
-  type NAME TEXT                        replaces the text of the showing field named NAME (<password>: the
-                                        password field, which Qt Quick leaves without a name)
+  type NAME TEXT                        replaces the text of the showing field named NAME (a password field
+                                        by the group it sits in: Qt Quick leaves it without a name)
   shot NAME                             a screenshot of the whole display as <screenshots>/NAME.png
   dump [--nameless-fails] [--label L]   prints the app's tree; with --nameless-fails exits 1 when any control
                                         that a user operates has no name, listing each
   walk-list NAME WINDOW COUNT           Tab into the list named NAME of the X window titled WINDOW, then the Down
                                         arrow through its COUNT rows and Space on the last: each row must take
                                         the focus (AT-SPI focus events) in order and lie inside the list's area,
-                                        and Space must tick the focused row
+                                        and Space must tick the focused row; --escape-closes: then Escape
+                                        must close that window
 """
 import argparse
 import os
@@ -61,9 +62,11 @@ def walk(node, path=(), depth=0):
     try:
         role = node.getRoleName()
         name = node.name or ""
-        if not name and role == "password text":
-            # Qt Quick gives a password field no name, only its description, which a screen reader announces.
-            name = node.description or ""
+        if not name and role == "password text" and path:
+            # Qt Quick names no password field: it takes the name of the group it sits in, as a screen reader
+            # announces that group when the focus enters it.
+            group = path[-1]
+            name = group[group.index("'") + 1:-1] if "'" in group else ""
         count = node.childCount
     except Exception:
         return  # gone while walking (a closing popup)
@@ -131,8 +134,7 @@ def type_into(name, text):
         for node, role, node_name, path in nodes():
             if not showing(node):
                 continue
-            # Qt Quick names no password field (its placeholder becomes the description): the one of the window.
-            if (role in {"text", "entry"} and node_name == name) or (role == "password text" and name == "<password>"):
+            if role in {"text", "entry", "password text"} and node_name == name:
                 return node, path
         return None
 
@@ -176,7 +178,7 @@ def dump(label, nameless_fails):
         sys.exit(1)
 
 
-def walk_list(list_name, window, count):
+def walk_list(list_name, window, count, escape_closes=False):
     from gi.repository import GLib
 
     focused = []  # (role, name, inside the list's area, checked) of each focus event, in order
@@ -256,6 +258,16 @@ def walk_list(list_name, window, count):
     was_checked = rows[-1][3]
     if last is None or last.getState().contains(pyatspi.STATE_CHECKED) == was_checked:
         sys.exit("FAIL: Space did not tick or untick the focused row")
+    if escape_closes:
+        key("Escape")
+
+        def window_gone():
+            shown = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{window}$"],
+                                   capture_output=True, text=True, timeout=30).stdout.split()
+            return not shown
+
+        poll(f"the window '{window}' closed by Escape", window_gone)
+        print(f"walk-list: Escape closed '{window}'")
 
 
 def main():
@@ -279,6 +291,7 @@ def main():
     command.add_argument("name")
     command.add_argument("window")
     command.add_argument("count", type=int)
+    command.add_argument("--escape-closes", action="store_true")
     command = commands.add_parser("dump")
     command.add_argument("--label", default="")
     command.add_argument("--nameless-fails", action="store_true")
@@ -293,7 +306,7 @@ def main():
     elif args.command == "shot":
         shot(args.screenshots, args.name)
     elif args.command == "walk-list":
-        walk_list(args.name, args.window, args.count)
+        walk_list(args.name, args.window, args.count, args.escape_closes)
     elif args.command == "dump":
         dump(args.label, args.nameless_fails)
 

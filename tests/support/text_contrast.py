@@ -4,10 +4,11 @@ preferences)
 (found through AT-SPI, its area read from a screenshot of the display) must stand out from what lies behind it by a
 contrast ratio of at least 4.5:1. Text fields must be drawn in the scheme (dark or light) too.
 
-  text_contrast.py WINDOW SCHEME SHOT [--press NAME]
+  text_contrast.py WINDOW SCHEME SHOT [--press NAME] [--whole WIDTH]
 
 SCHEME is dark or light; SHOT is where the screenshot goes. --press first presses the control named NAME (to open
-the preferences) and checks the window that opens. Prints one line per section (the labels grouped by their
+the preferences) and checks the window that opens; --whole makes the window of that width tall enough for all its
+content (labels scrolled out of view are not drawn, so they could not be sampled). Prints one line per section (the labels grouped by their
 vertical position) with its lowest ratio; exits 1 when a label falls short or none is found."""
 import argparse
 import subprocess
@@ -157,15 +158,34 @@ def press(name):
     sys.exit(f"FAIL: nothing named '{name}' to press")
 
 
+def make_whole(width):
+    """The app's top-level X window WIDTH pixels wide made 1000 high, at the top right of the screen (there is no
+    window manager to do it)."""
+    deadline = time.monotonic() + 30
+    while time.monotonic() < deadline:
+        tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
+        for line in tree.splitlines():
+            if '("tidemark" "Tidemark")' in line and f" {width}x" in line:
+                window = line.split()[0]
+                subprocess.run(["xdotool", "windowsize", window, str(width), "1000", "windowmove", window,
+                                str(1280 - width), "0"], check=True)
+                return
+        time.sleep(0.5)
+    sys.exit(f"FAIL: no window {width} pixels wide")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("window", choices=["panel", "preferences"])
     parser.add_argument("scheme", choices=["dark", "light"])
     parser.add_argument("shot")
     parser.add_argument("--press")
+    parser.add_argument("--whole", type=int)
     args = parser.parse_args()
     if args.press:
         press(args.press)
+    if args.whole:
+        make_whole(args.whole)
     check(args.window, args.scheme, args.shot)
 
 

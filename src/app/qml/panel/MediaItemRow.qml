@@ -40,15 +40,24 @@ Rectangle {
     }
 
     // A name too long for its place keeps its start and its end (the clip's index, its suffix and extension) and
-    // gives up characters just before them, so the date near the start stays readable.
-    function shortName(name, width, charWidth) {
-        const fit = charWidth > 0 ? Math.floor(width / charWidth) : name.length;
-        if (name.length <= fit)
+    // gives up characters just before them, so the date near the start stays readable. Measured in the label's
+    // font (`font` only makes a binding follow it).
+    function shortName(name, width, font) {
+        const fits = text => nameMetrics.advanceWidth(text) <= width;
+        if (width <= 0 || fits(name))
             return name;
         const match = name.match(/(_\d+(_[A-Za-z]+)?\.[^.]+|\.[^.]+)$/);
         const tail = match ? match[0] : "";
-        const head = fit - tail.length - 1;
-        return head >= 4 ? name.slice(0, head) + "\u2026" + tail : name.slice(0, Math.max(1, fit - 1)) + "\u2026";
+        for (let head = name.length - tail.length - 1; head >= 1; --head) {
+            const shortened = name.slice(0, head) + "\u2026" + tail;
+            if (fits(shortened))
+                return shortened;
+        }
+        for (let head = name.length - 1; head > 1; --head) {
+            if (fits(name.slice(0, head) + "\u2026"))
+                return name.slice(0, head) + "\u2026";
+        }
+        return name.slice(0, 1) + "\u2026";
     }
 
     // One item of the list for a screen reader: its file, its state and whether it is ticked. The list gives the
@@ -119,7 +128,7 @@ Rectangle {
                 Label {
                     id: nameLabel
                     color: row.style.text
-                    text: row.shortName(row.filename, width, nameMetrics.averageCharacterWidth)
+                    text: row.shortName(row.filename, width, nameMetrics.font)
                     font.pixelSize: row.style.smallSize
                     Layout.preferredHeight: row.style.rowLineHeight
                     font.weight: Font.Medium
@@ -147,7 +156,8 @@ Rectangle {
                     }
                 }
                 Item {
-                    Layout.preferredWidth: 54
+                    // Wider for a label that needs it, as the badge: nothing is drawn over its neighbours.
+                    Layout.preferredWidth: Math.max(54, action.visible ? action.implicitWidth : 0)
                     Layout.preferredHeight: 16
                     RowActionButton {
                         id: action

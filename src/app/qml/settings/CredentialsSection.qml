@@ -54,19 +54,27 @@ ColumnLayout {
         RowLayout {
             spacing: 8
             Layout.fillWidth: true
-            FieldInput {
-                text: credentials.form.clientSecretInput
-                placeholderText: "GOCSPX-…"
-                echoMode: credentials.form.showSecret ? TextInput.Normal : TextInput.Password
-                selectByMouse: true
-                Layout.fillWidth: true
+            // Qt Quick never gives a password field a name (it reads as empty, so that no text of it is spoken):
+            // the field sits in a group named for it, which a screen reader announces as the focus enters.
+            Item {
+                Accessible.role: Accessible.Grouping
                 Accessible.name: Localization.clientSecretName
-                Accessible.passwordEdit: !credentials.form.showSecret
-                onTextEdited: {
-                    credentials.form.clientSecretInput = text;
-                    credentials.form.applyCredentialsSoon();
+                implicitHeight: secretField.implicitHeight
+                Layout.fillWidth: true
+                FieldInput {
+                    id: secretField
+                    anchors.fill: parent
+                    text: credentials.form.clientSecretInput
+                    placeholderText: "GOCSPX-…"
+                    echoMode: credentials.form.showSecret ? TextInput.Normal : TextInput.Password
+                    selectByMouse: true
+                    Accessible.name: Localization.clientSecretName
+                    onTextEdited: {
+                        credentials.form.clientSecretInput = text;
+                        credentials.form.applyCredentialsSoon();
+                    }
+                    onEditingFinished: credentials.form.applyCredentials()
                 }
-                onEditingFinished: credentials.form.applyCredentials()
             }
             MiniButton {
                 symbol: credentials.form.showSecret ? "eye.slash" : "eye"

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import QtQuick.Window
 import Tidemark
 
 // The preferences form: language, OAuth client credentials, sign-in, and the sync settings, one file per section.
@@ -36,6 +37,30 @@ ScrollView {
     palette.toolTipText: style.text
 
     Component.onCompleted: form.loadExistingCredentials()
+
+    // The control that takes the keyboard focus scrolls into view, with a little of what surrounds it.
+    function reveal(item) {
+        const flickable = root.contentItem as Flickable;
+        let inside = false;
+        for (let parent = item; parent && !inside; parent = parent.parent)
+            inside = parent === content;
+        if (!flickable || !inside)
+            return;
+        const area = item.mapToItem(flickable.contentItem, 0, 0, item.width, item.height);
+        const margin = 12;
+        let top = flickable.contentY;
+        if (area.y - margin < top)
+            top = area.y - margin;
+        else if (area.y + area.height + margin > top + flickable.height)
+            top = area.y + area.height + margin - flickable.height;
+        flickable.contentY = Math.max(0, Math.min(top, flickable.contentHeight - flickable.height));
+    }
+    Connections {
+        target: root.Window.window
+        function onActiveFocusItemChanged() {
+            root.reveal(root.Window.activeFocusItem);
+        }
+    }
 
     Item {
         width: root.availableWidth

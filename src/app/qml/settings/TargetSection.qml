@@ -90,17 +90,14 @@ ColumnLayout {
             text: Localization.junkFilterThresholdLabel
             font.pixelSize: targetSection.style.subheadlineSize
         }
-        // Applied as it changes; steps stay within 1-100 (a stored value outside that range is shown as it is).
+        // Applied as it changes; steps stay within 1-100.
         Stepper {
-            valueText: targetSection.form.minVideoSizeMBInput + " MB"
-            decreaseName: Localization.decreaseThreshold
-            increaseName: Localization.increaseThreshold
-            canDecrease: targetSection.form.canDecreaseMinVideoSize
-            canIncrease: targetSection.form.canIncreaseMinVideoSize
-            onStepped: direction => {
-                targetSection.form.stepMinVideoSize(direction);
-                targetSection.form.applyMinVideoSize(targetSection.form.minVideoSizeMBInput);
-            }
+            name: Localization.junkFilterThresholdLabel
+            lowest: 1
+            highest: 100
+            shown: targetSection.form.minVideoSizeMBInput
+            format: number => number + " MB"
+            onEdited: number => targetSection.form.applyMinVideoSize(number)
         }
         Label {
             text: Localization.junkFilterExplanation
@@ -118,18 +115,19 @@ ColumnLayout {
             text: Localization.uploadSpeedLimitLabel
             font.pixelSize: targetSection.style.subheadlineSize
         }
-        // 0 is unlimited; SettingsForm holds the steps. Applied as it changes.
+        // 0 is unlimited; SettingsForm holds the steps, finer at the low end. Applied as it changes.
         Stepper {
-            valueText: targetSection.form.uploadSpeedLimitInput > 0 ? targetSection.form.uploadSpeedLimitInput + " MB/s"
-                                                                    : Localization.uploadSpeedUnlimited
-            decreaseName: Localization.decreaseSpeedLimit
-            increaseName: Localization.increaseSpeedLimit
-            canDecrease: targetSection.form.canDecreaseUploadSpeedLimit
-            canIncrease: targetSection.form.canIncreaseUploadSpeedLimit
+            name: Localization.uploadSpeedLimitLabel
+            lowest: 0
+            highest: 10000
+            formSteps: true
+            shown: targetSection.form.uploadSpeedLimitInput
+            format: number => number > 0 ? number + " MB/s" : Localization.uploadSpeedUnlimited
             onStepped: direction => {
                 targetSection.form.stepUploadSpeedLimit(direction);
                 targetSection.form.applyUploadSpeedLimit(targetSection.form.uploadSpeedLimitInput);
             }
+            onEdited: number => targetSection.form.applyUploadSpeedLimit(number)
         }
         Label {
             text: Localization.uploadSpeedLimitExplanation
