@@ -28,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <unistd.h>
 
@@ -150,6 +151,17 @@ struct Rig {
     std::optional<double> outageWaitMinutes; // unset: the default wait
 
     QString appFile(const QString& name) const { return environment.applicationFolder() + QLatin1Char('/') + name; }
+
+    // The big clip's upload session as a request target: a fault set there meets its requests only, not those of a
+    // next file that starts as its last bytes go.
+    QString bigSession() const {
+        for (const DriveEmulator::Session& session : emulator.sessions())
+            if (session.name == card.big().name) {
+                const QUrl uri(session.uri);
+                return uri.path() + QLatin1Char('?') + uri.query(QUrl::FullyEncoded);
+            }
+        return sessionPath;
+    }
 
     // Signed in with tokens the emulator minted: the secrets move from auth.json into the keyring on first start.
     bool start() {
@@ -327,16 +339,16 @@ private slots:
                 rig.emulator.dropConnectionDuringNextBody("POST", sessionPath, 0);
                 break;
             case Fault::serverErrorStorm:
-                rig.emulator.failNext(5, "PUT", sessionPath, 503, "busy");
+                rig.emulator.failNext(5, "PUT", rig.bigSession(), 503, "busy");
                 break;
             case Fault::stormSpanningRuns:
-                rig.emulator.failNext(6, "PUT", sessionPath, 500, "oops");
+                rig.emulator.failNext(6, "PUT", rig.bigSession(), 500, "oops");
                 break;
             case Fault::outageOfMinutes:
-                rig.emulator.failNext(7, "PUT", sessionPath, 503, "busy");
+                rig.emulator.failNext(7, "PUT", rig.bigSession(), 503, "busy");
                 break;
             case Fault::tooManyRequests:
-                rig.emulator.failNext(2, "PUT", sessionPath, 429, "slow down", {{"Retry-After", "45"}});
+                rig.emulator.failNext(2, "PUT", rig.bigSession(), 429, "slow down", {{"Retry-After", "45"}});
                 break;
             case Fault::partialChunks:
                 rig.emulator.keepOnlyBytesOfNextChunk(3 * 262144);
@@ -486,7 +498,7 @@ private slots:
         bool armed = false;
         const RunOutcome earlier = rig.upload([&](const UploadProgressState&) {
             if (!std::exchange(armed, true))
-                rig.emulator.failNext(5, "PUT", sessionPath, 503, "busy");
+                rig.emulator.failNext(5, "PUT", rig.bigSession(), 503, "busy");
         });
         QVERIFY(earlier.failed());
         if (corrupt == Corrupt::ledger) {

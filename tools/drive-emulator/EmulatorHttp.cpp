@@ -174,7 +174,9 @@ bool matchesRule(const QString& method, const QRegularExpression& pattern, const
     if (!method.isEmpty() && method.compare(q(req.method), Qt::CaseInsensitive) != 0)
         return false;
     const QRegularExpression anchored(QRegularExpression::anchoredPattern(pattern.pattern()));
-    return anchored.match(q(req.path)).hasMatch();
+    // A pattern with a query names one resource among those of a path (an upload session, say).
+    const bool withQuery = pattern.pattern().contains(QStringLiteral("\\?"));
+    return anchored.match(q(withQuery ? req.target : req.path)).hasMatch();
 }
 
 // Server-side sockets on localPort: the one from remotePort, or all of them when it is -1. Found among the process's
