@@ -20,9 +20,10 @@ int main(int argc, char** argv) {
                                        QStringLiteral("S"), QStringLiteral("3600"));
     const QCommandLineOption latency(QStringLiteral("latency-ms"), QStringLiteral("Delay added to every response."),
                                      QStringLiteral("L"), QStringLiteral("0"));
-    const QCommandLineOption bandwidth(QStringLiteral("bandwidth-mbps"),
-                                       QStringLiteral("Cap on upload bodies, megabits per second (0 = none)."),
-                                       QStringLiteral("B"), QStringLiteral("0"));
+    const QCommandLineOption bandwidth(
+        QStringLiteral("bandwidth-mbps"),
+        QStringLiteral("Cap on upload bodies, one link they share, megabits per second (0 = none)."),
+        QStringLiteral("B"), QStringLiteral("0"));
     const QCommandLineOption data(QStringLiteral("data"), QStringLiteral("Keep uploaded content in this folder."),
                                   QStringLiteral("DIR"));
     const QCommandLineOption clientId(QStringLiteral("client-id"), QStringLiteral("OAuth client id to accept."),
