@@ -55,7 +55,8 @@ mkdir -p "$work/roots/TRAY_CARD"
 mount --bind "$staged" "$work/roots/TRAY_CARD" || fail "cannot insert the card"
 expect_icon network-offline-symbolic "Tidemark — Waiting for Google Drive" 60
 stopped() { host get "$work/items" ToolTip 2>/dev/null | grep -q '^Tidemark — Sync stopped: .'; }
-wait_until 150 stopped || fail "no error in the tooltip: $(host get "$work/items" ToolTip 2>&1)"
+# Quick tries (up to 30 s), then outage waits of up to 64 s each until the minute is spent: up to about 2.5 min.
+wait_until 240 stopped || fail "no error in the tooltip: $(host get "$work/items" ToolTip 2>&1)"
 icon_is dialog-warning-symbolic || fail "icon $(host get "$work/items" IconName 2>&1) after the error"
 drive shot tray-02-error
 echo "ok"
