@@ -207,18 +207,16 @@ QCoro::Task<void> UploadRun::runItem(ScannedMediaItem item) {
         e.throwIfCancelled();
         skip = e.m_ledger->isUploaded(fingerprint);
     }
+    std::optional<DriveReconciler::Found> found;
     if (!skip) {
-        const std::optional<DriveReconciler::Found> found =
-            co_await e.m_reconciler.find(item, fingerprint, folderId, folderPath, m_at);
+        found = co_await e.m_reconciler.find(item, fingerprint, folderId, folderPath, m_at);
         e.throwIfCancelled();
-        if (found) {
-            co_await afterFinishing(nullptr);
-            record(item, fingerprint, found->cloudFileId, found->cloudPath, found->md5Checksum);
-        }
         skip = found.has_value();
     }
     if (skip) {
         co_await afterFinishing(nullptr);
+        if (found)
+            record(item, fingerprint, found->cloudFileId, found->cloudPath, found->md5Checksum);
         countSkipped(item);
         co_await e.m_runSessions.dropRecorded();
     } else {
