@@ -1,5 +1,6 @@
 #include "account/AuthError.h"
 #include "common/SharedFileLock.h"
+#include "drive/DriveAnswerText.h"
 #include "drive/DriveRequestError.h"
 #include "drive/DriveUnauthorizedError.h"
 #include "media/ConnectedDevice.h"
@@ -62,12 +63,16 @@ private Q_SLOTS:
 
         const auto upload = [](UploadError error) -> Text { return [error] { return error.localizedDescription(); }; };
         QTest::newRow("upload failedToCreateSession")
-            << upload(UploadError::failedToCreateSession(QStringLiteral("quota")))
-            << QStringLiteral("Could not start the Google Drive upload session: quota")
-            << QStringLiteral("初始化 Google Drive 上传会话失败: quota");
-        QTest::newRow("upload chunkUploadFailed") << upload(UploadError::chunkUploadFailed(503, QStringLiteral("busy")))
-                                                  << QStringLiteral("Chunk upload failed (status 503): busy")
-                                                  << QStringLiteral("分片上传失败 (状态码 503): busy");
+            << upload(UploadError::failedToCreateSession(403, QStringLiteral("quota")))
+            << QStringLiteral(
+                   "Could not start the Google Drive upload session: Google Drive refused the request (status 403): "
+                   "quota")
+            << QStringLiteral("初始化 Google Drive 上传会话失败: Google Drive 拒绝了请求 (状态码 403): quota");
+        QTest::newRow("upload chunkUploadFailed")
+            << upload(UploadError::chunkUploadFailed(503, QStringLiteral("busy")))
+            << QStringLiteral("Could not upload the file to Google Drive: Google Drive is unavailable for now (status "
+                              "503); try again later.")
+            << QStringLiteral("上传文件到 Google Drive 失败: Google Drive 暂时不可用 (状态码 503)，请稍后重试。");
         QTest::newRow("upload fileNotFound") << upload(UploadError::fileNotFound())
                                              << QStringLiteral("The source file does not exist or cannot be read.")
                                              << QStringLiteral("本地源文件不存在或无法读取。");
@@ -97,43 +102,94 @@ private Q_SLOTS:
         };
         QTest::newRow("drive folderNotFound")
             << drive(D::folderNotFound)
-            << QStringLiteral("Could not look up the Google Drive folder (status 500): backendError")
-            << QStringLiteral("查找 Google Drive 文件夹失败 (状态码 500): backendError");
+            << QStringLiteral("Could not look up the Google Drive folder: Google Drive is unavailable for now (status "
+                              "500); try again later.")
+            << QStringLiteral("查找 Google Drive 文件夹失败: Google Drive 暂时不可用 (状态码 500)，请稍后重试。");
         QTest::newRow("drive folderNotCreated")
             << drive(D::folderNotCreated)
-            << QStringLiteral("Could not create the Google Drive folder (status 500): backendError")
-            << QStringLiteral("创建 Google Drive 文件夹失败 (状态码 500): backendError");
+            << QStringLiteral("Could not create the Google Drive folder: Google Drive is unavailable for now (status "
+                              "500); try again later.")
+            << QStringLiteral("创建 Google Drive 文件夹失败: Google Drive 暂时不可用 (状态码 500)，请稍后重试。");
         QTest::newRow("drive sessionNotCreated")
             << drive(D::sessionNotCreated)
-            << QStringLiteral("Could not start the Google Drive upload session (status 500): backendError")
-            << QStringLiteral("初始化 Google Drive 上传会话失败 (状态码 500): backendError");
+            << QStringLiteral("Could not start the Google Drive upload session: Google Drive is unavailable for now "
+                              "(status 500); try again later.")
+            << QStringLiteral("初始化 Google Drive 上传会话失败: Google Drive 暂时不可用 (状态码 500)，请稍后重试。");
         QTest::newRow("drive sessionQueryFailed")
             << drive(D::sessionQueryFailed)
-            << QStringLiteral("Could not query the Google Drive upload session (status 500): backendError")
-            << QStringLiteral("查询 Google Drive 上传会话失败 (状态码 500): backendError");
+            << QStringLiteral("Could not query the Google Drive upload session: Google Drive is unavailable for now "
+                              "(status 500); try again later.")
+            << QStringLiteral("查询 Google Drive 上传会话失败: Google Drive 暂时不可用 (状态码 500)，请稍后重试。");
         QTest::newRow("drive fileQueryFailed")
             << drive(D::fileQueryFailed)
-            << QStringLiteral("Could not query the Google Drive file (status 500): backendError")
-            << QStringLiteral("查询 Google Drive 文件失败 (状态码 500): backendError");
+            << QStringLiteral("Could not query the Google Drive file: Google Drive is unavailable for now (status "
+                              "500); try again later.")
+            << QStringLiteral("查询 Google Drive 文件失败: Google Drive 暂时不可用 (状态码 500)，请稍后重试。");
         QTest::newRow("drive fileNotTrashed")
             << drive(D::fileNotTrashed)
-            << QStringLiteral("Could not move the Google Drive file to the trash (status 500): backendError")
-            << QStringLiteral("将 Google Drive 文件移到回收站失败 (状态码 500): backendError");
+            << QStringLiteral("Could not move the Google Drive file to the trash: Google Drive is unavailable for now "
+                              "(status 500); try again later.")
+            << QStringLiteral("将 Google Drive 文件移到回收站失败: Google Drive 暂时不可用 (状态码 500)，请稍后重试。");
         // Said as itself, not as the account query that follows it in the list.
         QTest::newRow("drive folderNotReachable")
-            << drive(D::folderNotReachable)
-            << QStringLiteral("Cannot reach the target Google Drive folder (Tidemark can use only folders it created) "
-                              "(status 500): backendError")
-            << QStringLiteral("无法访问目标 Google Drive 文件夹（Tidemark 只能使用它自己创建的文件夹） (状态码 500): "
-                              "backendError");
+            << Text([] {
+                   return DriveRequestError(D::folderNotReachable, 404, QStringLiteral("1AbCdEfGhIjKlMnOp"))
+                       .localizedDescription();
+               })
+            << QStringLiteral("Cannot reach the target Google Drive folder (Tidemark can use only folders it created): "
+                              "1AbCdEfGhIjKlMnOp")
+            << QStringLiteral("无法访问目标 Google Drive 文件夹（Tidemark 只能使用它自己创建的文件夹）: "
+                              "1AbCdEfGhIjKlMnOp");
         QTest::newRow("drive aboutQueryFailed")
             << drive(D::aboutQueryFailed)
-            << QStringLiteral("Could not query the Google Drive account (status 500): backendError")
-            << QStringLiteral("查询 Google Drive 账号信息失败 (状态码 500): backendError");
+            << QStringLiteral("Could not query the Google Drive account: Google Drive is unavailable for now (status "
+                              "500); try again later.")
+            << QStringLiteral("查询 Google Drive 账号信息失败: Google Drive 暂时不可用 (状态码 500)，请稍后重试。");
         QTest::newRow("drive unauthorized")
             << Text([] { return DriveUnauthorizedError(QByteArray()).localizedDescription(); })
             << QStringLiteral("Google Drive refused the access token (status 401): sign in again.")
             << QStringLiteral("Google Drive 拒绝了访问令牌 (状态码 401)，请重新登录。");
+
+        // Drive's answers as Google words them: a sentence, never the raw body.
+        const auto answer = [](int status, const char* body) -> Text {
+            return [status, body] { return DriveAnswerText::describe(status, QString::fromUtf8(body)); };
+        };
+        const char* const backendError =
+            R"({"error": {"code": 503, "message": "The service is currently unavailable.", "errors": [{"message": )"
+            R"("The service is currently unavailable.", "domain": "global", "reason": "backendError"}]}})";
+        QTest::newRow("answer 503, JSON")
+            << answer(503, backendError)
+            << QStringLiteral("Google Drive is unavailable for now (status 503); try again later.")
+            << QStringLiteral("Google Drive 暂时不可用 (状态码 503)，请稍后重试。");
+        QTest::newRow("answer 403, rate limit")
+            << answer(403, R"({"error": {"code": 403, "message": "Rate Limit Exceeded", "errors": [{"reason": )"
+                           R"("rateLimitExceeded"}]}})")
+            << QStringLiteral("Google Drive is receiving too many requests (status 403); try again in a few minutes.")
+            << QStringLiteral("Google Drive 收到的请求过多 (状态码 403)，请过几分钟再试。");
+        QTest::newRow("answer 403, refusal")
+            << answer(403, R"({"error": {"code": 403, "message": "The user does not have sufficient permissions for )"
+                           R"(this file.", "errors": [{"reason": "insufficientFilePermissions"}]}})")
+            << QStringLiteral("Google Drive refused the request (status 403): The user does not have sufficient "
+                              "permissions for this file.")
+            << QStringLiteral("Google Drive 拒绝了请求 (状态码 403): The user does not have sufficient permissions for "
+                              "this file.");
+        QTest::newRow("answer 400, HTML page") << answer(400, "<!DOCTYPE html><html><body>Bad Request</body></html>")
+                                               << QStringLiteral("Google Drive refused the request (status 400).")
+                                               << QStringLiteral("Google Drive 拒绝了请求 (状态码 400)。");
+        QTest::newRow("answer 404") << answer(404, "Not Found")
+                                    << QStringLiteral("Google Drive no longer knows this item (status 404).")
+                                    << QStringLiteral("Google Drive 中已找不到该项目 (状态码 404)。");
+        QTest::newRow("answer 401") << answer(401, "{}")
+                                    << QStringLiteral(
+                                           "Google Drive refused the access token (status 401): sign in again.")
+                                    << QStringLiteral("Google Drive 拒绝了访问令牌 (状态码 401)，请重新登录。");
+        QTest::newRow("answer 308, our reading") << answer(308, "Invalid Range answer: bytes=9-1")
+                                                 << QStringLiteral("Google Drive gave an answer Tidemark cannot use "
+                                                                   "(status 308): Invalid Range answer: bytes=9-1")
+                                                 << QStringLiteral("Google Drive 返回了 Tidemark 无法使用的应答 "
+                                                                   "(状态码 308): Invalid Range answer: bytes=9-1");
+        QTest::newRow("answer none") << answer(0, "") << QStringLiteral("Google Drive gave no answer.")
+                                     << QStringLiteral("Google Drive 没有应答。");
 
         QTest::newRow("source file changed") << Text([] {
             return SourceFileError::changedDuringUpload(QStringLiteral("/card/DCIM/a.MP4")).localizedDescription();

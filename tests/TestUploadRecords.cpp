@@ -15,14 +15,19 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("expected");
         using K = UploadError::Kind;
-        QTest::newRow("session, empty message") << int(K::failedToCreateSession) << 0 << QString()
-                                                << QStringLiteral("Could not start the Google Drive upload session: ");
-        QTest::newRow("session, body") << int(K::failedToCreateSession) << 0 << QStringLiteral("quota")
-                                       << QStringLiteral("Could not start the Google Drive upload session: quota");
+        QTest::newRow("session, no answer")
+            << int(K::failedToCreateSession) << 0 << QString()
+            << QStringLiteral("Could not start the Google Drive upload session: Google Drive gave no answer.");
+        QTest::newRow("session, body")
+            << int(K::failedToCreateSession) << 403 << QStringLiteral("quota")
+            << QStringLiteral(
+                   "Could not start the Google Drive upload session: Google Drive refused the request (status 403): "
+                   "quota");
         QTest::newRow("chunk 503") << int(K::chunkUploadFailed) << 503 << QStringLiteral("busy")
-                                   << QStringLiteral("Chunk upload failed (status 503): busy");
+                                   << QStringLiteral("Could not upload the file to Google Drive: Google Drive is "
+                                                     "unavailable for now (status 503); try again later.");
         QTest::newRow("chunk -1") << int(K::chunkUploadFailed) << -1 << QStringLiteral("invalid answer")
-                                  << QStringLiteral("Chunk upload failed (status -1): invalid answer");
+                                  << QStringLiteral("Could not upload the file to Google Drive: invalid answer");
         QTest::newRow("file") << int(K::fileNotFound) << 0 << QString()
                               << QStringLiteral("The source file does not exist or cannot be read.");
         QTest::newRow("cancelled") << int(K::cancelled) << 0 << QString()
@@ -45,7 +50,7 @@ private slots:
         const auto make = [&]() {
             switch (UploadError::Kind(kind)) {
             case UploadError::Kind::failedToCreateSession:
-                return UploadError::failedToCreateSession(message);
+                return UploadError::failedToCreateSession(statusCode, message);
             case UploadError::Kind::chunkUploadFailed:
                 return UploadError::chunkUploadFailed(statusCode, message);
             case UploadError::Kind::fileNotFound:

@@ -55,8 +55,11 @@ mkdir -p "$work/roots/TRAY_CARD"
 mount --bind "$staged" "$work/roots/TRAY_CARD" || fail "cannot insert the card"
 expect_icon network-offline-symbolic "Tidemark — Waiting for Google Drive" 60
 stopped() { host get "$work/items" ToolTip 2>/dev/null | grep -q '^Tidemark — Sync stopped: .'; }
-# Quick tries (up to 30 s), then outage waits of up to 64 s each until the minute is spent: up to about 2.5 min.
+# The quick tries and the outage waits share the minute (about 70 s in all); a loaded machine is slower.
 wait_until 240 stopped || fail "no error in the tooltip: $(host get "$work/items" ToolTip 2>&1)"
 icon_is dialog-warning-symbolic || fail "icon $(host get "$work/items" IconName 2>&1) after the error"
+# Drive's failure said as a sentence, not its JSON.
+tooltip_is "Tidemark — Sync stopped: Upload failed: Could not upload the file to Google Drive: Google Drive is \
+unavailable for now (status 503); try again later." || fail "the error reads: $(host get "$work/items" ToolTip 2>&1)"
 drive shot tray-02-error
 echo "ok"

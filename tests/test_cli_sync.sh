@@ -80,7 +80,7 @@ admin bandwidth '{"mbps": 0}'
 # A failure: exit 1 and the error's own description on a line of its own.
 admin fail '{"count": 1, "method": "POST", "path": "/upload/drive/v3/files", "status": 403, "body": "quota gone"}'
 run 1 sync "$media/DJI_20240118080000_0004.JPG"
-[ "$(tail -n 1 "$work/err")" = "Could not start the Google Drive upload session: quota gone" ] || fail "failure text: $(cat "$work/err")"
+[ "$(tail -n 1 "$work/err")" = "Could not start the Google Drive upload session: Google Drive refused the request (status 403): quota gone" ] || fail "failure text: $(cat "$work/err")"
 admin clear-requests
 
 # Drive asks for two minutes (429, Retry-After: 120): SIGINT during that wait ends the sync at once with 130.

@@ -270,6 +270,45 @@ Deleted from the card only once Google Drive confirms its copy by content (junk 
     </message>
 </context>
 <context>
+    <name>DriveAnswerText</name>
+    <message>
+        <source>Google Drive gave no answer.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Google Drive is unavailable for now (status %1); try again later.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Google Drive is receiving too many requests (status %1); try again in a few minutes.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Google Drive refused the access token (status %1): sign in again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Google Drive no longer knows this item (status %1).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Google Drive refused the request (status %1).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Google Drive refused the request (status %1): %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Google Drive gave an answer Tidemark cannot use (status %1).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Google Drive gave an answer Tidemark cannot use (status %1): %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>DriveRequestError</name>
     <message>
         <source>Could not look up the Google Drive folder</source>
@@ -304,8 +343,8 @@ Deleted from the card only once Google Drive confirms its copy by content (junk 
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>%1 (status %2): %3</source>
-        <extracomment>%1 says what failed, %2 is the HTTP status, %3 Drive&apos;s own message</extracomment>
+        <source>%1: %2</source>
+        <extracomment>%1 says what failed, %2 why: Drive&apos;s answer as a sentence, or the folder named</extracomment>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1008,10 +1047,6 @@ Deleted from the card only once Google Drive confirms its copy by content (junk 
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Chunk upload failed (status %1): %2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>The source file does not exist or cannot be read.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1034,6 +1069,10 @@ Deleted from the card only once Google Drive confirms its copy by content (junk 
     <message>
         <source>Not enough space in Google Drive: %1 free, the selection needs %2.</source>
         <extracomment>%1 is Drive&apos;s free space, %2 what the selected items need</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Could not upload the file to Google Drive: %1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -272,6 +272,45 @@ Deleted from the card only once Google Drive confirms its copy by content (junk 
     </message>
 </context>
 <context>
+    <name>DriveAnswerText</name>
+    <message>
+        <source>Google Drive gave no answer.</source>
+        <translation>Google Drive 没有应答。</translation>
+    </message>
+    <message>
+        <source>Google Drive is unavailable for now (status %1); try again later.</source>
+        <translation>Google Drive 暂时不可用 (状态码 %1)，请稍后重试。</translation>
+    </message>
+    <message>
+        <source>Google Drive is receiving too many requests (status %1); try again in a few minutes.</source>
+        <translation>Google Drive 收到的请求过多 (状态码 %1)，请过几分钟再试。</translation>
+    </message>
+    <message>
+        <source>Google Drive refused the access token (status %1): sign in again.</source>
+        <translation>Google Drive 拒绝了访问令牌 (状态码 %1)，请重新登录。</translation>
+    </message>
+    <message>
+        <source>Google Drive no longer knows this item (status %1).</source>
+        <translation>Google Drive 中已找不到该项目 (状态码 %1)。</translation>
+    </message>
+    <message>
+        <source>Google Drive refused the request (status %1).</source>
+        <translation>Google Drive 拒绝了请求 (状态码 %1)。</translation>
+    </message>
+    <message>
+        <source>Google Drive refused the request (status %1): %2</source>
+        <translation>Google Drive 拒绝了请求 (状态码 %1): %2</translation>
+    </message>
+    <message>
+        <source>Google Drive gave an answer Tidemark cannot use (status %1).</source>
+        <translation>Google Drive 返回了 Tidemark 无法使用的应答 (状态码 %1)。</translation>
+    </message>
+    <message>
+        <source>Google Drive gave an answer Tidemark cannot use (status %1): %2</source>
+        <translation>Google Drive 返回了 Tidemark 无法使用的应答 (状态码 %1): %2</translation>
+    </message>
+</context>
+<context>
     <name>DriveRequestError</name>
     <message>
         <source>Could not look up the Google Drive folder</source>
@@ -306,9 +345,9 @@ Deleted from the card only once Google Drive confirms its copy by content (junk 
         <translation>查询 Google Drive 账号信息失败</translation>
     </message>
     <message>
-        <source>%1 (status %2): %3</source>
-        <extracomment>%1 says what failed, %2 is the HTTP status, %3 Drive&apos;s own message</extracomment>
-        <translation>%1 (状态码 %2): %3</translation>
+        <source>%1: %2</source>
+        <extracomment>%1 says what failed, %2 why: Drive&apos;s answer as a sentence, or the folder named</extracomment>
+        <translation>%1: %2</translation>
     </message>
 </context>
 <context>
@@ -1007,10 +1046,6 @@ Deleted from the card only once Google Drive confirms its copy by content (junk 
         <translation>初始化 Google Drive 上传会话失败: %1</translation>
     </message>
     <message>
-        <source>Chunk upload failed (status %1): %2</source>
-        <translation>分片上传失败 (状态码 %1): %2</translation>
-    </message>
-    <message>
         <source>The source file does not exist or cannot be read.</source>
         <translation>本地源文件不存在或无法读取。</translation>
     </message>
@@ -1034,6 +1069,10 @@ Deleted from the card only once Google Drive confirms its copy by content (junk 
         <source>Not enough space in Google Drive: %1 free, the selection needs %2.</source>
         <extracomment>%1 is Drive&apos;s free space, %2 what the selected items need</extracomment>
         <translation>Google Drive 剩余空间不足：剩余 %1，所选素材需要 %2。</translation>
+    </message>
+    <message>
+        <source>Could not upload the file to Google Drive: %1</source>
+        <translation>上传文件到 Google Drive 失败: %1</translation>
     </message>
 </context>
 <context>

@@ -1,5 +1,7 @@
 #include "drive/DriveRequestError.h"
 
+#include "drive/DriveAnswerText.h"
+
 #include <QCoreApplication>
 
 QString DriveRequestError::localizedDescription() const {
@@ -32,7 +34,9 @@ QString DriveRequestError::localizedDescription() const {
         what = QCoreApplication::translate("DriveRequestError", "Could not query the Google Drive account");
         break;
     }
-    //: %1 says what failed, %2 is the HTTP status, %3 Drive's own message
-    return QCoreApplication::translate("DriveRequestError", "%1 (status %2): %3")
-        .arg(what, QString::number(m_statusCode), m_message);
+    // The folder the user named, as named.
+    const QString why =
+        m_kind == Kind::folderNotReachable ? m_message : DriveAnswerText::describe(m_statusCode, m_message);
+    //: %1 says what failed, %2 why: Drive's answer as a sentence, or the folder named
+    return QCoreApplication::translate("DriveRequestError", "%1: %2").arg(what, why);
 }

@@ -136,7 +136,7 @@ ChunkTransfer::uploadSingleFile(ScannedMediaItem item, std::optional<QString> fi
         if (std::optional<UploadError> accountLimit =
                 UploadError::forDriveRefusal(error.statusCode(), error.message().toUtf8()))
             throw *accountLimit;
-        throw UploadError::failedToCreateSession(error.message());
+        throw UploadError::failedToCreateSession(error.statusCode(), error.message());
     }
     const SessionAndOffset session = *obtained;
     SourceFileReader reader(path, size);
@@ -177,7 +177,7 @@ ChunkTransfer::uploadSingleFile(ScannedMediaItem item, std::optional<QString> fi
         ChunkAnswer answer;
         if (offset < size) {
             if (co_await atChunkBoundary())
-                co_return SingleFileUploadOutcome{QString(), true, QString()};
+                co_return SingleFileUploadOutcome{QString(), true, QString(), offset};
             const qint64 length = requestLength(size - offset);
             const double started = m_clock.now();
             answer = co_await uploadChunkWithRetry(session.sessionURI, reader, offset, offset + length - 1, size,

@@ -10,6 +10,8 @@ struct SingleFileUploadOutcome {
     bool isPreempted = false;
     // MD5 (lower-case hex) of the content Drive confirmed; empty when pre-empted or when nothing could be compared.
     QString md5Checksum;
+    // Pre-empted: the bytes Drive holds of the file, from which a later upload resumes.
+    qint64 heldBytes = 0;
 
     bool operator==(const SingleFileUploadOutcome&) const = default;
 };

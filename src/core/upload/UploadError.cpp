@@ -2,14 +2,15 @@
 
 #include <QCoreApplication>
 
+#include "drive/DriveAnswerText.h"
 #include "texts/AppFormatters.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
-UploadError UploadError::failedToCreateSession(const QString& message) {
-    return UploadError(Kind::failedToCreateSession, 0, message);
+UploadError UploadError::failedToCreateSession(int statusCode, const QString& message) {
+    return UploadError(Kind::failedToCreateSession, statusCode, message);
 }
 
 UploadError UploadError::chunkUploadFailed(int statusCode, const QString& message) {
@@ -72,10 +73,10 @@ QString UploadError::localizedDescription() const {
     switch (m_kind) {
     case Kind::failedToCreateSession:
         return QCoreApplication::translate("UploadError", "Could not start the Google Drive upload session: %1")
-            .arg(m_message);
+            .arg(DriveAnswerText::describe(m_statusCode, m_message));
     case Kind::chunkUploadFailed:
-        return QCoreApplication::translate("UploadError", "Chunk upload failed (status %1): %2")
-            .arg(QString::number(m_statusCode), m_message);
+        return QCoreApplication::translate("UploadError", "Could not upload the file to Google Drive: %1")
+            .arg(DriveAnswerText::describe(m_statusCode, m_message));
     case Kind::fileNotFound:
         return QCoreApplication::translate("UploadError", "The source file does not exist or cannot be read.");
     case Kind::cancelled:

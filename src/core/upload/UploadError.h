@@ -7,7 +7,7 @@
 
 #include <optional>
 
-// The upload engine's failures. Their descriptions are fixed texts, shown unchanged whatever the interface language.
+// The upload engine's failures, described in the interface language.
 class UploadError : public TidemarkError {
 public:
     enum class Kind {
@@ -21,7 +21,9 @@ public:
         notEnoughSpace,       // before the run: the items need more than Drive has free
     };
 
-    static UploadError failedToCreateSession(const QString& message);
+    // `message` is Drive's answer (its body, or what failed when there was none); the description says it as a
+    // sentence.
+    static UploadError failedToCreateSession(int statusCode, const QString& message);
     static UploadError chunkUploadFailed(int statusCode, const QString& message);
     static UploadError fileNotFound();
     static UploadError cancelled();
@@ -39,7 +41,7 @@ public:
     bool endsRun() const;
 
     Kind kind() const { return m_kind; }
-    int statusCode() const { return m_statusCode; } // chunkUploadFailed only, else 0
+    int statusCode() const { return m_statusCode; } // failedToCreateSession and chunkUploadFailed, else 0
     QString message() const { return m_message; }   // failedToCreateSession and chunkUploadFailed
 
     QString localizedDescription() const override;
