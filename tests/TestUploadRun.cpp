@@ -59,6 +59,7 @@ struct Rig {
     // Runs at the start of every wait between retries (which take no time here), and the waits asked for.
     std::function<void()> onWait;
     QList<double> waits;
+    QList<qint64> shownTotals; // the run's total at each change of its current progress
 
     bool start() {
         if (!google.start())
@@ -98,6 +99,10 @@ struct Rig {
             co_return;
         };
         engine = std::make_unique<UploadEngine>(ledger.get(), account, clock);
+        QObject::connect(engine.get(), &UploadEngine::currentProgressChanged, engine.get(), [this] {
+            if (const std::optional<UploadProgressState> shown = engine->currentProgress())
+                shownTotals.append(shown->totalUploadedBytes);
+        });
         return true;
     }
 
@@ -180,6 +185,13 @@ struct Rig {
         return Ledger::calculateFingerprintSync(item.id(), item.sizeBytes).value_or(QString());
     }
 };
+
+// What the views show as the run's bytes never goes back, whatever was paused, set aside or jumped over.
+void verifyTotalNeverGoesBack(const Rig& rig) {
+    for (qsizetype i = 1; i < rig.shownTotals.size(); ++i)
+        QVERIFY2(rig.shownTotals[i] >= rig.shownTotals[i - 1],
+                 qPrintable(QStringLiteral("%1 after %2").arg(rig.shownTotals[i]).arg(rig.shownTotals[i - 1])));
+}
 
 void verifyUploaded(const Rig& rig, const ScannedMediaItem& item) {
     const std::optional<DriveEmulator::File> file = rig.cloudFile(item.filename);
@@ -1020,6 +1032,7 @@ private slots:
             verifyUploaded(rig, item);
         // A kept its number when it came back.
         QCOMPARE(rig.snapshots.last().currentFileIndex, 3);
+        verifyTotalNeverGoesBack(rig);
     }
 
     void pauseCurrentThenResumeItem() {
@@ -1049,6 +1062,7 @@ private slots:
         QCOMPARE(rig.completedNames(), (QStringList{"a.mp4", "b.mp4", "c.mp4"}));
         for (const ScannedMediaItem& item : {a, b, c})
             verifyUploaded(rig, item);
+        verifyTotalNeverGoesBack(rig);
     }
 
     // On a 1 MB/s link, with one request carrying the whole file: pause, set-aside and cancel stop the request
@@ -1110,6 +1124,7 @@ private slots:
             QCOMPARE(error.kind(), UploadError::Kind::cancelled);
         }
         QVERIFY(acted);
+        verifyTotalNeverGoesBack(rig);
         if (action == "pause") {
             QVERIFY(receivedWhileStopped > 0);
             QCOMPARE(result->uploadedCount, 2);

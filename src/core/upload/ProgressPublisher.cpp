@@ -26,7 +26,7 @@ UploadProgressState ProgressPublisher::at(UploadProgressState base, const QStrin
 }
 
 void ProgressPublisher::starting(const QString& filename, const RunPosition& position) {
-    m_current = at(m_current.value_or(UploadProgressState{}), filename, position, 0);
+    m_current = neverBack(at(m_current.value_or(UploadProgressState{}), filename, position, 0));
     if (m_changed)
         m_changed();
 }
@@ -56,10 +56,19 @@ UploadProgressState ProgressPublisher::sending(const QString& filename, const Ru
     return state;
 }
 
+UploadProgressState ProgressPublisher::neverBack(UploadProgressState state) {
+    if (state.totalUploadedBytes < m_shownBytes) {
+        state.totalUploadedBytes = m_shownBytes;
+        state.overallProgress = double(m_shownBytes) / double(std::max<qint64>(state.totalBytesToUpload, 1));
+    }
+    m_shownBytes = state.totalUploadedBytes;
+    return state;
+}
+
 void ProgressPublisher::publish(const UploadProgressState& state) {
-    m_current = state;
+    m_current = neverBack(state);
     if (m_changed)
         m_changed();
     if (m_callback)
-        m_callback(state);
+        m_callback(*m_current);
 }

@@ -28,7 +28,10 @@ public:
 
     const std::optional<UploadProgressState>& current() const { return m_current; }
     // A new run: the previous run's last snapshot (its file, 100 %, its speed) must not stand for it.
-    void reset() { m_current.reset(); }
+    void reset() {
+        m_current.reset();
+        m_shownBytes = 0;
+    }
     void setCallback(Callback callback) { m_callback = std::move(callback); }
 
     // An item about to start, before any of its bytes are measured; speed and time left carry over from the run's
@@ -50,5 +53,10 @@ private:
 
     std::function<void()> m_changed;
     Callback m_callback;
+    // A run's total never goes back: a file that Drive makes start over again (a session it lost) is counted from
+    // what was shown.
+    UploadProgressState neverBack(UploadProgressState state);
+
     std::optional<UploadProgressState> m_current;
+    qint64 m_shownBytes = 0; // the run's highest total so far
 };

@@ -59,6 +59,8 @@ QCoro::Task<UploadResult> UploadRun::run() {
             e.throwIfCancelled();
             const ScannedMediaItem item = e.m_queue.takeFront();
             m_at.fileIndex += 1;
+            // Back from a pause or a jump: its bytes in Drive count again as the file's own.
+            m_at.processedBytes -= m_heldBytes.take(item.id());
             // Before the item becomes current, so that its badge never reads the previous file's progress.
             e.m_progress.starting(item.filename, m_at);
             e.publishQueue();
@@ -310,6 +312,9 @@ QCoro::Task<void> UploadRun::sendAndRecord(ScannedMediaItem item, QString finger
             // pauseCurrent waits among the paused items, skipCurrent leaves the run.
             e.publishQueue();
             m_at.fileIndex -= 1; // the item keeps its number when it comes back
+            // What Drive holds of it stays in the run's total, which never goes back.
+            m_at.processedBytes += outcome.heldBytes;
+            m_heldBytes.insert(item.id(), outcome.heldBytes);
         } else {
             co_await afterFinishing(s);
             countUploaded(item, s->detached);

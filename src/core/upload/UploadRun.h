@@ -8,6 +8,7 @@
 #include "upload/WakeSignal.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -82,6 +83,7 @@ private:
     std::optional<QCoro::Task<void>> m_lookAhead;
     std::unique_ptr<Sending> m_finishing; // a file whose answer is awaited while the next one goes
     QSet<QString> m_sentFingerprints;     // of the files this run has begun to send
+    QHash<QString, qint64> m_heldBytes;   // of files set aside part-way, counted as processed meanwhile
     std::optional<QCoro::Task<void>> m_spaceCheck;
     bool m_spaceCheckEnded = false;
     std::exception_ptr m_spaceFailure;
