@@ -542,6 +542,9 @@ private slots:
         QTest::newRow("token service down for a minute") << "token x3" << 30.0 << QList<double>{32, 64, 64} << "done";
         QTest::newRow("503 beyond a one-minute wait")
             << "503 x6" << 1.0 << (quick + QList<double>{30}) << "chunkUploadFailed";
+        // The setting is read at each wait: one shortened while Drive is down holds for the outage under way.
+        QTest::newRow("503, the wait shortened to a minute meanwhile")
+            << "503 x6, 1 min from the fourth wait" << 30.0 << (quick + QList<double>{30}) << "chunkUploadFailed";
         QTest::newRow("daily upload limit") << "daily x6" << 1.0 << (quick + QList<double>{30}) << "dailyUploadLimit";
         QTest::newRow("no outage wait: the quick tries only") << "503 x5" << 0.0 << quick << "chunkUploadFailed";
     }
@@ -558,7 +561,7 @@ private slots:
         rig.onSnapshot = [&](const UploadProgressState& state) {
             if (state.currentFileProgress <= 0 || std::exchange(armed, true))
                 return;
-            const int count = fault.section(" x", 1).toInt();
+            const int count = fault.section(" x", 1).section(',', 0, 0).toInt();
             if (fault.startsWith("503"))
                 rig.emulator.failNext(count, "PUT", sessionPath, 503, "busy");
             else if (fault.startsWith("daily"))
@@ -567,6 +570,11 @@ private slots:
         };
         if (fault == "token x3")
             rig.tokenFailures = 3;
+        if (fault.endsWith("from the fourth wait"))
+            rig.onWait = [&rig] {
+                if (rig.waits.size() == 4)
+                    rig.outageWaitMinutes = 1;
+            };
         std::optional<UploadError::Kind> failure;
         try {
             awaitTask(rig.run({item}));

@@ -74,14 +74,14 @@ double RetryPolicy::delayAfter(int attempt, const QByteArray& retryAfter) const 
 }
 
 bool RetryPolicy::Attempts::mayRetry() const {
-    return m_attempt + 1 < maxAttempts || m_waited < m_policy.m_outageBudget;
+    return m_attempt + 1 < maxAttempts || m_waited < m_policy.outageBudget();
 }
 
 QCoro::Task<void> RetryPolicy::Attempts::waitBeforeRetry(QByteArray retryAfter) {
     double seconds = m_policy.delayAfter(m_attempt, retryAfter);
     if (m_attempt + 1 >= maxAttempts) {
         // Waiting out an outage: never past the budget.
-        seconds = std::clamp(m_policy.m_outageBudget - m_waited, 0.0, seconds);
+        seconds = std::clamp(m_policy.outageBudget() - m_waited, 0.0, seconds);
         if (m_policy.m_observer)
             m_policy.m_observer(seconds);
     }

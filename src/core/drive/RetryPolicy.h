@@ -36,9 +36,14 @@ public:
     // Between half and all of the planned wait, at random.
     static Jitter randomJitter();
 
-    // Seconds of waiting a request may spend beyond its quick tries (0: none, the request fails after them).
-    void setOutageBudget(double seconds) { m_outageBudget = seconds; }
-    double outageBudget() const { return m_outageBudget; }
+    // Seconds of waiting a request may spend beyond its quick tries (0: none, the request fails after them). Asked at
+    // each wait, so a setting changed during an outage holds for the wait under way.
+    using Budget = std::function<double()>;
+    void setOutageBudget(Budget seconds) { m_outageBudget = std::move(seconds); }
+    void setOutageBudget(double seconds) {
+        m_outageBudget = [seconds] { return seconds; };
+    }
+    double outageBudget() const { return m_outageBudget ? m_outageBudget() : 0; }
     void setOutageObserver(OutageObserver observer) { m_observer = std::move(observer); }
 
     // The course of one request's tries: counts the waits so the budget holds in emulated time as well.
@@ -76,6 +81,6 @@ private:
     Wait m_wait;
     std::function<QDateTime()> m_now;
     Jitter m_jitter;
-    double m_outageBudget = 0;
+    Budget m_outageBudget;
     OutageObserver m_observer;
 };

@@ -39,7 +39,7 @@ UploadEngine::~UploadEngine() {
 void UploadEngine::applyRetryPolicy() {
     RetryPolicy retry([this](double seconds) { return retryWait(seconds); }, {}, m_clock.jitter);
     if (m_account.getOutageWaitMinutes)
-        retry.setOutageBudget(std::max(m_account.getOutageWaitMinutes(), 0.0) * 60);
+        retry.setOutageBudget([this] { return std::max(m_account.getOutageWaitMinutes(), 0.0) * 60; });
     retry.setOutageObserver([this](double seconds) { setWaitDeadline(m_clock.now() + seconds); });
     m_retryPolicy = retry;
     m_folders.setRetryPolicy(retry);
