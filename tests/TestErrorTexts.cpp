@@ -1,4 +1,5 @@
 #include "account/AuthError.h"
+#include "common/NetworkError.h"
 #include "common/SharedFileLock.h"
 #include "drive/DriveAnswerText.h"
 #include "drive/DriveRequestError.h"
@@ -190,6 +191,34 @@ private Q_SLOTS:
                                                                    "(状态码 308): Invalid Range answer: bytes=9-1");
         QTest::newRow("answer none") << answer(0, "") << QStringLiteral("Google Drive gave no answer.")
                                      << QStringLiteral("Google Drive 没有应答。");
+
+        // A transport failure by its kind; the network library's English text only where no kind says more.
+        const auto network = [](QNetworkReply::NetworkError code) -> Text {
+            return [code] {
+                return NetworkError(code, QStringLiteral("Error transferring - server replied: ?"))
+                    .localizedDescription();
+            };
+        };
+        QTest::newRow("network refused") << network(QNetworkReply::ConnectionRefusedError)
+                                         << QStringLiteral("Cannot reach Google: check the network connection.")
+                                         << QStringLiteral("无法连接 Google，请检查网络连接。");
+        QTest::newRow("network host not found") << network(QNetworkReply::HostNotFoundError)
+                                                << QStringLiteral("Cannot reach Google: check the network connection.")
+                                                << QStringLiteral("无法连接 Google，请检查网络连接。");
+        QTest::newRow("network time-out")
+            << network(QNetworkReply::TimeoutError)
+            << QStringLiteral("Google did not answer in time; the connection may be down or very slow.")
+            << QStringLiteral("Google 未能及时应答，网络可能已断开或非常缓慢。");
+        QTest::newRow("network TLS") << network(QNetworkReply::SslHandshakeFailedError)
+                                     << QStringLiteral("A secure connection to Google could not be made.")
+                                     << QStringLiteral("无法与 Google 建立安全连接。");
+        QTest::newRow("network proxy") << network(QNetworkReply::ProxyConnectionRefusedError)
+                                       << QStringLiteral("The proxy server failed: check the proxy settings.")
+                                       << QStringLiteral("代理服务器出错，请检查代理设置。");
+        QTest::newRow("network other")
+            << network(QNetworkReply::ProtocolFailure)
+            << QStringLiteral("The connection to Google failed: Error transferring - server replied: ?")
+            << QStringLiteral("与 Google 的连接失败: Error transferring - server replied: ?");
 
         QTest::newRow("source file changed") << Text([] {
             return SourceFileError::changedDuringUpload(QStringLiteral("/card/DCIM/a.MP4")).localizedDescription();

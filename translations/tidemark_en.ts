@@ -411,6 +411,30 @@ Deleted from the card only once Google Drive confirms its copy by content (junk 
     </message>
 </context>
 <context>
+    <name>NetworkError</name>
+    <message>
+        <source>Google did not answer in time; the connection may be down or very slow.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A secure connection to Google could not be made.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The proxy server failed: check the proxy settings.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot reach Google: check the network connection.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The connection to Google failed: %1</source>
+        <extracomment>%1 is the network library&apos;s own (English) text</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>Panel</name>
     <message>
         <source>Tidemark Sync Incomplete</source>

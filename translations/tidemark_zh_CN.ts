@@ -413,6 +413,30 @@ Deleted from the card only once Google Drive confirms its copy by content (junk 
     </message>
 </context>
 <context>
+    <name>NetworkError</name>
+    <message>
+        <source>Google did not answer in time; the connection may be down or very slow.</source>
+        <translation>Google 未能及时应答，网络可能已断开或非常缓慢。</translation>
+    </message>
+    <message>
+        <source>A secure connection to Google could not be made.</source>
+        <translation>无法与 Google 建立安全连接。</translation>
+    </message>
+    <message>
+        <source>The proxy server failed: check the proxy settings.</source>
+        <translation>代理服务器出错，请检查代理设置。</translation>
+    </message>
+    <message>
+        <source>Cannot reach Google: check the network connection.</source>
+        <translation>无法连接 Google，请检查网络连接。</translation>
+    </message>
+    <message>
+        <source>The connection to Google failed: %1</source>
+        <extracomment>%1 is the network library&apos;s own (English) text</extracomment>
+        <translation>与 Google 的连接失败: %1</translation>
+    </message>
+</context>
+<context>
     <name>Panel</name>
     <message>
         <source>Tidemark Sync Incomplete</source>
