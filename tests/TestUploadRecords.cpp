@@ -1,6 +1,7 @@
 #include "upload/PreemptionReason.h"
 #include "upload/UploadError.h"
 #include "upload/UploadNotificationCenter.h"
+#include "upload/WakeSignal.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -72,6 +73,37 @@ private slots:
         QCOMPARE(int(error.kind()), kind);
         QCOMPARE(error.localizedDescription(), expected);
         QCOMPARE(QString::fromUtf8(error.what()), expected);
+    }
+
+    // Each wait resumes once, from the event loop, however often it was fired before the loop turned (a second
+    // fire once reached a waiter its first had already ended).
+    void wakeSignalResumesEachWaitOnce_data() {
+        QTest::addColumn<int>("fires");
+        QTest::newRow("one fire") << 1;
+        QTest::newRow("three fires before the loop turns") << 3;
+    }
+    void wakeSignalResumesEachWaitOnce() {
+        QFETCH(int, fires);
+        WakeSignal wake;
+        int resumed = 0;
+        const auto waiting = [&wake, &resumed]() -> QCoro::Task<void> {
+            co_await wake.wait();
+            ++resumed;
+        };
+        QCoro::Task<void> first = waiting();
+        QCoro::Task<void> second = waiting();
+        for (int i = 0; i < fires; ++i)
+            wake.fire();
+        QCOMPARE(resumed, 0);
+        QTRY_COMPARE(resumed, 2);
+        QTest::qWait(50);
+        QCOMPARE(resumed, 2);
+        // A wait begun after a fire waits for the next one.
+        QCoro::Task<void> third = waiting();
+        QTest::qWait(50);
+        QCOMPARE(resumed, 2);
+        wake.fire();
+        QTRY_COMPARE(resumed, 3);
     }
 
     void preemptionEquality() {

@@ -53,8 +53,8 @@ private:
 
     std::function<void()> m_changed;
     Callback m_callback;
-    // A run's total never goes back: a file that Drive makes start over again (a session it lost) is counted from
-    // what was shown.
+    // A run's total never goes back: bytes sent twice (what Drive did not keep of a request a pause stopped, a file
+    // whose session Drive lost) are counted once.
     UploadProgressState neverBack(UploadProgressState state);
 
     std::optional<UploadProgressState> m_current;
