@@ -40,9 +40,6 @@ public:
     // each wait, so a setting changed during an outage holds for the wait under way.
     using Budget = std::function<double()>;
     void setOutageBudget(Budget seconds) { m_outageBudget = std::move(seconds); }
-    void setOutageBudget(double seconds) {
-        m_outageBudget = [seconds] { return seconds; };
-    }
     double outageBudget() const { return m_outageBudget ? m_outageBudget() : 0; }
     void setOutageObserver(OutageObserver observer) { m_observer = std::move(observer); }
 
